@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace varnook::frame {
+
+// Code page numbers as the plug-in texts know them.
+inline constexpr unsigned kCodePageAnsi = 0;  // the system's ANSI code page: 936 here
+inline constexpr unsigned kCodePage936 = 936;
+inline constexpr unsigned kCodePageUtf8 = 65001;
+
+// Each conversion reads its input up to the first zero byte (or unit), converts all of it
+// whatever its length, and never fails: input that is not well formed becomes U+FFFD, and a
+// character that the target code page lacks becomes "?". Empty input gives empty output.
+
+// `text` in `codePage` when `useCodePage` is set, in UTF-8 otherwise.
+std::u16string toUtf16(std::string_view text, unsigned codePage, bool useCodePage);
+
+// Into `codePage` when `useCodePage` is set, into the ANSI code page (936) otherwise.
+std::string fromUtf16(std::u16string_view text, unsigned codePage, bool useCodePage);
+
+// UTF-8 to code page 936: invalid UTF-8 and characters outside code page 936 become "?".
+std::string utf8ToCp936(std::string_view text);
+
+// Code page 936 to UTF-8: a byte sequence that is not code page 936 becomes U+FFFD.
+std::string cp936ToUtf8(std::string_view text);
+
+// Length of the well-formed UTF-8 sequence at the start of `text`, or 0 when the text does
+// not start with one (nothing, a stray byte, a truncated or over-long sequence).
+std::size_t utf8SequenceLength(std::string_view text);
+
+// True when every byte of `text` belongs to a well-formed UTF-8 sequence.
+bool isValidUtf8(std::string_view text);
+
+}  // namespace varnook::frame

@@ -1,0 +1,70 @@
+#include "engine_exports.h"
+
+#include <limits>
+
+namespace varnook::frame {
+namespace {
+
+// "错误" in code page 936: the answer to a field selector other than 0 and 1.
+constexpr const char kWrongField[] = "\xB4\xED\xCE\xF3";
+
+// The copy that the last GetData handed out. Empty when the library is loaded.
+std::string& returnedTextSlot()
+{
+    static std::string slot;
+    return slot;
+}
+
+}  // namespace
+
+ResultStore& pluginResultStore()
+{
+    static ResultStore store;
+    return store;
+}
+
+std::int32_t runSearch(const char* keyword, SearchRoutine routine) noexcept
+{
+    try {
+        const std::string copy = keyword ? keyword : "";
+        return routine(copy, pluginResultStore());
+    } catch (...) {
+        // Nothing crosses the plug-in boundary; a failed search is the result 0.
+        return 0;
+    }
+}
+
+std::int32_t resultCount() noexcept
+{
+    const std::size_t n = pluginResultStore().size();
+    // The count is a 32-bit integer; a store past that reports what the contract can carry.
+    if (n > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    return static_cast<std::int32_t>(n);
+}
+
+const char* resultText(std::int32_t index, std::int32_t which) noexcept
+{
+    std::string& slot = returnedTextSlot();
+    if (which != 0 && which != 1) {
+        slot.clear();
+        return kWrongField;
+    }
+    const ResultStore& store = pluginResultStore();
+    const std::vector<std::string>& list = which == 0 ? store.titles() : store.addresses();
+    // An index outside the list is outside the contract; answer the empty text (null).
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size() || list[index].empty()) {
+        slot.clear();
+        return nullptr;
+    }
+    try {
+        slot = list[index];
+    } catch (...) {
+        slot.clear();
+        return nullptr;
+    }
+    return slot.c_str();
+}
+
+}  // namespace varnook::frame

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnook {
+
+// What the arguments ask of Varnook. Without arguments it opens its window.
+struct CommandLine {
+    enum class Mode { Window, ListEngines, Search, Help, Version };
+    Mode mode = Mode::Window;
+    std::string keyword;                // --search, in the locale's encoding (UTF-8)
+    std::optional<std::string> engine;  // --engine NAME
+    bool json = false;                  // --json
+};
+
+struct CommandLineParse {
+    std::optional<CommandLine> commandLine;  // set when the arguments were understood
+    std::string error;                       // otherwise: what was wrong, one line
+};
+
+// `args` are the arguments after the program name.
+CommandLineParse parseCommandLine(const std::vector<std::string>& args);
+
+std::string usageText();
+std::string versionText();
+
+}  // namespace varnook

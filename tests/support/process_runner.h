@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnook::test {
+
+struct ProcessResult {
+    int exitCode = -1;   // when the program exited
+    int signal = 0;      // when a signal ended it
+    bool timedOut = false;
+    std::string out;
+    std::string err;
+};
+
+struct ProcessOptions {
+    std::filesystem::path workingDir;              // empty: the caller's
+    std::map<std::string, std::string> setEnv;     // added to (or replacing in) the environment
+    std::vector<std::string> unsetEnv;             // removed from the environment
+    std::string input;                             // written to the program's standard input
+    std::chrono::milliseconds timeout{60000};      // then the program is killed
+    // When set, `signalToSend` goes to the program once this much time has passed.
+    std::optional<std::chrono::milliseconds> signalAfter;
+    int signalToSend = 0;
+};
+
+// Runs `program` with `args`, waits for it (or the time-out) and returns what it printed.
+ProcessResult runProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         const ProcessOptions& options = {});
+
+}  // namespace varnook::test
