@@ -1,11 +1,13 @@
 # The two commands of the README: `make run` and `make test`.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 600
 GENERATOR  ?= Ninja
 ARGS       ?=
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build build-asan run test test-asan test-plain bench clean
+.PHONY: all deps build build-asan build-fuzz run test test-asan test-plain test-fuzz fuzz bench clean
 
 all: build
 
@@ -21,13 +23,30 @@ build-asan: deps
 	    -DVARNOOK_BENCHMARKS=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
+# libFuzzer needs clang; this tree holds only the frame, the engines and the fuzz targets.
+build-fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G $(GENERATOR) \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOOK_FUZZ=ON -DVARNOOK_FUZZ_SECONDS=5
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
 run: build
 	cd $(BUILD) && ./Varnook $(ARGS)
 
-# Sanitizer run first, the plain run last, so that ctest's summary closes the output.
-test: build build-asan
+# A few seconds of each fuzz target, then the sanitizer run, and the plain run last, so that
+# ctest's summary closes the output.
+test: build build-asan build-fuzz
+	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-fuzz: build-fuzz
+	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS (default ten minutes), one after the other.
+fuzz: build-fuzz
+	cmake -S . -B $(FUZZ_BUILD) -DVARNOOK_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	ctest --test-dir $(FUZZ_BUILD) --output-on-failure --timeout $$(( $(FUZZ_SECONDS) + 120 ))
+	cmake -S . -B $(FUZZ_BUILD) -DVARNOOK_FUZZ_SECONDS=5
 
 test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -39,4 +58,4 @@ bench: build
 	cmake --build $(BUILD) --target benchmarks
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,27 @@
+// The conversions take any bytes: no crash, and text that came out of a conversion into
+// code page 936 survives a round trip through UTF-8 unchanged.
+#include <cstdlib>
+#include <string>
+
+#include "engine_frame/code_page.h"
+
+using namespace varnook::frame;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const std::string cp936 = utf8ToCp936(bytes);
+    const std::string utf8 = cp936ToUtf8(bytes);
+    if (!isValidUtf8(utf8)) {
+        std::abort();
+    }
+    if (cp936ToUtf8(cp936).empty() != cp936.empty()) {
+        std::abort();
+    }
+    if (utf8ToCp936(cp936ToUtf8(cp936)) != cp936) {
+        std::abort();
+    }
+    const std::u16string wide = toUtf16(bytes, kCodePage936, true);
+    (void)fromUtf16(wide, kCodePageUtf8, true);
+    return 0;
+}
