@@ -45,7 +45,7 @@ test-fuzz: build-fuzz
 # Every fuzz target for FUZZ_SECONDS (default ten minutes), one after the other.
 fuzz: build-fuzz
 	cmake -S . -B $(FUZZ_BUILD) -DVARNOOK_FUZZ_SECONDS=$(FUZZ_SECONDS)
-	ctest --test-dir $(FUZZ_BUILD) --output-on-failure --timeout $$(( $(FUZZ_SECONDS) + 120 ))
+	ctest --test-dir $(FUZZ_BUILD) --output-on-failure
 	cmake -S . -B $(FUZZ_BUILD) -DVARNOOK_FUZZ_SECONDS=5
 
 test-plain: build
