@@ -92,7 +92,8 @@ std::string HttpRequest::header(const std::string& name) const
     return {};
 }
 
-LoopbackHttpServer::LoopbackHttpServer(Handler handler) : m_handler(std::move(handler))
+LoopbackHttpServer::LoopbackHttpServer(Handler handler, std::uint16_t port)
+    : m_handler(std::move(handler))
 {
     m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_listener < 0) {
@@ -101,7 +102,7 @@ LoopbackHttpServer::LoopbackHttpServer(Handler handler) : m_handler(std::move(ha
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
+    address.sin_port = htons(port);
     socklen_t size = sizeof address;
     if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         listen(m_listener, 64) != 0 ||

@@ -23,7 +23,8 @@ struct HttpRequest {
     std::string header(const std::string& name) const;
 };
 
-// An HTTP/1.1 server on 127.0.0.1, on a port the system chooses, for tests only. Each
+// An HTTP/1.1 server on 127.0.0.1, on a port the system chooses (or a fixed one, for a
+// private network namespace where nothing else can hold it), for tests only. Each
 // connection is served on its own thread; the handler writes the raw response to the socket
 // (so it may also misbehave: stall, trickle, close early). The connection is closed after
 // the handler returns. Every request is recorded.
@@ -31,7 +32,7 @@ class LoopbackHttpServer {
 public:
     using Handler = std::function<void(const HttpRequest& request, int socket)>;
 
-    explicit LoopbackHttpServer(Handler handler);
+    explicit LoopbackHttpServer(Handler handler, std::uint16_t port = 0);
     ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
