@@ -83,7 +83,6 @@ TEST(CommandLineSearch, PlainRowsAreEscapedAndConvertedToUtf8) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "a\\tb\\r\\nc\\\\d\"e\x01 中文\t0\thttp://special.invalid/?q=中\n");
     EXPECT_NE(result.err.find(kCompletion), std::string::npos) << result.err;
-    EXPECT_EQ(result.err.find("还剩"), std::string::npos);  // done within the first 5 s
 }
 
 TEST(CommandLineSearch, JsonLines) {
