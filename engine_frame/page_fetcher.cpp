@@ -1,0 +1,103 @@
+#include "page_fetcher.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+#include "code_page.h"
+#include "wire_url.h"
+
+namespace varnook::frame {
+namespace {
+
+// Enough for any honest chain of redirects; a loop ends as a failed fetch.
+constexpr long kMaxRedirects = 20;
+
+// curl_global_init is not thread-safe and must run before the first handle; worker threads
+// of several plug-ins may fetch at once, so the first fetch of the process does it, once.
+bool curlReady() {
+    static std::once_flag once;
+    static bool ready = false;
+    std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    return ready;
+}
+
+struct EasyHandleDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyHandleDeleter>;
+
+// Appends what arrives to the std::string behind `userdata`. Returning less than was offered
+// makes libcurl abort the transfer, which is what an allocation failure should do.
+std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* userdata) {
+    const std::size_t bytes = size * count;
+    try {
+        static_cast<std::string*>(userdata)->append(data, bytes);
+    } catch (...) {
+        return 0;
+    }
+    return bytes;
+}
+
+// Only web addresses may be fetched, and a redirect may only lead to another one: a page must
+// never be able to point the fetcher at file://, or at any other scheme libcurl speaks.
+bool restrictToWeb(CURL* handle) {
+#if LIBCURL_VERSION_NUM >= 0x075500  // 7.85.0
+    return curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+#else
+    const long web = CURLPROTO_HTTP | CURLPROTO_HTTPS;
+    return curl_easy_setopt(handle, CURLOPT_PROTOCOLS, web) == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS, web) == CURLE_OK;
+#endif
+}
+
+}  // namespace
+
+std::string PageFetcher::fetchBody(std::string_view url) {
+    try {
+        if (!curlReady()) {
+            return {};
+        }
+        EasyHandle handle(curl_easy_init());
+        if (!handle) {
+            return {};
+        }
+        CURL* const h = handle.get();
+        const std::string wireUrl = toWireUrl(url);
+        std::string body;
+        char errorText[CURL_ERROR_SIZE] = {};
+        // No time-out, no request header and no proxy of our own: libcurl's defaults read the
+        // proxy variables of the environment. The status is not looked at; an error page's
+        // body is a body like any other.
+        const bool configured =
+            curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText) == CURLE_OK &&
+            curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK && restrictToWeb(h) &&
+            curl_easy_setopt(h, CURLOPT_URL, wireUrl.c_str()) == CURLE_OK &&
+            curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
+            curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+            curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
+            curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &appendBody) == CURLE_OK &&
+            curl_easy_setopt(h, CURLOPT_WRITEDATA, &body) == CURLE_OK;
+        if (!configured || curl_easy_perform(h) != CURLE_OK) {
+            // A transfer cut short is a failed fetch: half a page is not handed on.
+            return {};
+        }
+        return body;
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string PageFetcher::fetchPageText(std::string_view url) {
+    try {
+        const std::string body = fetchBody(url);
+        // utf8ToCp936 reads its input up to the first zero byte.
+        return utf8ToCp936(body);
+    } catch (...) {
+        return {};
+    }
+}
+
+}  // namespace varnook::frame

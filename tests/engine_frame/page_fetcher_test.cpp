@@ -1,0 +1,204 @@
+// The page fetcher against a loopback server; nothing here reaches the internet.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine_frame/page_fetcher.h"
+#include "support/loopback_http_server.h"
+#include "support/temp_dir.h"
+
+namespace varnook::frame {
+namespace {
+
+using test::HttpRequest;
+using test::LoopbackHttpServer;
+
+constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                           "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+
+// libcurl reads the proxy variables of the environment: a proxy set on the machine that runs
+// the tests must not carry loopback requests away, and a test that sets one must not leak it.
+class PageFetcherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : kProxyVariables) {
+            if (const char* value = std::getenv(name)) {
+                m_saved.emplace_back(name, value);
+            }
+            unsetenv(name);
+        }
+    }
+    void TearDown() override {
+        for (const char* name : kProxyVariables) {
+            unsetenv(name);
+        }
+        for (const auto& [name, value] : m_saved) {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_saved;
+};
+
+struct BodyCase {
+    const char* name;
+    std::string rawResponse;
+    std::string body;      // fetchBody
+    std::string pageText;  // fetchPageText, code page 936
+};
+
+TEST_F(PageFetcherTest, BodiesAndPageTexts) {
+    const BodyCase cases[] = {
+        {"cut at the zero byte", LoopbackHttpServer::response(200, std::string("abc\0def", 7)),
+         std::string("abc\0def", 7), "abc"},
+        {"empty body", LoopbackHttpServer::response(200, ""), "", ""},
+        {"404 body like any other", LoopbackHttpServer::response(404, "gone 下载"), "gone 下载",
+         "gone \xCF\xC2\xD4\xD8"},
+        {"200 body", LoopbackHttpServer::response(200, "gone 下载"), "gone 下载",
+         "gone \xCF\xC2\xD4\xD8"},
+        {"500 body", LoopbackHttpServer::response(500, "oops"), "oops", "oops"},
+        {"character outside 936", LoopbackHttpServer::response(200, "a\xEA\xB0\x80z"),
+         "a\xEA\xB0\x80z", "a?z"},
+        {"body up to the close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nno length",
+         "no length", "no length"},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+         "abc", "abc"},
+        {"cut short is a failure",
+         "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nonly this", "", ""},
+        {"not http at all", "garbage\r\n\r\n", "", ""},
+    };
+    for (const BodyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpServer server(LoopbackHttpServer::reply(c.rawResponse));
+        EXPECT_EQ(PageFetcher::fetchBody(server.baseUrl() + "/page"), c.body);
+        EXPECT_EQ(PageFetcher::fetchPageText(server.baseUrl() + "/page"), c.pageText);
+        const auto requests = server.requests();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests[0].method, "GET");
+        EXPECT_EQ(requests[0].target, "/page");
+    }
+}
+
+TEST_F(PageFetcherTest, NothingFetchedIsAnEmptyBody) {
+    EXPECT_EQ(PageFetcher::fetchBody("http://no-such-host.invalid/"), "");
+    EXPECT_EQ(PageFetcher::fetchPageText("http://no-such-host.invalid/"), "");
+    EXPECT_EQ(PageFetcher::fetchBody(""), "");
+    EXPECT_EQ(PageFetcher::fetchBody("not a url"), "");
+    std::uint16_t closedPort = 0;
+    {
+        LoopbackHttpServer gone(LoopbackHttpServer::reply(""));
+        closedPort = gone.port();
+    }
+    EXPECT_EQ(PageFetcher::fetchBody("http://127.0.0.1:" + std::to_string(closedPort) + "/"), "");
+}
+
+TEST_F(PageFetcherTest, RedirectsAreFollowed) {
+    LoopbackHttpServer server([](const HttpRequest& request, int socket) {
+        if (request.target == "/old") {
+            LoopbackHttpServer::sendAll(
+                socket, LoopbackHttpServer::response(301, "moved", "Location: /older\r\n"));
+        } else if (request.target == "/older") {
+            LoopbackHttpServer::sendAll(
+                socket, LoopbackHttpServer::response(302, "moved", "Location: /new?x=1\r\n"));
+        } else {
+            LoopbackHttpServer::sendAll(socket, LoopbackHttpServer::response(200, "arrived"));
+        }
+    });
+    EXPECT_EQ(PageFetcher::fetchBody(server.baseUrl() + "/old"), "arrived");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2].target, "/new?x=1");
+    EXPECT_EQ(requests[2].method, "GET");
+}
+
+TEST_F(PageFetcherTest, EndlessRedirectsEndAsAFailure) {
+    LoopbackHttpServer server(LoopbackHttpServer::reply(
+        LoopbackHttpServer::response(302, "again", "Location: /loop\r\n")));
+    EXPECT_EQ(PageFetcher::fetchBody(server.baseUrl() + "/loop"), "");
+    // The cap, not the server, ended it.
+    EXPECT_LE(server.requests().size(), 25u);
+}
+
+TEST_F(PageFetcherTest, RedirectToALocalFileIsNotFollowed) {
+    test::TempDir dir;
+    const auto secret = dir.path() / "secret.txt";
+    std::ofstream(secret) << "local secret";
+    LoopbackHttpServer server(LoopbackHttpServer::reply(LoopbackHttpServer::response(
+        302, "redirect body", "Location: file://" + secret.string() + "\r\n")));
+    const std::string body = PageFetcher::fetchBody(server.baseUrl() + "/");
+    EXPECT_EQ(body.find("local secret"), std::string::npos);
+    EXPECT_EQ(body, "");
+    // Nor can an engine's URL name a local file.
+    EXPECT_EQ(PageFetcher::fetchBody("file://" + secret.string()), "");
+}
+
+TEST_F(PageFetcherTest, HttpProxyVariableIsHonoured) {
+    LoopbackHttpServer proxy(
+        LoopbackHttpServer::reply(LoopbackHttpServer::response(200, "via proxy")));
+    setenv("http_proxy", proxy.baseUrl().c_str(), 1);
+    EXPECT_EQ(PageFetcher::fetchBody("http://www.example.invalid/s?wd=x"), "via proxy");
+    const auto requests = proxy.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    // Through a proxy the request target is the absolute URL.
+    EXPECT_EQ(requests[0].target, "http://www.example.invalid/s?wd=x");
+    EXPECT_EQ(requests[0].header("Host"), "www.example.invalid");
+}
+
+TEST_F(PageFetcherTest, NoProxyVariableIsHonoured) {
+    LoopbackHttpServer proxy(LoopbackHttpServer::reply(LoopbackHttpServer::response(200, "proxy")));
+    LoopbackHttpServer direct(
+        LoopbackHttpServer::reply(LoopbackHttpServer::response(200, "direct")));
+    setenv("http_proxy", proxy.baseUrl().c_str(), 1);
+    setenv("no_proxy", "127.0.0.1", 1);
+    EXPECT_EQ(PageFetcher::fetchBody(direct.baseUrl() + "/"), "direct");
+    EXPECT_TRUE(proxy.requests().empty());
+}
+
+TEST_F(PageFetcherTest, UrlGoesOnTheWireAsUtf8PercentEncoded) {
+    LoopbackHttpServer server(LoopbackHttpServer::reply(LoopbackHttpServer::response(200, "ok")));
+    // "下载" in code page 936, and a raw space, as the site-search engine builds its URL.
+    const std::string url =
+        server.baseUrl() + "/s?wd=site:pan.baidu.com \xCF\xC2\xD4\xD8&pn=0&rn=50";
+    EXPECT_EQ(PageFetcher::fetchBody(url), "ok");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/s?wd=site:pan.baidu.com%20%E4%B8%8B%E8%BD%BD&pn=0&rn=50");
+}
+
+TEST_F(PageFetcherTest, NoRequestHeaderOfItsOwn) {
+    LoopbackHttpServer server(LoopbackHttpServer::reply(LoopbackHttpServer::response(200, "ok")));
+    EXPECT_EQ(PageFetcher::fetchBody(server.baseUrl() + "/"), "ok");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("User-Agent"), "");
+    EXPECT_EQ(requests[0].header("Accept-Encoding"), "");
+}
+
+TEST_F(PageFetcherTest, FetchesFromManyThreadsAtOnce) {
+    LoopbackHttpServer server([](const HttpRequest& request, int socket) {
+        LoopbackHttpServer::sendAll(socket,
+                                    LoopbackHttpServer::response(200, "page " + request.target));
+    });
+    constexpr int kThreads = 8;
+    std::vector<std::string> bodies(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            bodies[t] = PageFetcher::fetchBody(server.baseUrl() + "/" + std::to_string(t));
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(bodies[t], "page /" + std::to_string(t));
+    }
+}
+
+}  // namespace
+}  // namespace varnook::frame
