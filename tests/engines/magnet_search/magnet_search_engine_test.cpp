@@ -192,6 +192,15 @@ TEST(MagnetPageScan, BlocksAndTheirFields) {
     }
 }
 
+TEST(MagnetPageScan, NextPageMarkerNeverStartsOnASecondByte) {
+    // 0xB0 0xCF, 0xC2 0xD2, 0xBB 0xD2, 0xB3 0xA1: the bytes of "下一页" straddle four characters.
+    const std::string page = "\xB0\xCF\xC2\xD2\xBB\xD2\xB3\xA1";
+    const MagnetSearchEngine engine(kHost, [&page](const std::string&) { return page; });
+    ResultStore store;
+    EXPECT_FALSE(engine.scanPage("http://magnet.test/?s=k&p=1", store));
+    EXPECT_EQ(store.size(), 0u);
+}
+
 TEST(MagnetBlockCutter, CursorFollowsTheBlockEndMarker) {
     const std::string page = gbk("ab<p class=\"m-meta\">一磁力链接<p class=\"m-meta\">二磁力链接");
     BlockCutter cutter;
