@@ -6,6 +6,8 @@
 #include <cstring>
 #include <functional>
 
+#include "ascii_run.h"
+
 namespace varnook::frame {
 namespace {
 
@@ -128,6 +130,8 @@ std::u16string bytesToUtf16(const std::string& bytes)
 
 bool isAscii(unsigned char c) { return c < 0x80; }
 
+constexpr std::size_t kShortAsciiGap = 8;
+
 // Converts runs of non-ASCII bytes through `cd` and copies ASCII runs as they are: both code
 // pages here are ASCII supersets, and result pages are mostly ASCII.
 std::string convertAsciiSuperset(std::string_view text, const char* to, const char* from,
@@ -143,25 +147,33 @@ std::string convertAsciiSuperset(std::string_view text, const char* to, const ch
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n) {
-        std::size_t j = i;
-        while (j < n && isAscii(static_cast<unsigned char>(text[j]))) {
-            ++j;
-        }
+        const std::size_t j = asciiRunEnd(text, i);
         out.append(text.data() + i, j - i);
         if (j == n) {
             break;
         }
         // A non-ASCII run ends at the next ASCII byte that cannot be the second byte of a
         // double-byte character (code page 936 trail bytes reach down to 0x40). Ending a run
-        // too early only splits a conversion; iconv reports a cut character as EINVAL.
-        std::size_t k = j + 1;
-        while (k < n) {
-            const auto c = static_cast<unsigned char>(text[k]);
-            const auto previous = static_cast<unsigned char>(text[k - 1]);
-            if (isAscii(c) && !(c >= 0x40 && !isAscii(previous))) {
+        // too early only splits a conversion; iconv reports a cut character as EINVAL. Short
+        // ASCII gaps (the spaces and digits inside Chinese titles) go to iconv with the text
+        // around them, which converts them unchanged: one call instead of several.
+        std::size_t k = j;
+        while (true) {
+            k = nonAsciiRunEnd(text, k);
+            if (k < n && static_cast<unsigned char>(text[k]) >= 0x40) {
+                ++k;  // maybe the second byte of the character before it
+                if (k < n && !isAscii(static_cast<unsigned char>(text[k]))) {
+                    continue;
+                }
+            }
+            if (k == n) {
                 break;
             }
-            ++k;
+            const std::size_t gapEnd = asciiRunEnd(text, k);
+            if (gapEnd == n || gapEnd - k > kShortAsciiGap) {
+                break;
+            }
+            k = gapEnd;
         }
         convertAll(cd.get(), text.substr(j, k - j), out, mend);
         i = k;

@@ -9,9 +9,11 @@ namespace varnook::frame {
 //
 // The URL is a code page 936 text as the engine built it; it may hold a raw space and code
 // page 936 characters. On the wire it is UTF-8 with every byte that a URL cannot carry
-// percent-encoded. Redirects are followed, the standard proxy variables are honoured, no
-// time-out of its own is set. No request header of its own, no status check: an error page's
-// body comes back like any other.
+// percent-encoded (see toWireUrl). Redirects are followed (at most 20), the standard proxy
+// variables are honoured, no time-out of its own is set. No request header of its own, no
+// status check: an error page's body comes back like any other. Only http and https are
+// fetched, also at the end of a redirect: a page can never lead the fetcher to a local file.
+// Safe to call from several threads at once; each call has its own connection.
 class PageFetcher {
 public:
     // The response body's bytes; empty when nothing could be fetched. Never throws.

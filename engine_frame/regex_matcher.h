@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,32 +11,59 @@ namespace varnook::frame {
 // One regular expression (ECMAScript 3rd edition dialect) run over one code page 936 text.
 // Matches and sub-matches are numbered from 1; positions are byte offsets from 0 into the
 // kept text. Every failure is a value: false, 0 or the empty text. Belongs to one thread.
+//
+// Matching is on characters: the text is searched in its UTF-8 form and every answer is
+// given back in code page 936. The dialect: '.' matches any character but a line feed (a CR
+// among them); with multiline on, ^ and $ match at the very start and end and after and
+// before each line feed; lazy quantifiers; a '}' that closes no quantifier and an escaped
+// '{' are literal; \d, \w, \s and \b are ASCII, as ECMAScript and the engines' older
+// platform define them; ignoring case folds all of Unicode. Pattern and text end at their
+// first zero byte, as the zero-terminated texts of the plug-in contract do.
 class RegexMatcher {
 public:
     RegexMatcher();
     ~RegexMatcher();
-    // A copy shares the compiled expression and match list and keeps its own copy of the text.
+    // A copy shares the last run's results and keeps its own copy of the text.
     RegexMatcher(const RegexMatcher& other);
     RegexMatcher& operator=(const RegexMatcher& other);
 
     // Each omitted flag is true. True when the run produced a match list, even an empty one;
-    // false for a pattern that is not valid.
+    // false for a pattern that is not valid, and for a run that exceeded the backtracking
+    // limits (a pattern and text that would take unbounded time), with no match list then.
+    // With global on, the matches are the successive non-overlapping leftmost matches; after
+    // an empty match the search goes on one character further.
     bool execute(std::string_view pattern, std::string_view text,
                  std::optional<bool> ignoreCase = std::nullopt,
                  std::optional<bool> multiline = std::nullopt,
                  std::optional<bool> global = std::nullopt);
 
+    // The last execute's pattern, also when it was not valid; empty before any execute.
     std::string pattern() const;
+    // The kept text with each match (the first only when global was off) replaced. The
+    // replacement may use ECMAScript's $$, $&, $`, $', $n and $nn. Empty when there is no
+    // match list.
     std::string replace(std::string_view replacement) const;
     int matchCount() const;
-    // `position`, when not null, receives the byte offset of the match in the kept text.
+    // `position`, when not null, receives the byte offset of the match in the kept text, or
+    // -1 when there is no match i.
     std::string matchText(int i, int* position = nullptr) const;
+    // The text of group j of match i; empty for a group that took no part in the match.
+    // `position`, when not null, receives the byte offset of the first occurrence of that
+    // text at or after the start of match i (ASCII case folded when case was ignored), which
+    // may lie before the group itself; for an empty text the start of the match; -1 when
+    // there is no such match or group.
     std::string subMatchText(int i, int j, int* position = nullptr) const;
+    // The number of groups of match 1; 0 when there is no match.
     int subMatchCount() const;
     std::string subMatch(int i, int j) const;
 
 private:
+    struct Span;
     struct State;
+    std::string textOf(int i, int j, int* position) const;
+    std::size_t positionOf(int i, int j, const std::string& text) const;
+    void appendReplacement(std::string& out, std::string_view replacement, int i) const;
+
     std::shared_ptr<const State> m_state;  // expression and match list, shared by copies
     std::string m_text;                    // the kept text
 };

@@ -120,8 +120,8 @@ TEST_F(PageFetcherTest, EndlessRedirectsEndAsAFailure) {
     LoopbackHttpServer server(LoopbackHttpServer::reply(
         LoopbackHttpServer::response(302, "again", "Location: /loop\r\n")));
     EXPECT_EQ(PageFetcher::fetchBody(server.baseUrl() + "/loop"), "");
-    // The cap, not the server, ended it.
-    EXPECT_LE(server.requests().size(), 25u);
+    // The first request and twenty redirects: the cap, not the server, ended it.
+    EXPECT_EQ(server.requests().size(), 21u);
 }
 
 TEST_F(PageFetcherTest, RedirectToALocalFileIsNotFollowed) {
