@@ -8,6 +8,7 @@
 
 #include "engine_frame/code_page.h"
 #include "engines/magnet_search/magnet_search_engine.h"
+#include "plugin_library.h"
 #include "query_text.h"
 #include "support/loopback_http_server.h"
 
@@ -38,7 +39,16 @@ LoopbackHttpServer::Handler pagesByP(std::map<std::string, std::string> pages) {
     };
 }
 
-TEST(MagnetSearchLoopback, ReadsEveryPageAndCutsItsBlocks) {
+// The fetcher honours the proxy variables; a proxy set for the machine must not stand between
+// the test and its loopback server.
+class MagnetSearchLoopback : public ::testing::Test {
+private:
+    test::ScopedEnvironment m_httpProxy{"http_proxy", nullptr};
+    test::ScopedEnvironment m_allProxy{"all_proxy", nullptr};
+    test::ScopedEnvironment m_allProxyUpper{"ALL_PROXY", nullptr};
+};
+
+TEST_F(MagnetSearchLoopback, ReadsEveryPageAndCutsItsBlocks) {
     LoopbackHttpServer server(
         pagesByP({{"1", page("first_page.html")}, {"2", page("last_page.html")}}));
     const MagnetSearchEngine engine(server.hostPort());
@@ -58,7 +68,7 @@ TEST(MagnetSearchLoopback, ReadsEveryPageAndCutsItsBlocks) {
                                                         gbk("音乐专辑 下载版.zip")}));
 }
 
-TEST(MagnetSearchLoopback, EmptyPageEndsTheSearchWithOne) {
+TEST_F(MagnetSearchLoopback, EmptyPageEndsTheSearchWithOne) {
     LoopbackHttpServer server(pagesByP({{"1", page("first_page.html")}}));
     const MagnetSearchEngine engine(server.hostPort());
     frame::ResultStore store;

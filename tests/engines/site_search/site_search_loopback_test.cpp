@@ -8,6 +8,7 @@
 
 #include "engine_frame/code_page.h"
 #include "engines/site_search/site_search_engine.h"
+#include "plugin_library.h"
 #include "query_text.h"
 #include "support/loopback_http_server.h"
 
@@ -39,7 +40,16 @@ LoopbackHttpServer::Handler pagesByPn(std::map<std::string, std::string> pages) 
     };
 }
 
-TEST(SiteSearchLoopback, ReadsEveryPageAndCutsItsRecords) {
+// The fetcher honours the proxy variables; a proxy set for the machine must not stand between
+// the test and its loopback server.
+class SiteSearchLoopback : public ::testing::Test {
+private:
+    test::ScopedEnvironment m_httpProxy{"http_proxy", nullptr};
+    test::ScopedEnvironment m_allProxy{"all_proxy", nullptr};
+    test::ScopedEnvironment m_allProxyUpper{"ALL_PROXY", nullptr};
+};
+
+TEST_F(SiteSearchLoopback, ReadsEveryPageAndCutsItsRecords) {
     LoopbackHttpServer server(pagesByPn({{"0", page("first_page.html")},
                                          {"50", page("middle_page.html")},
                                          {"100", page("last_page.html")}}));
@@ -67,7 +77,7 @@ TEST(SiteSearchLoopback, ReadsEveryPageAndCutsItsRecords) {
                                         "http://pan.example.com/s/3ghi"}));
 }
 
-TEST(SiteSearchLoopback, QueryCharactersOfTheKeywordArriveAsTyped) {
+TEST_F(SiteSearchLoopback, QueryCharactersOfTheKeywordArriveAsTyped) {
     const char* keywords[] = {"C#", "C++", "AT&T", "100%", "50% off & more #1 + 2", "电影 C#"};
     for (const char* keyword : keywords) {
         SCOPED_TRACE(keyword);
@@ -85,7 +95,7 @@ TEST(SiteSearchLoopback, QueryCharactersOfTheKeywordArriveAsTyped) {
     }
 }
 
-TEST(SiteSearchLoopback, EmptyBodyEndsTheSearchWithZero) {
+TEST_F(SiteSearchLoopback, EmptyBodyEndsTheSearchWithZero) {
     // First page with results and the next-page marker, then an empty second page.
     LoopbackHttpServer server(pagesByPn({{"0", page("first_page.html")}}));
     const SiteSearchEngine engine(server.hostPort(), "pan.example.com");
