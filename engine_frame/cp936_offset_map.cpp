@@ -47,7 +47,9 @@ void Cp936OffsetMap::walkTo(std::size_t utf8Offset) {
             break;
         }
         // ASCII is copied as it is, so a run of it is as long in both texts.
-        const std::size_t ascii = std::min(asciiRunEnd(m_cp936, c) - c, target - u);
+        // Scanning stops at the target: the next offsets asked for are often in the same run.
+        const std::size_t ascii =
+            asciiRunEnd(m_cp936.substr(0, std::min(m_cp936.size(), c + (target - u))), c) - c;
         if (ascii > 0) {
             u += ascii;
             c += ascii;
