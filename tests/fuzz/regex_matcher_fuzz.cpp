@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine_frame/code_page.h"
 #include "engine_frame/regex_matcher.h"
 #include "fuzz_input.h"
 
@@ -60,12 +61,17 @@ void checkQueries(const RegexMatcher& matcher, const std::string& kept, bool ign
     const int groups = matcher.subMatchCount();
     check(groups >= 0 && (count > 0 || groups == 0));
 
+    // A match begins and ends on character boundaries of the kept text, so its UTF-8 form is
+    // a piece of the UTF-8 form of the text: a position mapped back wrongly would cut a
+    // character in two.
+    const std::string keptUtf8 = cp936ToUtf8(kept);
     int previousEnd = 0;
     for (int i = 1; i <= count; ++i) {
         int position = -2;
         const std::string match = matcher.matchText(i, &position);
         // The match itself is reported exactly, with case as it stands in the text.
         checkAt(kept, match, position, false);
+        check(keptUtf8.find(cp936ToUtf8(match)) != std::string::npos);
         // Matches come in order and never overlap.
         check(position >= previousEnd);
         previousEnd = position + static_cast<int>(match.size());
@@ -75,6 +81,7 @@ void checkQueries(const RegexMatcher& matcher, const std::string& kept, bool ign
             check(sub == matcher.subMatch(i, j));
             check(sub.size() <= match.size());
             checkAt(kept, sub, subPosition, ignoreCase);
+            check(keptUtf8.find(cp936ToUtf8(sub)) != std::string::npos);
             check(subPosition >= position);
         }
         int none = 0;
