@@ -75,14 +75,14 @@ void checkQueries(const RegexMatcher& matcher, const std::string& kept, bool ign
         // Matches come in order and never overlap.
         check(position >= previousEnd);
         previousEnd = position + static_cast<int>(match.size());
+        // A group inside a lookbehind or lookahead may lie outside its match, before or after
+        // it: only the place of its text is checked.
         for (int j = 1; j <= groups; ++j) {
             int subPosition = -2;
             const std::string sub = matcher.subMatchText(i, j, &subPosition);
             check(sub == matcher.subMatch(i, j));
-            check(sub.size() <= match.size());
             checkAt(kept, sub, subPosition, ignoreCase);
             check(keptUtf8.find(cp936ToUtf8(sub)) != std::string::npos);
-            check(subPosition >= position);
         }
         int none = 0;
         check(matcher.subMatchText(i, groups + 1, &none).empty() && none == -1);
