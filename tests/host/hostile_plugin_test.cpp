@@ -1,10 +1,12 @@
 // Plug-ins that misbehave on purpose: each must cost the host nothing but that engine's rows.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "leftover_processes.h"
@@ -260,6 +262,34 @@ TEST(HostilePlugin, CommandLineSearchSurvivesThemAllAndExitsOne) {
         EXPECT_NE(result.out.find(row), std::string::npos) << row;
     }
     EXPECT_NE(result.err.find("已经全部完成"), std::string::npos);
+    EXPECT_EQ(leftovers.aliveAfter(), std::vector<int>{});
+}
+
+TEST(HostilePlugin, RowsWithoutEndStopAtTheRunsBudget) {
+    // GetSize answers 2^31 - 1: the runner streams empty rows until the host's budget for one
+    // run is spent; the engine fails, the other engine's rows are printed, Varnook stays small.
+    test::LeftoverProcesses leftovers;
+    EngineFolder folder;
+    folder.add("fake_endless_rows", "Endless").add("fake_basic", "Basic");
+    test::ProcessOptions options;
+    options.workingDir = folder.root();
+    options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+    options.timeout = std::chrono::seconds(60);
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = test::runProcess(test::kVarnook, {"--search", "kw"}, options);
+    const auto seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    std::printf("rows without end: %.1f s, peak RSS of Varnook and its runners %ld MiB\n", seconds,
+                usage.ru_maxrss / 1024);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("Endless 引擎出错\n"), std::string::npos);
+    EXPECT_NE(result.out.find("basic kw 0\t0\thttp://basic.invalid/0\n"), std::string::npos);
+    EXPECT_NE(result.out.find("endless kw 0\t0\thttp://endless.invalid/0\n"), std::string::npos);
+    // The budget plus the list's and the output's own copies, far from 2^31 rows.
+    EXPECT_LT(usage.ru_maxrss / 1024, 1024);
     EXPECT_EQ(leftovers.aliveAfter(), std::vector<int>{});
 }
 
