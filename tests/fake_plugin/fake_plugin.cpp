@@ -156,6 +156,17 @@ std::int32_t fakeSearch(const std::string& keyword, varnook::frame::ResultStore&
 #ifdef FAKE_FLOOD
     flood(4u << 20);
 #endif
+#ifdef FAKE_FORK_CHILD
+    if (const pid_t child = fork(); child == 0) {
+#ifdef FAKE_FORK_SETSID
+        setsid();
+#endif
+        sleep(60);
+        std::_Exit(0);
+    } else {
+        writeFileAtomically(gateFile(".child"), std::to_string(child));
+    }
+#endif
 #if defined(FAKE_HANG) || defined(FAKE_GATED)
     writeFileAtomically(gateFile(".pid"), std::to_string(getpid()));
 #endif
@@ -167,17 +178,6 @@ std::int32_t fakeSearch(const std::string& keyword, varnook::frame::ResultStore&
 #ifdef FAKE_GATED
     while (!std::filesystem::exists(gateFile(".open"))) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-#endif
-#ifdef FAKE_FORK_CHILD
-    if (const pid_t child = fork(); child == 0) {
-#ifdef FAKE_FORK_SETSID
-        setsid();
-#endif
-        sleep(60);
-        std::_Exit(0);
-    } else {
-        writeFileAtomically(gateFile(".child"), std::to_string(child));
     }
 #endif
 #ifdef FAKE_PRINT

@@ -232,6 +232,28 @@ TEST(HostilePlugin, GetDataThatNeverReturnsIsEndedByFindAndByEndAll) {
     EXPECT_EQ(leftovers.aliveAfter(), std::vector<int>{});
 }
 
+TEST(HostilePlugin, DaemonOfAHangingPluginDiesWhenTheSearchIsEnded) {
+    // The runner is killed, not left to end on its own: the daemon, in a session of its own,
+    // is out of reach of the group signal and must be found below the runner.
+    test::LeftoverProcesses leftovers;
+    EngineFolder folder;
+    folder.add("fake_fork_daemon_hang", "Daemon").add("fake_basic", "Other");
+    test::RecordingSink sink;
+    test::RecordingObserver observer;
+    SearchCoordinator coordinator(folder.load(), sink, observer, kRunner);
+    ASSERT_EQ(coordinator.find("kw"), FindResult::Started);
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(folder.pidFile("Daemon")); }));
+    const int daemon = test::readPidFile(folder.childFile("Daemon"));
+    ASSERT_GT(daemon, 0);
+    ASSERT_TRUE(waitUntil([&] { return coordinator.unfinishedCount() == 1; }));
+    coordinator.endAll();
+    EXPECT_TRUE(waitUntil([&] { return test::processGone(daemon); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(waitUntil([&] { return coordinator.runnerPids().empty(); }));
+    EXPECT_EQ(titlesOf(sink.rows(), "basic "), kOtherRows);
+    EXPECT_TRUE(observer.reports().empty());
+    EXPECT_EQ(leftovers.aliveAfter(), std::vector<int>{});
+}
+
 TEST(HostilePlugin, CommandLineSearchSurvivesThemAllAndExitsOne) {
     test::LeftoverProcesses leftovers;
     EngineFolder folder;
