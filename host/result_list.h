@@ -20,7 +20,7 @@ namespace varnook {
 // case: every engine's rows go there) is appended rather than moving every row already held.
 //
 // Not thread-safe: the window calls it on its own thread only.
-class ResultList : public RowSink {
+class ResultList {
 public:
     enum class Direction : std::int32_t { None = 0, Ascending = 1, Descending = 2 };
 
@@ -51,8 +51,8 @@ public:
 
     // One engine's rows: each inserted at the top in the given order, so the last one ends on
     // top and the block stands above every row already held. Costs O(block), not O(list).
+    // This is what a RowSink does with a block it accepts (result_row.h).
     void insertBlockAtTop(std::vector<ResultRow> rows);
-    void insertEngineRows(int engineIndex, std::vector<ResultRow> rows) override;
 
     // A click on the caption of `column`: it becomes the sort column, its direction goes from
     // None or Descending to Ascending and from Ascending to Descending (each column keeps its

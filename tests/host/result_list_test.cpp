@@ -84,10 +84,10 @@ TEST(ResultList, InsertSetAndReadCells) {
 
 TEST(ResultList, EngineBlocksStackAtTheTopInReverse) {
     ResultList list;
-    list.insertEngineRows(0, {row("p0"), row("p1"), row("p2")});
-    list.insertEngineRows(1, {row("q0"), row("q1")});
+    list.insertBlockAtTop({row("p0"), row("p1"), row("p2")});
+    list.insertBlockAtTop({row("q0"), row("q1")});
     EXPECT_EQ(column(list, 0), (std::vector<std::string>{"q1", "q0", "p2", "p1", "p0"}));
-    list.insertEngineRows(2, {});
+    list.insertBlockAtTop({});
     EXPECT_EQ(list.rowCount(), 5);
 }
 
@@ -140,15 +140,15 @@ TEST(ResultList, TitleAddressTitleSortsTitlesDescending) {
 TEST(ResultList, SortStateSurvivesClearingAndLaterRowsGoOnTop) {
     ResultList list;
     list.addColumns(hostColumnTable());
-    list.insertEngineRows(0, {row("b"), row("a")});
+    list.insertBlockAtTop({row("b"), row("a")});
     list.headerClick(0);
     list.deleteAllRows();
     EXPECT_EQ(list.direction(0), Direction::Ascending);
-    list.insertEngineRows(0, {row("a"), row("c"), row("b")});
+    list.insertBlockAtTop({row("a"), row("c"), row("b")});
     list.headerClick(0);  // continues from ascending
     EXPECT_EQ(column(list, 0), (std::vector<std::string>{"c", "b", "a"}));
     list.insertRow(0, "z-last-inserted");
-    list.insertEngineRows(1, {row("0")});
+    list.insertBlockAtTop({row("0")});
     EXPECT_EQ(column(list, 0), (std::vector<std::string>{"0", "z-last-inserted", "c", "b", "a"}));
 }
 
@@ -159,7 +159,7 @@ TEST(ResultList, EqualTextsCompareEqualWhateverTheSortType) {
             SCOPED_TRACE(std::to_string(sortType) + " " + text);
             ResultList list;
             list.addColumns({{0, "c", 0, 0, 10, static_cast<SortType>(sortType)}});
-            list.insertEngineRows(0, {row(text), row(text)});
+            list.insertBlockAtTop({row(text), row(text)});
             list.headerClick(0);
             EXPECT_EQ(list.compareRows(0, 1), 0);
             list.headerClick(0);
@@ -197,7 +197,7 @@ TEST(ResultList, ComparisonByTypeAndDirection) {
 TEST(ResultList, UnknownSortTypeOrColumnLeavesOrder) {
     ResultList list;
     list.addColumns({{0, "c", 0, 0, 10, static_cast<SortType>(9)}});
-    list.insertEngineRows(0, {row("a"), row("c"), row("b")});
+    list.insertBlockAtTop({row("a"), row("c"), row("b")});
     list.headerClick(0);
     EXPECT_EQ(column(list, 0), (std::vector<std::string>{"b", "c", "a"}));
     list.headerClick(2);  // a column with no sort type
@@ -221,7 +221,7 @@ TEST(ResultList, SortIsStableAndAgreesWithCompare) {
         // A serial number after a tab keeps each row identifiable for the stability check.
         rows.back().title += "\t" + std::to_string(i);
     }
-    list.insertEngineRows(0, rows);
+    list.insertBlockAtTop(rows);
     for (int clicks : {0, 1, 1, 2, 2, 0}) {
         // Number the current order to see that equal rows keep it.
         std::vector<ResultRow> before;
@@ -263,7 +263,7 @@ TEST(ResultList, TextSortUsesTheSuppliedCollation) {
     ReversedCollation reversed;
     ResultList list(&reversed);
     list.addColumns(hostColumnTable());
-    list.insertEngineRows(0, {row("a"), row("c"), row("b")});
+    list.insertBlockAtTop({row("a"), row("c"), row("b")});
     list.headerClick(0);
     EXPECT_EQ(column(list, 0), (std::vector<std::string>{"c", "b", "a"}));
     EXPECT_EQ(list.compareRows(0, 1), -1);
