@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+namespace varnook {
+
+// The coordinator's texts for the user, in UTF-8.
+
+// Find was given an empty keyword (a keyword of blanks is not empty).
+inline constexpr const char* kEmptyKeywordMessage = "关键字不能为空";
+
+// Caption of an engine failure report.
+inline constexpr const char* kEngineFailureCaption = "提示";
+
+// "还剩<count>个引擎没有完成"
+std::string progressMessage(int unfinishedCount);
+
+// Shown once every engine of a search has finished; begins with "已经全部完成,谢谢您的使用".
+std::string completionMessage();
+
+// "<name> 引擎出错\r\n发生错误,请加入QQ群咨询:<contact>"
+std::string engineFailureMessage(const std::string& engineName);
+
+// The first line of engineFailureMessage: "<name> 引擎出错".
+std::string engineFailureLine(const std::string& engineName);
+
+}  // namespace varnook
