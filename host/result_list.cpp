@@ -109,10 +109,6 @@ void ResultList::insertBlockAtTop(std::vector<ResultRow> rows) {
                       std::make_move_iterator(rows.end()));
 }
 
-void ResultList::insertEngineRows(int /*engineIndex*/, std::vector<ResultRow> rows) {
-    insertBlockAtTop(std::move(rows));
-}
-
 void ResultList::headerClick(int column) {
     m_sortColumn = column;
     Direction& direction = m_directions[column];  // a first click creates the entry with None

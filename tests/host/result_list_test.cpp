@@ -127,8 +127,7 @@ TEST(ResultList, HeaderClickStateMachine) {
 TEST(ResultList, TitleAddressTitleSortsTitlesDescending) {
     ResultList list;
     list.addColumns(hostColumnTable());
-    list.insertEngineRows(0,
-                          {row("beta", "0", "3"), row("Alpha", "0", "1"), row("gamma", "0", "2")});
+    list.insertBlockAtTop({row("beta", "0", "3"), row("Alpha", "0", "1"), row("gamma", "0", "2")});
     list.headerClick(0);
     EXPECT_EQ(column(list, 0), (std::vector<std::string>{"Alpha", "beta", "gamma"}));
     list.headerClick(2);
