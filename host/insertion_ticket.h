@@ -13,9 +13,7 @@ public:
     // A ticket that is always current (for callers that insert rows outside a search).
     InsertionTicket() = default;
     explicit InsertionTicket(std::shared_ptr<const std::atomic<bool>> ended)
-        : m_ended(std::move(ended))
-    {
-    }
+        : m_ended(std::move(ended)) {}
 
     bool isCurrent() const { return !m_ended || !m_ended->load(std::memory_order_acquire); }
 

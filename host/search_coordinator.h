@@ -16,11 +16,11 @@ struct SearchShared;
 
 // What find did.
 enum class FindResult {
-    Started,        // workers started (possibly none, when the registry is empty); the caller
-                    // (re)starts its progress tick with a full period of kTickIntervalMs
-    EmptyKeyword,   // refused: show kEmptyKeywordMessage; the caller leaves its tick as it is
-    NoSuchEngine,   // refused: the engine index is not below the registry's count; nothing was
-                    // ended, cleared or started
+    Started,       // workers started (possibly none, when the registry is empty); the caller
+                   // (re)starts its progress tick with a full period of kTickIntervalMs
+    EmptyKeyword,  // refused: show kEmptyKeywordMessage; the caller leaves its tick as it is
+    NoSuchEngine,  // refused: the engine index is not below the registry's count; nothing was
+                   // ended, cleared or started
 };
 
 // One progress tick's outcome.
