@@ -109,11 +109,11 @@ void ResultList::insertBlockAtTop(std::vector<ResultRow> rows) {
                       std::make_move_iterator(rows.end()));
 }
 
-void ResultList::headerClick(int column) {
+std::vector<std::uint32_t> ResultList::headerClick(int column) {
     m_sortColumn = column;
     Direction& direction = m_directions[column];  // a first click creates the entry with None
     direction = direction == Direction::Ascending ? Direction::Descending : Direction::Ascending;
-    sortRows();
+    return sortRows();
 }
 
 ResultList::Direction ResultList::direction(int column) const {
@@ -169,7 +169,7 @@ int ResultList::compareRows(int rowA, int rowB) const {
 }
 
 template <typename Key>
-void ResultList::sortByKeys(const std::vector<Key>& keys, bool descending) {
+std::vector<std::uint32_t> ResultList::sortByKeys(const std::vector<Key>& keys, bool descending) {
     // keys[i] belongs to row i (top first); sort the positions, then move the rows once.
     std::vector<std::uint32_t> order(keys.size());
     std::iota(order.begin(), order.end(), 0u);
@@ -186,14 +186,15 @@ void ResultList::sortByKeys(const std::vector<Key>& keys, bool descending) {
         sorted[n - 1 - k] = std::move(m_bottomUp[n - 1 - order[k]]);
     }
     m_bottomUp = std::move(sorted);
+    return order;
 }
 
-void ResultList::sortRows() {
+std::vector<std::uint32_t> ResultList::sortRows() {
     const auto directionEntry = m_directions.find(m_sortColumn);
     const auto typeEntry = m_sortTypes.find(m_sortColumn);
     if (m_sortColumn == -1 || directionEntry == m_directions.end() ||
         typeEntry == m_sortTypes.end() || m_bottomUp.size() < 2) {
-        return;  // every pair compares equal: a stable sort changes nothing
+        return {};  // every pair compares equal: a stable sort changes nothing
     }
     const bool descending = directionEntry->second == Direction::Descending;
     const int column = m_sortColumn;
@@ -204,35 +205,31 @@ void ResultList::sortRows() {
             for (int i = 0; i < n; ++i) {
                 keys[static_cast<std::size_t>(i)] = decimalValue(cellOf(rowAt(i), column));
             }
-            sortByKeys(keys, descending);
-            break;
+            return sortByKeys(keys, descending);
         }
         case SortType::Integer: {
             std::vector<std::int32_t> keys(static_cast<std::size_t>(n));
             for (int i = 0; i < n; ++i) {
                 keys[static_cast<std::size_t>(i)] = integerValue(cellOf(rowAt(i), column));
             }
-            sortByKeys(keys, descending);
-            break;
+            return sortByKeys(keys, descending);
         }
         case SortType::Text: {
             std::vector<std::string_view> texts(static_cast<std::size_t>(n));
             for (int i = 0; i < n; ++i) {
                 texts[static_cast<std::size_t>(i)] = cellOf(rowAt(i), column);
             }
-            sortByKeys(collation().ranks(texts), descending);
-            break;
+            return sortByKeys(collation().ranks(texts), descending);
         }
         case SortType::DateTime: {
             std::vector<std::int64_t> keys(static_cast<std::size_t>(n));
             for (int i = 0; i < n; ++i) {
                 keys[static_cast<std::size_t>(i)] = dateTimeValue(cellOf(rowAt(i), column));
             }
-            sortByKeys(keys, descending);
-            break;
+            return sortByKeys(keys, descending);
         }
         default:
-            break;  // an unknown sort type compares every pair equal
+            return {};  // an unknown sort type compares every pair equal
     }
 }
 

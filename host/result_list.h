@@ -56,8 +56,8 @@ public:
 
     // A click on the caption of `column`: it becomes the sort column, its direction goes from
     // None or Descending to Ascending and from Ascending to Descending (each column keeps its
-    // own, across deleteAllRows), and every row is sorted.
-    void headerClick(int column);
+    // own, across deleteAllRows), and every row is sorted. Returns sortRows()'s permutation.
+    std::vector<std::uint32_t> headerClick(int column);
 
     // -1 until the first header click.
     int sortColumn() const { return m_sortColumn; }
@@ -74,15 +74,16 @@ public:
     int compareRows(int rowA, int rowB) const;
 
     // Stable sort of all rows with compare(). Each cell is parsed (or ranked by the collation)
-    // once per sort, not once per comparison.
-    void sortRows();
+    // once per sort, not once per comparison. Returns the permutation, result[new] = old
+    // position, for views that keep track of rows; empty when nothing could move.
+    std::vector<std::uint32_t> sortRows();
 
 private:
     const ResultRow& rowAt(int row) const;
     ResultRow& rowAt(int row);
     bool hasSortType(int column) const;
     template <typename Key>
-    void sortByKeys(const std::vector<Key>& keys, bool descending);
+    std::vector<std::uint32_t> sortByKeys(const std::vector<Key>& keys, bool descending);
 
     const TextCollation& collation() const;
 

@@ -193,6 +193,14 @@ TEST(ResultList, ComparisonByTypeAndDirection) {
     }
 }
 
+TEST(ResultList, SortReportsWhereEachRowCameFrom) {
+    ResultList list;
+    list.addColumns(hostColumnTable());
+    list.insertBlockAtTop({row("b"), row("c"), row("a")});  // top: a, c, b
+    EXPECT_EQ(list.headerClick(0), (std::vector<std::uint32_t>{0, 2, 1}));
+    EXPECT_EQ(list.headerClick(0), (std::vector<std::uint32_t>{2, 1, 0}));
+}
+
 TEST(ResultList, UnknownSortTypeOrColumnLeavesOrder) {
     ResultList list;
     list.addColumns({{0, "c", 0, 0, 10, static_cast<SortType>(9)}});
