@@ -1,7 +1,9 @@
 #include "result_header.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyle>
+#include <QStyleOption>
 
 #include <algorithm>
 
@@ -14,6 +16,45 @@ ResultHeader::ResultHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent
     setHighlightSections(false);
     setStretchLastSection(false);
     setMouseTracking(true);
+}
+
+namespace {
+
+int arrowSize(const QWidget* widget) {
+    return widget->fontMetrics().height() / 2;
+}
+
+}  // namespace
+
+void ResultHeader::setSortArrow(int section, ResultList::Direction direction) {
+    m_arrowSection = direction == ResultList::Direction::None ? -1 : section;
+    m_arrowDirection = m_arrowSection < 0 ? ResultList::Direction::None : direction;
+    viewport()->update();
+}
+
+void ResultHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    if (logicalIndex != m_arrowSection || rect.width() <= 0) {
+        return;
+    }
+    const int size = arrowSize(this);
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+    QStyleOption option;
+    option.initFrom(this);
+    option.rect = QRect(rect.right() - margin - size, rect.center().y() - size / 2, size, size);
+    painter->save();
+    painter->setClipRect(rect);
+    style()->drawPrimitive(m_arrowDirection == ResultList::Direction::Ascending
+                               ? QStyle::PE_IndicatorArrowUp
+                               : QStyle::PE_IndicatorArrowDown,
+                           &option, painter, this);
+    painter->restore();
+}
+
+QSize ResultHeader::sectionSizeFromContents(int logicalIndex) const {
+    QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+    size.rwidth() += arrowSize(this) + style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+    return size;
 }
 
 int ResultHeader::zeroWidthSectionAt(int x) const {

@@ -21,10 +21,8 @@ ResultView::ResultView(QWidget* parent) : QTableView(parent), m_header(new Resul
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    // No arrow until the first click; the header's own flip on click is overridden by
-    // showSortArrow, so the arrow always says what the list did.
-    m_header->setSortIndicatorShown(true);
-    m_header->setSortIndicator(-1, Qt::AscendingOrder);
+    // The header draws the list's own arrow (ResultHeader); Qt's indicator stays off.
+    m_header->setSortIndicatorShown(false);
     connect(m_header, &QHeaderView::sectionClicked, this, &ResultView::onSectionClicked);
 }
 
@@ -56,17 +54,7 @@ int ResultView::selectionMark() const {
 }
 
 void ResultView::showSortArrow(int section, ResultList::Direction direction) {
-    switch (direction) {
-        case ResultList::Direction::Ascending:
-            m_header->setSortIndicator(section, Qt::AscendingOrder);
-            break;
-        case ResultList::Direction::Descending:
-            m_header->setSortIndicator(section, Qt::DescendingOrder);
-            break;
-        default:
-            m_header->setSortIndicator(-1, Qt::AscendingOrder);
-            break;
-    }
+    m_header->setSortArrow(section, direction);
 }
 
 void ResultView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -55,7 +55,7 @@ TEST(MainWindow, InitialisationEffects) {
     EXPECT_TRUE(header->sectionsMovable());
     EXPECT_TRUE(window.resultView()->showGrid());
     EXPECT_EQ(window.resultView()->selectionBehavior(), QAbstractItemView::SelectRows);
-    EXPECT_EQ(header->sortIndicatorSection(), -1);  // no arrow before the first click
+    EXPECT_EQ(window.resultView()->resultHeader()->sortArrowSection(), -1);  // no arrow yet
 
     EXPECT_TRUE(window.findButton()->isDefault());
     EXPECT_TRUE(window.keywordEdit()->text().isEmpty());
@@ -223,29 +223,29 @@ TEST(MainWindow, HeaderClicksSortAndShowTheArrow) {
     window.resize(window.size());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QHeaderView* header = window.resultView()->horizontalHeader();
+    ResultHeader* header = window.resultView()->resultHeader();
     const QPoint titleCaption(header->sectionViewportPosition(0) + 20, header->height() / 2);
 
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, titleCaption);
     EXPECT_EQ(fixture.titles(), (Strings{"Alpha", "beta", "gamma"}));  // case-insensitive
-    EXPECT_EQ(header->sortIndicatorSection(), 0);
-    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(header->sortArrowSection(), 0);
+    EXPECT_EQ(header->sortArrowDirection(), ResultList::Direction::Ascending);
 
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, titleCaption);
     EXPECT_EQ(fixture.titles(), (Strings{"gamma", "beta", "Alpha"}));
-    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(header->sortArrowDirection(), ResultList::Direction::Descending);
 
     // Title, address, title: the third click sorts the titles descending again.
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, titleCaption);  // ascending
     emit header->sectionClicked(2);  // the address column has no width to click on
     EXPECT_EQ(test::columnTexts(window, 2),
               (Strings{"http://a.invalid/", "http://b.invalid/", "http://c.invalid/"}));
-    EXPECT_EQ(header->sortIndicatorSection(), 2);
-    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(header->sortArrowSection(), 2);
+    EXPECT_EQ(header->sortArrowDirection(), ResultList::Direction::Ascending);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, titleCaption);
     EXPECT_EQ(fixture.titles(), (Strings{"gamma", "beta", "Alpha"}));
-    EXPECT_EQ(header->sortIndicatorSection(), 0);
-    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(header->sortArrowSection(), 0);
+    EXPECT_EQ(header->sortArrowDirection(), ResultList::Direction::Descending);
 
     // The sort state outlives a new search's clearing; later rows go on top.
     window.resultModel()->clearRows();
