@@ -12,6 +12,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
+#include <map>
+#include <thread>
+
 #include "search_coordinator.h"
 #include "search_messages.h"
 #include "window/result_header.h"
@@ -147,6 +151,25 @@ TEST(MainWindow, AllEnginesGiveOneBlockPerEngine) {
     EXPECT_EQ(blocks["alpha"], (Strings{"alpha kw 1", "alpha kw 0"}));
     EXPECT_EQ(blocks["basic"], (Strings{"basic kw 2", "basic kw 1", "basic kw 0"}));
     EXPECT_EQ(blocks["web"], (Strings{"web kw 2", "web kw 1", "web kw 0"}));
+}
+
+TEST(MainWindow, FindTwiceKeepsOnlyTheSecondSearchsRows) {
+    WindowFixture fixture({"fake_alpha", "fake_basic"});
+    MainWindow& window = fixture.window();
+    window.keywordEdit()->setText(QStringLiteral("one"));
+    window.find();
+    // Without events, the first search's workers end up waiting with their blocks for the UI
+    // thread; the second Find ends them before their insertions run, so those must be dropped.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    window.keywordEdit()->setText(QStringLiteral("two"));
+    window.find();
+    ASSERT_TRUE(fixture.waitForSearch());
+    QTest::qWait(50);
+    const Strings titles = fixture.titles();
+    EXPECT_EQ(titles.size(), 5u);
+    for (const std::string& title : titles) {
+        EXPECT_NE(title.find(" two "), std::string::npos) << title;
+    }
 }
 
 TEST(MainWindow, ProgressTickShowsCompletionAndWritesTheKeywordBack) {
