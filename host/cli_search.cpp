@@ -13,58 +13,18 @@
 #include <vector>
 
 #include "cli_app.h"
+#include "collected_rows.h"
 #include "engine_frame/code_page.h"
 #include "engine_registry.h"
 #include "runner_process.h"
 #include "search_coordinator.h"
 #include "search_messages.h"
-#include "search_output_format.h"
 #include "unique_fd.h"
 
 namespace varnook {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Rows as the window's list would hold them: each engine's block is kept in arrival order and
-// read back from the last block and the last row, which is the list's top-first order.
-class CollectedRows : public RowSink {
-public:
-    void clearRows() override {
-        std::lock_guard lock(m_mutex);
-        m_blocks.clear();
-    }
-    void insertEngineRows(int engineIndex, std::vector<ResultRow> rows,
-                          const InsertionTicket& ticket) override {
-        std::lock_guard lock(m_mutex);
-        if (ticket.isCurrent()) {
-            m_blocks.push_back({engineIndex, std::move(rows)});
-        }
-    }
-
-    void write(std::ostream& out, const EngineRegistry& registry, bool json) const {
-        std::lock_guard lock(m_mutex);
-        for (auto block = m_blocks.rbegin(); block != m_blocks.rend(); ++block) {
-            const std::string engine = registry.name(block->engineIndex);
-            for (auto row = block->rows.rbegin(); row != block->rows.rend(); ++row) {
-                const std::string title = frame::cp936ToUtf8(row->title);
-                const std::string kind = frame::cp936ToUtf8(row->kind);
-                const std::string address = frame::cp936ToUtf8(row->address);
-                out << (json ? jsonRow(engine, title, kind, address)
-                             : plainRow(title, kind, address));
-            }
-        }
-        out.flush();
-    }
-
-private:
-    struct Block {
-        int engineIndex;
-        std::vector<ResultRow> rows;
-    };
-    mutable std::mutex m_mutex;
-    std::vector<Block> m_blocks;
-};
 
 // Failures become one stderr line each; every finished engine wakes the main loop.
 class CommandLineObserver : public SearchObserver {

@@ -142,7 +142,13 @@ std::optional<RunnerProcess> RunnerProcess::start(const std::filesystem::path& r
     posix_spawnattr_setsigmask(&spawn.attr, &none);
     posix_spawnattr_setsigdefault(&spawn.attr, &defaults);
     posix_spawn_file_actions_adddup2(&spawn.actions, keywordFd.get(), 0);
-    posix_spawn_file_actions_adddup2(&spawn.actions, 2, 1);
+    // What a plug-in prints goes where the host's own diagnostics go, or nowhere when the
+    // host has no standard error.
+    if (fcntl(2, F_GETFD) >= 0) {
+        posix_spawn_file_actions_adddup2(&spawn.actions, 2, 1);
+    } else {
+        posix_spawn_file_actions_addopen(&spawn.actions, 1, "/dev/null", O_WRONLY, 0);
+    }
     posix_spawn_file_actions_adddup2(&spawn.actions, writeEnd.get(), 3);
     posix_spawn_file_actions_addclosefrom_np(&spawn.actions, 4);
 

@@ -42,6 +42,17 @@ struct ProgressTick {
 // rows can never reach the list, and its thread is joined later, or left to finish on its own
 // when it is still blocked in a sink or observer call. Ended workers count as finished.
 //
+// How the window drives it (the command line does the same from its own loop):
+//   Find clicked:   find(utf8ToCp936(keyword), chosen); on Started (re)start a QTimer of
+//                   kTickIntervalMs; on EmptyKeyword show kEmptyKeywordMessage.
+//   QTimer:         ProgressTick t = tick(); show t.status; stop the timer when t.complete.
+//   RowSink:        insertEngineRows runs the insertion on the UI thread with a blocking queued
+//                   call, checking ticket.isCurrent() there; clearRows runs inline.
+//   SearchObserver: reportEngineFailure shows a blocking message box (caption and text of the
+//                   report) through a blocking queued call.
+//   After such a blocking call returns, the sink or observer must not touch the window: when
+//   the window closed meanwhile, it may be gone.
+//
 // The registry, sink and observer must outlive the coordinator; the sink and observer are not
 // called any more once the destructor has returned (except for a call that was already
 // running, which returns to a worker that then touches nothing but its own state).

@@ -14,11 +14,13 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "runner_stream_encoder.h"
@@ -26,17 +28,16 @@
 namespace {
 
 constexpr int kStreamFd = 3;
-constexpr std::size_t kFlushBytes = 256 * 1024;
 
 using SearchFn = std::int32_t (*)(const char*);
 using GetSizeFn = std::int32_t (*)();
 using GetDataFn = const char* (*)(std::int32_t, std::int32_t);
 using IsWebFn = std::int32_t (*)();
 
-bool writeAll(int fd, const std::string& bytes) {
+bool writeAll(int fd, const char* bytes, std::size_t size) {
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const ssize_t put = write(fd, bytes + done, size - done);
         if (put < 0 && errno == EINTR) {
             continue;
         }
@@ -48,24 +49,60 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
-class StreamOut {
-public:
-    varnook::RunnerStreamEncoder& encoder() { return m_encoder; }
-    // Writes out what is buffered when it has grown, or always when `force`.
-    void flush(bool force) {
-        std::string& buffer = m_encoder.buffer();
-        if (buffer.empty() || (!force && buffer.size() < kFlushBytes)) {
-            return;
-        }
-        if (!writeAll(kStreamFd, buffer)) {
-            std::_Exit(5);  // the host stopped listening; nothing left to do
-        }
-        buffer.clear();
-    }
+// Whole records wait here until the buffer is full or the run ends, so that a large result
+// set goes out in few writes. The buffer is fixed and global so that the crash handler can
+// still send the rows read before a fault inside the plug-in: faults happen only inside
+// plug-in calls, when the buffer holds whole records only.
+constexpr std::size_t kBufferBytes = 256 * 1024;
+char g_buffer[kBufferBytes];
+std::atomic<std::size_t> g_used{0};
+static_assert(std::atomic<std::size_t>::is_always_lock_free);
 
-private:
-    varnook::RunnerStreamEncoder m_encoder;
-};
+void flushBuffer() {
+    if (!writeAll(kStreamFd, g_buffer, g_used.load())) {
+        std::_Exit(5);  // the host stopped listening; nothing left to do
+    }
+    g_used.store(0);
+}
+
+// Queues the encoder's records and empties the encoder.
+void queue(varnook::RunnerStreamEncoder& encoder) {
+    std::string& records = encoder.buffer();
+    if (g_used.load() + records.size() > kBufferBytes) {
+        flushBuffer();
+    }
+    if (records.size() > kBufferBytes) {
+        if (!writeAll(kStreamFd, records.data(), records.size())) {
+            std::_Exit(5);
+        }
+    } else {
+        std::memcpy(g_buffer + g_used.load(), records.data(), records.size());
+        g_used.store(g_used.load() + records.size());
+    }
+    records.clear();
+}
+
+// Sends what is queued, then dies of the same signal, so the host sees both the rows read so
+// far and the failure. Only async-signal-safe calls.
+void onFault(int sig) {
+    writeAll(kStreamFd, g_buffer, g_used.load());
+    raise(sig);  // SA_RESETHAND restored the default action
+}
+
+void catchFaults() {
+    static char alternateStack[64 * 1024];
+    stack_t stack{};
+    stack.ss_sp = alternateStack;
+    stack.ss_size = sizeof alternateStack;
+    sigaltstack(&stack, nullptr);
+    struct sigaction action {};
+    action.sa_handler = onFault;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
+        sigaction(sig, &action, nullptr);
+    }
+}
 
 std::string readKeyword() {
     std::string keyword;
@@ -118,11 +155,11 @@ int main(int argc, char** argv) {
         return 4;
     }
 
-    StreamOut out;
-    varnook::RunnerStreamEncoder& encoder = out.encoder();
+    catchFaults();
+    varnook::RunnerStreamEncoder encoder;
     encoder.appendMagic();
     encoder.appendKind(isWeb());
-    out.flush(true);
+    queue(encoder);
 
     const std::int32_t result = search(keyword.c_str());
     encoder.appendSearchResult(result);
@@ -136,11 +173,12 @@ int main(int argc, char** argv) {
             const char* address = getData(i, 1);
             encoder.appendRow(title, address ? address : "");
             ++sent;
-            out.flush(false);
+            queue(encoder);
         }
     }
     encoder.appendEnd(sent);
-    out.flush(true);
+    queue(encoder);
+    flushBuffer();
     // Plug-ins own process-wide state whose teardown the host does not need; leave at once.
     std::fflush(stdout);
     std::_Exit(0);

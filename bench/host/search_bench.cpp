@@ -1,0 +1,115 @@
+// The search path with fake engines.
+//
+// CommandLine100k: `Varnook --search` of one engine with 100,000 results, end to end (start,
+// registry, runner, stream, rows, UTF-8 conversion, printing into a pipe), beside Cat100k, `cat`
+// of a file holding the same output: the floor for moving that many bytes through a process.
+//
+// Coordinator21x50: one find over 21 engines of 50 results each, until every worker has
+// finished, in process; per_engine is the wall time divided by 21 (spawn, load, search,
+// stream, insert).
+#include <benchmark/benchmark.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+
+#include "host/search_fixture.h"
+#include "search_coordinator.h"
+#include "support/process_runner.h"
+
+namespace varnook {
+namespace {
+namespace fs = std::filesystem;
+
+test::ProcessResult runIn(const fs::path& dir, const fs::path& program,
+                          const std::vector<std::string>& args) {
+    test::ProcessOptions options;
+    options.workingDir = dir;
+    return test::runProcess(program, args, options);
+}
+
+void CommandLine100k(benchmark::State& state) {
+    test::EngineFolder folder;
+    folder.add("fake_many", "Many");
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto result = runIn(folder.root(), test::kVarnook, {"--search", "kw"});
+        if (result.exitCode != 0) {
+            state.SkipWithError("Varnook --search failed");
+            return;
+        }
+        bytes = result.out.size();
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(CommandLine100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Cat100k(benchmark::State& state) {
+    test::EngineFolder folder;
+    folder.add("fake_many", "Many");
+    const auto reference = runIn(folder.root(), test::kVarnook, {"--search", "kw"});
+    const fs::path tsv = folder.root() / "rows.tsv";
+    std::ofstream(tsv, std::ios::binary) << reference.out;
+    for (auto _ : state) {
+        const auto result = runIn(folder.root(), "/bin/cat", {tsv.string()});
+        benchmark::DoNotOptimize(result.out.size());
+    }
+    state.counters["bytes"] = static_cast<double>(reference.out.size());
+}
+BENCHMARK(Cat100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class CountingSink : public RowSink, public SearchObserver {
+public:
+    void clearRows() override { m_rows = 0; }
+    void insertEngineRows(int, std::vector<ResultRow> rows, const InsertionTicket& t) override {
+        if (t.isCurrent()) {
+            m_rows += rows.size();
+        }
+    }
+    void reportEngineFailure(const EngineFailureReport&) override { m_failed = true; }
+    void engineFinished(int) override {
+        std::lock_guard lock(m_mutex);
+        ++m_finished;
+        m_changed.notify_all();
+    }
+    void waitFor(int finished) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_finished >= finished; });
+        m_finished = 0;
+    }
+    std::size_t m_rows = 0;  // written under the insertion lock only
+    bool m_failed = false;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_finished = 0;
+};
+
+void Coordinator21x50(benchmark::State& state) {
+    constexpr int kEngines = 21;
+    test::EngineFolder folder;
+    for (int i = 0; i < kEngines; ++i) {
+        folder.add("fake_fifty", "Engine" + std::to_string(i));
+    }
+    const EngineRegistry& registry = folder.load();
+    CountingSink sink;
+    SearchCoordinator coordinator(registry, sink, sink, test::kRunner);
+    for (auto _ : state) {
+        coordinator.find("kw");
+        sink.waitFor(kEngines);
+        coordinator.tick();
+    }
+    if (sink.m_failed || sink.m_rows != 50u * kEngines) {
+        state.SkipWithError("an engine failed or rows are missing");
+    }
+    state.counters["per_engine"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kEngines),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(Coordinator21x50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace varnook
+
+BENCHMARK_MAIN();
