@@ -172,6 +172,40 @@ TEST(MainWindow, FindTwiceKeepsOnlyTheSecondSearchsRows) {
     }
 }
 
+TEST(MainWindow, FindEndsAHangingEngine) {
+    WindowFixture fixture({"fake_hang"});
+    MainWindow& window = fixture.window();
+    window.keywordEdit()->setText(QStringLiteral("first"));
+    window.find();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window.coordinator().runnerPids().size() == 1; }, 10000));
+    const std::vector<int> first = window.coordinator().runnerPids();
+    window.keywordEdit()->setText(QStringLiteral("second"));
+    window.find();  // returns at once, though the first run never would
+    EXPECT_EQ(window.coordinator().listedCount(), 2);
+    window.progressTick();
+    EXPECT_EQ(window.statusLabel()->text(), QStringLiteral("还剩1个引擎没有完成"));
+    // The first runner is killed and reaped; only the second search's runner is left.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<int> pids = window.coordinator().runnerPids();
+            return pids.size() == 1 && pids != first;
+        },
+        10000));
+}
+
+TEST(MainWindow, HundredThousandRowsArrive) {
+    WindowFixture fixture({"fake_many"});
+    MainWindow& window = fixture.window();
+    window.show();
+    window.keywordEdit()->setText(QStringLiteral("kw"));
+    window.find();
+    ASSERT_TRUE(fixture.waitForSearch(120000));
+    ASSERT_EQ(window.resultModel()->rowCount(), 100000);
+    EXPECT_EQ(window.resultModel()->index(0, 0).data().toString(), QStringLiteral("many kw 99999"));
+    EXPECT_EQ(window.resultModel()->index(99999, 0).data().toString(), QStringLiteral("many kw 0"));
+}
+
 TEST(MainWindow, ProgressTickShowsCompletionAndWritesTheKeywordBack) {
     WindowFixture fixture({"fake_basic"});
     MainWindow& window = fixture.window();
@@ -353,20 +387,23 @@ TEST(MainWindow, AboutThroughF1AndTheContextMenu) {
 }
 
 TEST(MainWindow, EscapeClosesAndEndsEveryRun) {
-    WindowFixture fixture({"fake_crash_search"});
+    // One engine hangs, one waits for its failure report to be closed.
+    WindowFixture fixture({"fake_crash_search", "fake_hang"});
     MainWindow& window = fixture.window();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     window.keywordEdit()->setText(QStringLiteral("kw"));
     window.find();
     ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.messages.reports.size() == 1; }, 10000));
+    ASSERT_EQ(window.coordinator().unfinishedCount(), 2);
     QSignalSpy finished(&window, &QDialog::finished);
     QTest::keyClick(window.keywordEdit(), Qt::Key_Escape);
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.result(), QDialog::Rejected);
     EXPECT_TRUE(window.coordinator().allFinished());  // ended workers count as finished
-    EXPECT_TRUE(window.coordinator().runnerPids().empty());
+    // Killed at once, reaped by their workers soon after.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.coordinator().runnerPids().empty(); }, 10000));
 }
 
 }  // namespace

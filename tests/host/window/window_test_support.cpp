@@ -53,8 +53,8 @@ WindowFixture::~WindowFixture() {
     m_window.reset();
 }
 
-bool WindowFixture::waitForSearch() {
-    return QTest::qWaitFor([this] { return m_window->coordinator().allFinished(); }, 10000);
+bool WindowFixture::waitForSearch(int timeoutMs) {
+    return QTest::qWaitFor([this] { return m_window->coordinator().allFinished(); }, timeoutMs);
 }
 
 std::vector<std::string> WindowFixture::titles() const {
