@@ -67,18 +67,19 @@ UniqueFd killIfBelow(pid_t pid, const std::set<pid_t>& tree) {
     return handle;
 }
 
-// Waits (briefly) until every signalled process has died, so that their children have moved
-// up to the root before the next round looks.
-void awaitDeaths(const std::vector<UniqueFd>& killed) {
+using Clock = std::chrono::steady_clock;
+
+// Waits until every signalled process has died, so that their children have moved up to the
+// root before the next round looks; never past `end`.
+void awaitDeaths(const std::vector<UniqueFd>& killed, Clock::time_point end) {
     std::vector<pollfd> fds;
     for (const UniqueFd& fd : killed) {
         fds.push_back({fd.get(), POLLIN, 0});
     }
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
     for (pollfd& fd : fds) {
         while (fd.revents == 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                end - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
             if (left.count() <= 0 ||
                 (poll(&fd, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)) {
                 return;
@@ -92,9 +93,10 @@ void awaitDeaths(const std::vector<UniqueFd>& killed) {
 void killDescendantsOf(pid_t root) noexcept {
     try {
         // A killed process's children move up to the root, which adopts orphans; the next
-        // round finds them there. The bound keeps a tree that grows without end from holding
-        // the caller.
-        for (int round = 0; round < 100; ++round) {
+        // round finds them there. The bounds keep a tree that grows without end from holding
+        // the caller; whatever is still alive below the root after them is out of reach.
+        const auto end = Clock::now() + std::chrono::milliseconds(500);
+        for (int round = 0; round < 100 && Clock::now() < end; ++round) {
             std::set<pid_t> tree{root};
             std::vector<pid_t> pending{root};
             std::vector<UniqueFd> killed;
@@ -113,7 +115,7 @@ void killDescendantsOf(pid_t root) noexcept {
             if (killed.empty()) {
                 return;
             }
-            awaitDeaths(killed);
+            awaitDeaths(killed, end);
         }
     } catch (...) {
         // Nothing more can be done; the process group signal still follows.

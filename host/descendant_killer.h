@@ -11,7 +11,9 @@ namespace varnook {
 // below it: while it lives, all that its plug-in started is below it.
 //
 // Reads /proc/<pid>/task/<tid>/children; each process is signalled through a pidfd after its
-// parent was checked again, so a process id reused in the meantime is never hit. Never throws.
+// parent was checked again, so a process id reused in the meantime is never hit. Returns at
+// once when `root` has no children; otherwise waits for the killed ones to die (so that their
+// own children are found next), at most half a second in all. Never throws.
 void killDescendantsOf(pid_t root) noexcept;
 
 }  // namespace varnook
