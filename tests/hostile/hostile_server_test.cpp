@@ -132,15 +132,15 @@ private:
                 send(socket, LoopbackHttpServer::response(200, record(number) + kNextPage));
                 break;
             case Behaviour::HugeBody: {
-                // Mostly ASCII with some Chinese, as a real page; the record comes last.
+                // Mostly ASCII markup with some Chinese, as a real page; the record comes last.
                 const std::string tail = record(0);
                 if (!send(socket, "HTTP/1.1 200 OK\r\nContent-Length: " +
                                       std::to_string(kHugeBodyBytes) + "\r\n\r\n")) {
                     break;
                 }
-                std::string chunk;
+                std::string chunk = "<p>填充文字</p>\n";
                 while (chunk.size() < (1u << 20)) {
-                    chunk += "<p>filler text 填充文字</p>\n";
+                    chunk += "<p class=\"filler\">filler text of a long page</p>\n";
                 }
                 std::size_t left = kHugeBodyBytes - tail.size();
                 while (left > 0) {
