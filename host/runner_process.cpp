@@ -185,6 +185,8 @@ void RunnerProcess::killGroup() noexcept {
         ::kill(m_pid, SIGSTOP);
         killDescendantsOf(m_pid);
         ::kill(-m_pid, SIGKILL);
+        // The runner itself too: its plug-in may have moved it into another group (setpgid).
+        ::kill(m_pid, SIGKILL);
     }
 }
 

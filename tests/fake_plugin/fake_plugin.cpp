@@ -18,6 +18,8 @@
 //   FAKE_PRINT            Search and GetData print to standard output and standard error
 //   FAKE_FORK_SETSID      with FAKE_FORK_CHILD: the child first leaves the runner's session
 //                         and process group (setsid), as a daemon would
+//   FAKE_LEAVE_GROUP      Search first moves the runner out of its own process group, into
+//                         the host's (setpgid), so that a signal to the group misses it
 //   FAKE_DIE_HOW          how FAKE_DIE_IN_SEARCH and FAKE_DIE_AT_ROW end the process:
 //                         1 exit(0), 2 _exit(0), 3 abort()
 //   FAKE_DIE_IN_SEARCH    Search ends the process as FAKE_DIE_HOW says
@@ -155,6 +157,9 @@ std::int32_t fakeSearch(const std::string& keyword, varnook::frame::ResultStore&
 #endif
 #ifdef FAKE_FLOOD
     flood(4u << 20);
+#endif
+#ifdef FAKE_LEAVE_GROUP
+    setpgid(0, getpgid(getppid()));
 #endif
 #ifdef FAKE_FORK_CHILD
     if (const pid_t child = fork(); child == 0) {

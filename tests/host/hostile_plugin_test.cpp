@@ -254,6 +254,32 @@ TEST(HostilePlugin, DaemonOfAHangingPluginDiesWhenTheSearchIsEnded) {
     EXPECT_EQ(leftovers.aliveAfter(), std::vector<int>{});
 }
 
+TEST(HostilePlugin, RunnerThatLeftItsProcessGroupIsStillEnded) {
+    // The plug-in moves its runner into the host's own process group and hangs: the group
+    // signal misses the runner, which must still die, or the worker would wait for ever.
+    test::LeftoverProcesses leftovers;
+    EngineFolder folder;
+    folder.add("fake_leave_group_hang", "Leaver").add("fake_basic", "Other");
+    test::RecordingSink sink;
+    test::RecordingObserver observer;
+    int runner = 0;
+    {
+        SearchCoordinator coordinator(folder.load(), sink, observer, kRunner);
+        ASSERT_EQ(coordinator.find("kw"), FindResult::Started);
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(folder.pidFile("Leaver")); }));
+        runner = test::readPidFile(folder.pidFile("Leaver"));
+        ASSERT_TRUE(waitUntil([&] { return getpgid(runner) == getpgrp(); }));
+        ASSERT_TRUE(waitUntil([&] { return coordinator.unfinishedCount() == 1; }));
+        coordinator.endAll();
+        EXPECT_TRUE(waitUntil([&] { return test::processGone(runner); }, std::chrono::seconds(5)));
+        EXPECT_TRUE(
+            waitUntil([&] { return coordinator.runnerPids().empty(); }, std::chrono::seconds(5)));
+    }  // the destructor joins the worker, which has reaped the runner
+    EXPECT_EQ(titlesOf(sink.rows(), "basic "), kOtherRows);
+    EXPECT_TRUE(observer.reports().empty());
+    EXPECT_EQ(leftovers.aliveAfter(), std::vector<int>{});
+}
+
 TEST(HostilePlugin, CommandLineSearchSurvivesThemAllAndExitsOne) {
     test::LeftoverProcesses leftovers;
     EngineFolder folder;
