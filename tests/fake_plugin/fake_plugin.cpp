@@ -30,6 +30,8 @@
 //   FAKE_UNTERMINATED_AT_ROW  GetData (i, 0) for this index and later ones returns a text
 //                         without a zero byte, running into an unreadable page
 //   FAKE_HUGE_TEXT_MB     GetData (i, 0) returns the title followed by this many MiB of 'h'
+//   FAKE_PAST_END_BYTES   GetData (i, 1) for an index past the results returns an address of
+//                         this many bytes (with FAKE_GETSIZE, a plug-in whose rows never end)
 //   FAKE_ECHO             one result: the keyword, byte for byte, as title; address "echo"
 //   FAKE_SPECIAL          one result whose title holds a tab, CR, LF, backslash, a quote, a
 //                         control byte and code page 936 text
@@ -224,8 +226,14 @@ VARNOOK_ENGINE_GETSIZE_EXPORT()
 
 #if defined(FAKE_CRASH_AT_ROW) || defined(FAKE_PRINT) || defined(FAKE_DIE_AT_ROW) ||         \
     defined(FAKE_HANG_AT_ROW) || defined(FAKE_FLOOD) || defined(FAKE_UNTERMINATED_AT_ROW) || \
-    defined(FAKE_HUGE_TEXT_MB)
+    defined(FAKE_HUGE_TEXT_MB) || defined(FAKE_PAST_END_BYTES)
 VARNOOK_EXPORT const char* GetData(std::int32_t index, std::int32_t which) {
+#ifdef FAKE_PAST_END_BYTES
+    if (index >= FAKE_ROWS && which == 1) {
+        static const std::string address(FAKE_PAST_END_BYTES, 'f');
+        return address.c_str();
+    }
+#endif
 #ifdef FAKE_DIE_AT_ROW
     if (index >= FAKE_DIE_AT_ROW) {
         die();

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <mutex>
 
 #include "leftover_processes.h"
 #include "runner_stream_decoder.h"
@@ -313,31 +315,79 @@ TEST(HostilePlugin, CommandLineSearchSurvivesThemAllAndExitsOne) {
     EXPECT_EQ(leftovers.aliveAfter(), std::vector<int>{});
 }
 
+// Counts what reaches the list instead of keeping it in order: millions of rows inserted one
+// at a time at the top would measure the sink, not the host.
+class CountingSink : public RowSink {
+public:
+    void clearRows() override {}
+    void insertEngineRows(int, std::vector<ResultRow> rows, const InsertionTicket&) override {
+        std::lock_guard lock(m_mutex);
+        m_blocks.push_back(std::move(rows));
+    }
+    std::size_t rowsOfBlockStartingWith(const std::string& tag) const {
+        std::lock_guard lock(m_mutex);
+        for (const auto& block : m_blocks) {
+            if (!block.empty() && startsWith(block[0].title, tag)) {
+                return block.size();
+            }
+        }
+        return 0;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::vector<ResultRow>> m_blocks;
+};
+
+long residentKib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::atol(line.c_str() + 6);
+        }
+    }
+    return 0;
+}
+
 TEST(HostilePlugin, RowsWithoutEndStopAtTheRunsBudget) {
-    // GetSize answers 2^31 - 1: the runner streams empty rows until the host's budget for one
-    // run is spent; the engine fails, the other engine's rows are printed, Varnook stays small.
+    // GetSize answers 2^31 - 1 and GetData has an answer for every index: the runner streams
+    // rows until the host's budget for one run is spent; the engine fails, the other engine's rows
+    // arrive, the host stays bounded.
     test::LeftoverProcesses leftovers;
     EngineFolder folder;
-    folder.add("fake_endless_rows", "Endless").add("fake_basic", "Basic");
-    test::ProcessOptions options;
-    options.workingDir = folder.root();
-    options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
-    options.timeout = std::chrono::seconds(60);
+    folder.add("fake_endless_rows", "Endless").add("fake_basic", "Other");
+    CountingSink sink;
+    test::RecordingObserver observer;
+    const long before = residentKib();
+    long peak = before;
     const auto started = std::chrono::steady_clock::now();
-    const auto result = test::runProcess(test::kVarnook, {"--search", "kw"}, options);
-    const auto seconds =
+    {
+        SearchCoordinator coordinator(folder.load(), sink, observer, kRunner);
+        ASSERT_EQ(coordinator.find("kw"), FindResult::Started);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                peak = std::max(peak, residentKib());
+                return coordinator.allFinished();
+            },
+            std::chrono::seconds(60)));
+    }
+    const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    std::printf("rows without end: %.1f s, peak RSS of Varnook and its runners %ld MiB\n", seconds,
-                usage.ru_maxrss / 1024);
-    ASSERT_FALSE(result.timedOut);
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("Endless 引擎出错\n"), std::string::npos);
-    EXPECT_NE(result.out.find("basic kw 0\t0\thttp://basic.invalid/0\n"), std::string::npos);
-    EXPECT_NE(result.out.find("endless kw 0\t0\thttp://endless.invalid/0\n"), std::string::npos);
-    // The budget plus the list's and the output's own copies, far from 2^31 rows.
-    EXPECT_LT(usage.ru_maxrss / 1024, 1024);
+    const std::size_t rows = sink.rowsOfBlockStartingWith("endless ");
+    std::printf("rows without end: %.1f s, %zu rows kept, host RSS %ld -> %ld MiB\n", seconds, rows,
+                before / 1024, peak / 1024);
+    EXPECT_EQ(sink.rowsOfBlockStartingWith("basic "), 3u);
+    // Three real rows ("endless kw <i>", "http://endless.invalid/<i>"), then rows of an empty
+    // title and a 1000-byte address, as many as the budget holds.
+    constexpr std::uint64_t kRow = RunnerStreamDecoder::kRowOverheadBytes;
+    constexpr std::uint64_t kRealRows = 3 * (12 + 24 + kRow);
+    EXPECT_EQ(rows, 3 + (RunnerStreamDecoder::kMaxResultBytes - kRealRows) / (1000 + kRow));
+    ASSERT_EQ(observer.reports().size(), 1u);
+    EXPECT_EQ(observer.reports()[0].engineName, "Endless");
+    EXPECT_NE(observer.reports()[0].reason.find("256 MiB"), std::string::npos)
+        << observer.reports()[0].reason;
+    EXPECT_LT(peak - before, 1024 * 1024);  // far from 2^31 rows
     EXPECT_EQ(leftovers.aliveAfter(), std::vector<int>{});
 }
 
