@@ -1,8 +1,8 @@
-// Servers that misbehave on purpose. The real site-search plug-in Avrel, copied into a
-// temporary Engine folder, reaches a loopback server through http_proxy, with a fake engine
-// beside it; the search runs through the coordinator in this process, or through
-// Varnook --search. Each case must end without a crash, with a clear outcome for Avrel and
-// with the other engine's rows intact.
+// Servers that misbehave on purpose. The real site-search plug-in Avrel (and the magnet
+// plug-in Quintor), copied into a temporary Engine folder, reach a loopback server through
+// http_proxy, with a fake engine beside them; the search runs through the coordinator in this
+// process, or through Varnook --search. Each case must end without a crash, with a clear outcome
+// for Avrel and with the other engine's rows intact.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -38,13 +38,21 @@ using test::waitUntil;
 
 const std::vector<std::string> kOtherRows = {"basic kw 2", "basic kw 1", "basic kw 0"};
 
-// One result record as the search service writes it, and the next-page marker.
+// One result record as the web search service writes it, and its next-page marker.
 std::string record(int n) {
     const std::string id = std::to_string(n);
     return "<div data-log='{\"title\":\"page " + id + "\",\"url\":\"http://pan.example.com/" + id +
            "\"}'>r</div>\n";
 }
 const std::string kNextPage = "<a href=\"/s?pn=next\">下一页&gt;</a>\n";
+
+// The same for the magnet-link site (Quintor asks it, Avrel the web search service).
+std::string magnetRecord(int n) {
+    const std::string id = std::to_string(n);
+    return "<p class=\"m-meta\"><a href=\"magnet:?xt=urn:btih:" + id + "\" alt=\"下载magnet " + id +
+           "\">m</a> 磁力链接</p>\n";
+}
+const std::string kMagnetNextPage = "<a href=\"/?p=next\">下一页</a>\n";
 
 enum class Behaviour {
     Page,               // one record, no next page: the control case
@@ -68,7 +76,9 @@ public:
           m_server([this](const HttpRequest& request, int socket) { serve(request, socket); }) {}
 
     std::string proxy() const { return m_server.baseUrl(); }
+    // Requests of the web search service (Avrel), and of the magnet-link site (Quintor).
     int requests() const { return m_requests.load(); }
+    int magnetRequests() const { return m_magnetRequests.load(); }
     std::size_t bytesSent() const { return m_bytesSent.load(); }
 
 private:
@@ -101,19 +111,22 @@ private:
     }
 
     void serve(const HttpRequest& request, int socket) {
-        const int number = m_requests++;
+        const bool magnet = request.target.find("www.cilisou.org") != std::string::npos;
+        const int number = magnet ? m_magnetRequests++ : m_requests++;
+        const auto recordOf = [magnet](int n) { return magnet ? magnetRecord(n) : record(n); };
+        const std::string& nextPage = magnet ? kMagnetNextPage : kNextPage;
         switch (m_behaviour) {
             case Behaviour::Page:
-                send(socket, LoopbackHttpServer::response(200, record(0)));
+                send(socket, LoopbackHttpServer::response(200, recordOf(0)));
                 break;
             case Behaviour::CloseInBody:
-                send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + record(0));
+                send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + recordOf(0));
                 break;
             case Behaviour::CloseInSecondPage:
                 if (number == 0) {
-                    send(socket, LoopbackHttpServer::response(200, record(0) + kNextPage));
+                    send(socket, LoopbackHttpServer::response(200, recordOf(0) + nextPage));
                 } else {
-                    send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + record(1));
+                    send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + recordOf(1));
                 }
                 break;
             case Behaviour::RedirectLoop:
@@ -122,14 +135,14 @@ private:
                 break;
             case Behaviour::BrokenChunked:
                 send(socket, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n" +
-                                 record(0).substr(0, 16) + "\r\nzz\r\n" + record(0) +
+                                 recordOf(0).substr(0, 16) + "\r\nzz\r\n" + recordOf(0) +
                                  "\r\n0\r\n\r\n");
                 break;
             case Behaviour::OnlyNuls:
                 send(socket, LoopbackHttpServer::response(200, std::string(1 << 20, '\0')));
                 break;
             case Behaviour::Trickle: {
-                const std::string page = record(0) + kNextPage;
+                const std::string page = recordOf(0) + nextPage;
                 if (send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n")) {
                     for (std::size_t i = 0; pause(std::chrono::seconds(1)); ++i) {
                         if (!send(socket, std::string(1, page[i % page.size()]))) {
@@ -140,11 +153,11 @@ private:
                 break;
             }
             case Behaviour::EndlessPages:
-                send(socket, LoopbackHttpServer::response(200, record(number) + kNextPage));
+                send(socket, LoopbackHttpServer::response(200, recordOf(number) + nextPage));
                 break;
             case Behaviour::HugeBody: {
                 // Mostly ASCII markup with some Chinese, as a real page; the record comes last.
-                const std::string tail = record(0);
+                const std::string tail = recordOf(0);
                 if (!send(socket, "HTTP/1.1 200 OK\r\nContent-Length: " +
                                       std::to_string(kHugeBodyBytes) + "\r\n\r\n")) {
                     break;
@@ -169,6 +182,7 @@ private:
 
     Behaviour m_behaviour;
     std::atomic<int> m_requests{0};
+    std::atomic<int> m_magnetRequests{0};
     std::atomic<std::size_t> m_bytesSent{0};
     LoopbackHttpServer m_server;  // last: torn down first, while the counters still exist
 };
@@ -184,10 +198,14 @@ struct ThroughProxy {
     test::ScopedEnvironment httpProxy, allProxy, allProxyUpper, noProxy, noProxyUpper;
 };
 
-// An Engine folder with the real Avrel and a fake engine beside it.
-void addEngines(EngineFolder& folder) {
-    fs::copy_file(fs::path(VARNOOK_BUILD_DIR) / "Engine" / "Avrel.so",
-                  folder.engines() / "Avrel.so");
+// An Engine folder with the real Avrel (and Quintor, when asked) and a fake engine beside.
+void addEngines(EngineFolder& folder, bool withQuintor = false) {
+    for (const char* name : {"Avrel", "Quintor"}) {
+        if (withQuintor || std::string(name) == "Avrel") {
+            fs::copy_file(fs::path(VARNOOK_BUILD_DIR) / "Engine" / (std::string(name) + ".so"),
+                          folder.engines() / (std::string(name) + ".so"));
+        }
+    }
     folder.add("fake_basic", "Other");
 }
 
@@ -223,19 +241,27 @@ struct ServerCase {
     const char* name;
     Behaviour behaviour;
     std::vector<std::string> avrelRows;  // top first
-    int requests;                        // what Avrel asked for; 0: not checked
+    int avrelRequests;
+    std::vector<std::string> quintorRows;  // top first
+    int quintorRequests;
 };
 
 TEST(HostileServer, EachEndsWithAClearOutcomeAndTheOtherEnginesRows) {
-    // A fetch that fails gives the empty page, which ends the search with 0: the engine adds
-    // no rows (not even those of earlier pages) and is not counted as failed.
+    // A fetch that fails gives the empty page. Avrel's search then ends with 0: it adds no
+    // rows, not even those of earlier pages. Quintor's ends with 1 and keeps earlier pages'
+    // rows. Neither counts as failed.
     const ServerCase cases[] = {
-        {"a well-formed page", Behaviour::Page, {"page 0"}, 1},
-        {"closes in the middle of the body", Behaviour::CloseInBody, {}, 1},
-        {"closes in the middle of the second page", Behaviour::CloseInSecondPage, {}, 2},
-        {"redirects to itself", Behaviour::RedirectLoop, {}, 21},
-        {"broken chunked encoding", Behaviour::BrokenChunked, {}, 1},
-        {"a body of zero bytes only", Behaviour::OnlyNuls, {}, 1},
+        {"a well-formed page", Behaviour::Page, {"page 0"}, 1, {"magnet 0"}, 1},
+        {"closes in the middle of the body", Behaviour::CloseInBody, {}, 1, {}, 1},
+        {"closes in the middle of the second page",
+         Behaviour::CloseInSecondPage,
+         {},
+         2,
+         {"magnet 0"},
+         2},
+        {"redirects to itself", Behaviour::RedirectLoop, {}, 21, {}, 21},
+        {"broken chunked encoding", Behaviour::BrokenChunked, {}, 1, {}, 1},
+        {"a body of zero bytes only", Behaviour::OnlyNuls, {}, 1, {}, 1},
     };
     for (const ServerCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,7 +269,7 @@ TEST(HostileServer, EachEndsWithAClearOutcomeAndTheOtherEnginesRows) {
         HostileServer server(c.behaviour);
         const ThroughProxy proxy(server.proxy());
         EngineFolder folder;
-        addEngines(folder);
+        addEngines(folder, true);
         test::RecordingSink sink;
         test::RecordingObserver observer;
         {
@@ -253,10 +279,12 @@ TEST(HostileServer, EachEndsWithAClearOutcomeAndTheOtherEnginesRows) {
                 waitUntil([&] { return coordinator.allFinished(); }, std::chrono::seconds(10)));
         }
         EXPECT_EQ(titlesOf(sink.rows(), "page "), c.avrelRows);
+        EXPECT_EQ(titlesOf(sink.rows(), "magnet "), c.quintorRows);
         EXPECT_EQ(titlesOf(sink.rows(), "basic "), kOtherRows);
         EXPECT_TRUE(observer.reports().empty());
-        EXPECT_EQ(observer.finished().size(), 2u);
-        EXPECT_EQ(server.requests(), c.requests);
+        EXPECT_EQ(observer.finished().size(), 3u);
+        EXPECT_EQ(server.requests(), c.avrelRequests);
+        EXPECT_EQ(server.magnetRequests(), c.quintorRequests);
         EXPECT_EQ(leftovers.aliveAfter(), std::vector<int>{});
     }
 }
