@@ -44,6 +44,8 @@ struct Options {
     fs::path buildDir = VARNOOK_BUILD_DIR;
     std::chrono::microseconds sampleInterval{2000};
     bool allRunners = false;
+    std::vector<std::string> wrapper;  // a program (and its arguments) to run Varnook under
+    std::string engine;                // one engine only (Varnook --engine), to look at it alone
 };
 
 void usage(std::FILE* to) {
@@ -51,6 +53,7 @@ void usage(std::FILE* to) {
                  "usage: e2e_bench [--runs N] [--warmups N] [--latency-ms MS] [--pages N]\n"
                  "                 [--records N] [--songs N] [--page-kb KB] [--keyword TEXT]\n"
                  "                 [--sample-us US] [--build DIR] [--all-runners]\n"
+                 "                 [--engine NAME] [--wrapper 'PROGRAM ARGS'] (to look inside)\n"
                  "Runs `Varnook --search` of every engine in DIR/Engine (default: this build)\n"
                  "against imitated services in a private network namespace (needs root).\n");
 }
@@ -60,6 +63,20 @@ bool parseOptions(int argc, char** argv, Options& options) {
         const std::string arg = argv[i];
         if (arg == "--all-runners") {
             options.allRunners = true;
+            continue;
+        }
+        if (arg == "--wrapper" && i + 1 < argc) {
+            // Split at spaces: enough for "strace -f -o FILE" or "perf record -g".
+            std::string words = argv[++i];
+            std::size_t from = 0;
+            while (from < words.size()) {
+                const std::size_t space = words.find(' ', from);
+                const std::size_t end = space == std::string::npos ? words.size() : space;
+                if (end > from) {
+                    options.wrapper.push_back(words.substr(from, end - from));
+                }
+                from = end + 1;
+            }
             continue;
         }
         if (arg == "--help") {
@@ -89,6 +106,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
                 options.keyword = value;
             } else if (arg == "--sample-us") {
                 options.sampleInterval = std::chrono::microseconds(std::stoi(value));
+            } else if (arg == "--engine") {
+                options.engine = value;
             } else if (arg == "--build") {
                 options.buildDir = value;
             } else {
@@ -147,6 +166,13 @@ struct RunFigures {
     double cpuMs = 0;          // host and runners
     double hostCpuMs = 0;
     int runnersSeen = 0;
+    // Where the time went, from the services' log: the first request of the earliest and of
+    // the latest engine after the spawn; the mean gap between an answer and the same engine's
+    // next request; and the time from the last answer to the host's exit.
+    double firstRequestMs = 0;
+    double lastFirstRequestMs = 0;
+    double pageGapMs = 0;
+    double tailMs = 0;
     int sampleRounds = 0;
     std::map<std::string, ProcessFigures> runners;  // by engine
 };
@@ -161,7 +187,7 @@ double millis(const timeval& t) {
 
 // Checks one run against what the services served; the empty text when all is as expected.
 std::string checkRun(const MeasuredRunResult& run, const std::vector<std::string>& engines,
-                     const ServiceShape& shape, int requests, int expectedRequests) {
+                     const ImitationServices& services, int requests, int expectedRequests) {
     if (!run.started) {
         return "Varnook could not be started";
     }
@@ -175,7 +201,7 @@ std::string checkRun(const MeasuredRunResult& run, const std::vector<std::string
     std::string problems;
     const std::map<std::string, int> rows = rowsPerEngine(run.out);
     for (const std::string& engine : engines) {
-        const int want = engine == kMusicEngine ? shape.songs : shape.pages * shape.recordsPerPage;
+        const int want = services.rowsOf(engine == kMusicEngine);
         const auto found = rows.find(engine);
         const int got = found == rows.end() ? 0 : found->second;
         if (got != want) {
@@ -193,6 +219,46 @@ std::string checkRun(const MeasuredRunResult& run, const std::vector<std::string
                     std::to_string(expectedRequests) + "\n";
     }
     return problems;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double msBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+void addTimeline(RunFigures& figures, const MeasuredRunResult& run,
+                 const std::vector<Exchange>& exchanges) {
+    std::map<std::string, std::vector<const Exchange*>> bySearch;
+    Clock::time_point lastAnswer = run.startTime;
+    for (const Exchange& e : exchanges) {
+        if (e.arrived >= run.startTime) {
+            bySearch[e.search].push_back(&e);
+            lastAnswer = std::max(lastAnswer, e.answered);
+        }
+    }
+    if (bySearch.empty()) {
+        return;
+    }
+    double firstMin = 1e18;
+    double firstMax = 0;
+    double gaps = 0;
+    int gapCount = 0;
+    for (auto& [search, list] : bySearch) {
+        std::sort(list.begin(), list.end(),
+                  [](const Exchange* a, const Exchange* b) { return a->arrived < b->arrived; });
+        const double first = msBetween(run.startTime, list.front()->arrived);
+        firstMin = std::min(firstMin, first);
+        firstMax = std::max(firstMax, first);
+        for (std::size_t k = 1; k < list.size(); ++k) {
+            gaps += msBetween(list[k - 1]->answered, list[k]->arrived);
+            ++gapCount;
+        }
+    }
+    figures.firstRequestMs = firstMin;
+    figures.lastFirstRequestMs = firstMax;
+    figures.pageGapMs = gapCount > 0 ? gaps / gapCount : 0;
+    figures.tailMs = msBetween(lastAnswer, run.startTime) + run.wall.count();
 }
 
 RunFigures figuresOf(const MeasuredRunResult& run, double idealMs) {
@@ -248,20 +314,36 @@ std::string benchmarkBody(const Options& options, const std::vector<std::string>
         static_cast<int>(std::count_if(engines.begin(), engines.end(), [](const std::string& e) {
             return e != kMagnetEngine && e != kMusicEngine;
         }));
-    const int expectedRequests = services.expectedRequests(siteEngines);
+    int expectedRequests = 0;
+    int expectedRows = 0;
+    for (const std::string& engine : engines) {
+        expectedRequests += services.requestsOf(engine == kMusicEngine);
+        expectedRows += services.rowsOf(engine == kMusicEngine);
+    }
     const double idealMs = static_cast<double>(options.shape.pages * options.shape.latency.count());
 
     MeasuredRunOptions runOptions;
     runOptions.program = options.buildDir / "Varnook";
     runOptions.args = {"--search", options.keyword, "--json"};
+    if (!options.engine.empty()) {
+        runOptions.args.push_back("--engine");
+        runOptions.args.push_back(options.engine);
+    }
+    if (!options.wrapper.empty()) {
+        // The wrapper becomes the watched process; the runners are no longer its children.
+        runOptions.args.insert(runOptions.args.begin(), runOptions.program.string());
+        runOptions.args.insert(runOptions.args.begin(), options.wrapper.begin() + 1,
+                               options.wrapper.end());
+        runOptions.program = options.wrapper.front();
+    }
     runOptions.workingDir = options.buildDir;
     runOptions.unsetEnv = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
                            "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
     runOptions.childProgram = kRunnerProgram;
     runOptions.sampleInterval = options.sampleInterval;
 
-    std::printf("Engines: %zu (%d site search, magnet, music); %d requests and %d rows a search\n",
-                engines.size(), siteEngines, expectedRequests, services.expectedRows(siteEngines));
+    std::printf("Engines: %zu (%d site search); %d requests and %d rows a search\n", engines.size(),
+                siteEngines, expectedRequests, expectedRows);
     std::printf(
         "Service latency %lld ms a page, %d pages of %d records, %d songs, pages of about "
         "%zu KiB; keyword '%s'\n",
@@ -283,13 +365,13 @@ std::string benchmarkBody(const Options& options, const std::vector<std::string>
         const std::size_t before = server.requests().size();
         const MeasuredRunResult run = runMeasured(runOptions);
         const int requests = static_cast<int>(server.requests().size() - before);
-        const std::string problem =
-            checkRun(run, engines, options.shape, requests, expectedRequests);
+        const std::string problem = checkRun(run, engines, services, requests, expectedRequests);
         if (!problem.empty()) {
             std::fflush(stdout);
             return "run " + std::to_string(i + 1) + ": " + problem;
         }
-        const RunFigures figures = figuresOf(run, idealMs);
+        RunFigures figures = figuresOf(run, idealMs);
+        addTimeline(figures, run, services.exchanges());
         const bool warmup = i < options.warmups;
         const std::string label = warmup ? "warm-up" : std::to_string(i - options.warmups + 1);
         std::printf("%-8s %9.0f %7.3f %10.1f %12.1f %11.1f %9.0f %9.0f %8d\n", label.c_str(),
@@ -314,6 +396,10 @@ std::string benchmarkBody(const Options& options, const std::vector<std::string>
     const Spread runner = column(&RunFigures::runnerPeakMib);
     const Spread cpu = column(&RunFigures::cpuMs);
     const Spread hostCpu = column(&RunFigures::hostCpuMs);
+    const Spread firstRequest = column(&RunFigures::firstRequestMs);
+    const Spread lastFirstRequest = column(&RunFigures::lastFirstRequestMs);
+    const Spread pageGap = column(&RunFigures::pageGapMs);
+    const Spread tail = column(&RunFigures::tailMs);
     const std::string heading = "over " + std::to_string(measured.size()) + " runs";
     std::printf("\n%-22s %10s %10s %10s\n", heading.c_str(), "median", "min", "max");
     auto line = [](const char* name, const Spread& s, const char* format) {
@@ -331,6 +417,11 @@ std::string benchmarkBody(const Options& options, const std::vector<std::string>
     line("largest runner MiB", runner, "%10.1f");
     line("CPU ms (all)", cpu, "%10.0f");
     line("CPU ms (host alone)", hostCpu, "%10.0f");
+    std::printf("where the time goes:\n");
+    line("  first request ms", firstRequest, "%10.1f");
+    line("  last first request", lastFirstRequest, "%10.1f");
+    line("  gap between pages", pageGap, "%10.2f");
+    line("  last answer to exit", tail, "%10.1f");
     std::printf("\nAims: ratio <= 1.15 (median %.3f: %s), host peak < 100 MiB (median %.1f: %s)\n",
                 ratio.median, ratio.median <= 1.15 ? "met" : "missed", host.median,
                 host.median < 100 ? "met" : "missed");
@@ -361,7 +452,14 @@ int main(int argc, char** argv) {
         usage(stderr);
         return 2;
     }
-    const std::vector<std::string> engines = engineNames(options.buildDir / "Engine");
+    std::vector<std::string> engines = engineNames(options.buildDir / "Engine");
+    if (!options.engine.empty()) {
+        if (std::find(engines.begin(), engines.end(), options.engine) == engines.end()) {
+            std::fprintf(stderr, "e2e_bench: no engine %s in the build\n", options.engine.c_str());
+            return 2;
+        }
+        engines = {options.engine};
+    }
     if (!fs::exists(options.buildDir / "Varnook") || engines.empty()) {
         std::fprintf(stderr, "e2e_bench: no Varnook with plug-ins in %s (build it first)\n",
                      options.buildDir.c_str());

@@ -79,10 +79,34 @@ ImitationServices::ImitationServices(ServiceShape shape) : m_shape(std::move(sha
 
 LoopbackHttpServer::Handler ImitationServices::handler() const {
     return [this](const HttpRequest& request, int socket) {
+        Exchange exchange{searchOf(request), std::chrono::steady_clock::now(), {}};
         const std::string answer = respond(request);
-        std::this_thread::sleep_for(m_shape.latency);
+        std::this_thread::sleep_until(exchange.arrived + m_shape.latency);
         LoopbackHttpServer::sendAll(socket, answer);
+        exchange.answered = std::chrono::steady_clock::now();
+        std::lock_guard lock(m_mutex);
+        m_exchanges.push_back(std::move(exchange));
     };
+}
+
+std::vector<Exchange> ImitationServices::exchanges() const {
+    std::lock_guard lock(m_mutex);
+    return m_exchanges;
+}
+
+std::string ImitationServices::searchOf(const HttpRequest& request) {
+    const std::string hostHeader = request.header("Host");
+    const std::string_view host = hostName(hostHeader);
+    if (host == kWebSearchHost) {
+        return siteDomain(queryValue(request.target, "wd"));
+    }
+    if (host == kMagnetHost) {
+        return "magnet";
+    }
+    if (host == kMusicHost) {
+        return "music";
+    }
+    return "other";
 }
 
 std::string ImitationServices::respond(const HttpRequest& request) const {
@@ -176,14 +200,6 @@ std::string ImitationServices::musicPage() const {
     pad(page);
     page += "</div>\n</body></html>\n";
     return page;
-}
-
-int ImitationServices::expectedRows(int siteEngines) const {
-    return (siteEngines + 1) * m_shape.pages * m_shape.recordsPerPage + m_shape.songs;
-}
-
-int ImitationServices::expectedRequests(int siteEngines) const {
-    return (siteEngines + 1) * m_shape.pages + 1;
 }
 
 void ImitationServices::pad(std::string& page) const {

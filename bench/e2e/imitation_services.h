@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "support/loopback_http_server.h"
 
@@ -17,6 +19,14 @@ struct ServiceShape {
     std::size_t pageBytes = 100 * 1024;      // filler brings a page up to this size
 };
 
+// One answered request: which search it served (the target domain of a web search, or
+// "magnet" or "music") and when it arrived and was answered.
+struct Exchange {
+    std::string search;
+    std::chrono::steady_clock::time_point arrived;
+    std::chrono::steady_clock::time_point answered;
+};
+
 // Imitations of the web search result page, the magnet-link search site and the music search
 // service, told apart by the Host header, in the shapes the engines read. Every page but the
 // last of a paged service carries the next-page link; the last does not, so a search of
@@ -26,7 +36,8 @@ class ImitationServices {
 public:
     explicit ImitationServices(ServiceShape shape);
 
-    // The handler to give a LoopbackHttpServer.
+    // The handler to give a LoopbackHttpServer; it logs every exchange. The latency counts
+    // from the arrival of the request, page building included.
     test::LoopbackHttpServer::Handler handler() const;
 
     // The response (status line, headers, body) for one request; without the latency.
@@ -36,11 +47,15 @@ public:
     std::string magnetPage(int pageNumber) const;
     std::string musicPage() const;
 
-    // The rows one search of every engine should print: nineteen web searches and the magnet
-    // site at pages x records each, and the songs.
-    int expectedRows(int siteEngines) const;
-    // Requests of that search: one per page of every paged engine, one for the music.
-    int expectedRequests(int siteEngines) const;
+    // Every exchange so far, in the order they were answered.
+    std::vector<Exchange> exchanges() const;
+
+    // What one engine's search should cost and give: the music service answers one request
+    // with the songs, the paged services `pages` requests with `recordsPerPage` each.
+    int requestsOf(bool music) const { return music ? 1 : m_shape.pages; }
+    int rowsOf(bool music) const {
+        return music ? m_shape.songs : m_shape.pages * m_shape.recordsPerPage;
+    }
 
     const ServiceShape& shape() const { return m_shape; }
 
@@ -48,7 +63,12 @@ private:
     // Text without any marker the engines look for, to pad `page` up to the page size.
     void pad(std::string& page) const;
 
+    // Which search a request belongs to, for the exchange log.
+    static std::string searchOf(const test::HttpRequest& request);
+
     ServiceShape m_shape;
+    mutable std::mutex m_mutex;
+    mutable std::vector<Exchange> m_exchanges;
 };
 
 }  // namespace varnook::bench

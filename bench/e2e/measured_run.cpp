@@ -117,6 +117,7 @@ MeasuredRunResult runMeasured(const MeasuredRunOptions& options) {
 
     pid_t pid = -1;
     const auto start = Clock::now();
+    result.startTime = start;
     if (posix_spawn(&pid, options.program.c_str(), &setup.actions, nullptr, argv.data(),
                     envp.data()) != 0) {
         return result;

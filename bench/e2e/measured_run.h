@@ -29,6 +29,7 @@ struct MeasuredRunResult {
     int signal = 0;     // when a signal ended it
     std::string out;
     std::string err;
+    std::chrono::steady_clock::time_point startTime;    // just before the spawn
     std::chrono::duration<double, std::milli> wall{0};  // from the spawn to the exit
     rusage usage{};                            // of the program and every descendant it waited for
     ProcessFigures process;                    // the program's own figures, sampled
