@@ -299,12 +299,17 @@ Spread spreadOf(std::vector<double> values) {
 }
 
 void printRunnerTable(const RunFigures& run) {
-    std::printf("\n  %-10s %12s %12s %8s\n", "runner", "VmHWM MiB", "CPU ms", "samples");
+    std::printf("\n  %-10s %12s %14s %8s\n", "runner", "VmHWM MiB", "main CPU ms", "samples");
+    double total = 0;
     for (const auto& [engine, figures] : run.runners) {
-        std::printf("  %-10s %12.1f %12.0f %8d\n", engine.c_str(), mib(figures.peakKib),
-                    figures.cpuMs, figures.samples);
+        std::printf("  %-10s %12.1f %14.1f %8d\n", engine.c_str(), mib(figures.peakKib),
+                    figures.mainThreadCpuMs, figures.samples);
+        total += figures.mainThreadCpuMs;
     }
-    std::printf("  (runner CPU as last sampled; the totals above come from wait4)\n");
+    std::printf("  %-10s %12s %14.1f\n", "all", "", total);
+    std::printf(
+        "  (main-thread CPU of each runner from /proc/<pid>/schedstat, as last sampled\n"
+        "  before it ended; the totals above come from wait4)\n");
 }
 
 std::string benchmarkBody(const Options& options, const std::vector<std::string>& engines) {

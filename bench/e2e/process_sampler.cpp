@@ -91,12 +91,18 @@ bool look(pid_t pid, const std::string& program, ProcessFigures& figures) {
     // memory any more.
     figures.cpuMs = std::max(figures.cpuMs, stat.cpuMs);
     figures.childrenCpuMs = std::max(figures.childrenCpuMs, stat.childrenCpuMs);
+    const std::string schedstat = readProcFile(dir + "/schedstat");
+    if (!schedstat.empty()) {
+        figures.mainThreadCpuMs =
+            std::max(figures.mainThreadCpuMs, std::strtod(schedstat.c_str(), nullptr) / 1e6);
+    }
     const long peak = peakKib(readProcFile(dir + "/status"));
     if (peak < 0) {
         return false;
     }
-    if (figures.program.empty()) {
-        figures.program = stat.comm;
+    figures.program = stat.comm;
+    // Read until it shows: just after the exec the new command line may not be there yet.
+    if (figures.argument.empty()) {
         const std::string cmdline = readProcFile(dir + "/cmdline");
         const std::size_t first = cmdline.find('\0');
         if (first != std::string::npos) {

@@ -19,6 +19,9 @@ struct ProcessFigures {
     long peakKib = 0;          // VmHWM: the kernel's own high-water mark of the resident set
     double cpuMs = 0;          // user + system time of the process (all its threads)
     double childrenCpuMs = 0;  // user + system time of its children already reaped
+    // CPU time of the main thread from /proc/<pid>/schedstat: nanoseconds, where the times
+    // above come in clock ticks (10 ms), too coarse for a runner's share.
+    double mainThreadCpuMs = 0;
     int samples = 0;
 };
 
