@@ -173,6 +173,7 @@ struct RunFigures {
     double lastFirstRequestMs = 0;
     double pageGapMs = 0;
     double tailMs = 0;
+    int peakConcurrent = 0;  // requests the services held at one time
     int sampleRounds = 0;
     std::map<std::string, ProcessFigures> runners;  // by engine
 };
@@ -239,6 +240,20 @@ void addTimeline(RunFigures& figures, const MeasuredRunResult& run,
     }
     if (bySearch.empty()) {
         return;
+    }
+    // Requests in hand at once: +1 at each arrival, -1 at each answer.
+    std::vector<std::pair<Clock::time_point, int>> steps;
+    for (const auto& [search, list] : bySearch) {
+        for (const Exchange* e : list) {
+            steps.emplace_back(e->arrived, 1);
+            steps.emplace_back(e->answered, -1);
+        }
+    }
+    std::sort(steps.begin(), steps.end());
+    int inHand = 0;
+    for (const auto& [when, step] : steps) {
+        inHand += step;
+        figures.peakConcurrent = std::max(figures.peakConcurrent, inHand);
     }
     double firstMin = 1e18;
     double firstMax = 0;
@@ -427,6 +442,11 @@ std::string benchmarkBody(const Options& options, const std::vector<std::string>
     line("  last first request", lastFirstRequest, "%10.1f");
     line("  gap between pages", pageGap, "%10.2f");
     line("  last answer to exit", tail, "%10.1f");
+    std::vector<double> concurrent;
+    for (const RunFigures& f : measured) {
+        concurrent.push_back(f.peakConcurrent);
+    }
+    line("requests held at once", spreadOf(concurrent), "%10.0f");
     std::printf("\nAims: ratio <= 1.15 (median %.3f: %s), host peak < 100 MiB (median %.1f: %s)\n",
                 ratio.median, ratio.median <= 1.15 ? "met" : "missed", host.median,
                 host.median < 100 ? "met" : "missed");
