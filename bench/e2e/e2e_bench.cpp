@@ -10,6 +10,7 @@
 // Exit status: 0 every run printed what the services served; 1 a run went wrong; 2 usage;
 // 77 no private network could be had here (needs root and network namespaces), so nothing ran.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -157,6 +158,30 @@ std::map<std::string, int> rowsPerEngine(const std::string& out) {
     return rows;
 }
 
+// The machine's CPU counters of /proc/stat, in milliseconds summed over all CPUs.
+struct MachineCpu {
+    double busyMs = 0;   // user, nice, system, irq, softirq
+    double stealMs = 0;  // time the hypervisor gave to other guests
+};
+
+MachineCpu readMachineCpu() {
+    MachineCpu cpu;
+    std::FILE* file = std::fopen("/proc/stat", "r");
+    if (file == nullptr) {
+        return cpu;
+    }
+    unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0,
+                       steal = 0;
+    if (std::fscanf(file, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &user, &nice, &system,
+                    &idle, &iowait, &irq, &softirq, &steal) == 8) {
+        const double msPerTick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+        cpu.busyMs = static_cast<double>(user + nice + system + irq + softirq) * msPerTick;
+        cpu.stealMs = static_cast<double>(steal) * msPerTick;
+    }
+    std::fclose(file);
+    return cpu;
+}
+
 struct RunFigures {
     double wallMs = 0;
     double ratio = 0;
@@ -174,6 +199,10 @@ struct RunFigures {
     double pageGapMs = 0;
     double tailMs = 0;
     int peakConcurrent = 0;  // requests the services held at one time
+    // What else the machine did meanwhile, in CPUs kept busy on average: work of other
+    // processes (all busy time less this search's) and time stolen by the hypervisor.
+    double otherCpus = 0;
+    double stolenCpus = 0;
     int sampleRounds = 0;
     std::map<std::string, ProcessFigures> runners;  // by engine
 };
@@ -376,14 +405,17 @@ std::string benchmarkBody(const Options& options, const std::vector<std::string>
         "largest of host and runners.\nCPU: user + system from wait4 (host and every "
         "runner); host alone from its /proc/<pid>/stat after it exited.\n\n",
         static_cast<long long>(options.sampleInterval.count()));
-    std::printf("%-8s %9s %7s %10s %12s %11s %9s %9s %8s\n", "run", "wall ms", "ratio", "host MiB",
-                "runner MiB", "maxrss MiB", "CPU ms", "host CPU", "runners");
+    std::printf("%-8s %9s %7s %10s %12s %11s %9s %9s %8s %7s %7s\n", "run", "wall ms", "ratio",
+                "host MiB", "runner MiB", "maxrss MiB", "CPU ms", "host CPU", "runners", "others",
+                "stolen");
     std::fflush(stdout);
 
     std::vector<RunFigures> measured;
     for (int i = 0; i < options.warmups + options.runs; ++i) {
         const std::size_t before = server.requests().size();
+        const MachineCpu cpuBefore = readMachineCpu();
         const MeasuredRunResult run = runMeasured(runOptions);
+        const MachineCpu cpuAfter = readMachineCpu();
         const int requests = static_cast<int>(server.requests().size() - before);
         const std::string problem = checkRun(run, engines, services, requests, expectedRequests);
         if (!problem.empty()) {
@@ -392,11 +424,17 @@ std::string benchmarkBody(const Options& options, const std::vector<std::string>
         }
         RunFigures figures = figuresOf(run, idealMs);
         addTimeline(figures, run, services.exchanges());
+        if (figures.wallMs > 0) {
+            figures.otherCpus =
+                std::max(0.0, cpuAfter.busyMs - cpuBefore.busyMs - figures.cpuMs) / figures.wallMs;
+            figures.stolenCpus = (cpuAfter.stealMs - cpuBefore.stealMs) / figures.wallMs;
+        }
         const bool warmup = i < options.warmups;
         const std::string label = warmup ? "warm-up" : std::to_string(i - options.warmups + 1);
-        std::printf("%-8s %9.0f %7.3f %10.1f %12.1f %11.1f %9.0f %9.0f %8d\n", label.c_str(),
-                    figures.wallMs, figures.ratio, figures.hostPeakMib, figures.runnerPeakMib,
-                    figures.maxrssMib, figures.cpuMs, figures.hostCpuMs, figures.runnersSeen);
+        std::printf("%-8s %9.0f %7.3f %10.1f %12.1f %11.1f %9.0f %9.0f %8d %7.2f %7.2f\n",
+                    label.c_str(), figures.wallMs, figures.ratio, figures.hostPeakMib,
+                    figures.runnerPeakMib, figures.maxrssMib, figures.cpuMs, figures.hostCpuMs,
+                    figures.runnersSeen, figures.otherCpus, figures.stolenCpus);
         std::fflush(stdout);
         if (!warmup) {
             measured.push_back(figures);
@@ -447,6 +485,9 @@ std::string benchmarkBody(const Options& options, const std::vector<std::string>
         concurrent.push_back(f.peakConcurrent);
     }
     line("requests held at once", spreadOf(concurrent), "%10.0f");
+    std::printf("machine meanwhile (of %ld CPUs):\n", sysconf(_SC_NPROCESSORS_ONLN));
+    line("  CPUs busy with others", column(&RunFigures::otherCpus), "%10.2f");
+    line("  CPUs stolen", column(&RunFigures::stolenCpus), "%10.2f");
     std::printf("\nAims: ratio <= 1.15 (median %.3f: %s), host peak < 100 MiB (median %.1f: %s)\n",
                 ratio.median, ratio.median <= 1.15 ? "met" : "missed", host.median,
                 host.median < 100 ? "met" : "missed");
