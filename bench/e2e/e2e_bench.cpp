@@ -7,6 +7,12 @@
 // fetched one after the other: pages x latency), the peak resident memory of the host and of
 // every engine runner, and the CPU time of the host and its runners.
 //
+// The ideal assumes the CPU work costs nothing; most of the difference is the start-up of the
+// host and of 21 runners (each loads its plug-in and libcurl's libraries), which on a machine
+// with few cores busy with other work waits for CPU. The "others" column shows how busy the
+// rest of the machine kept its CPUs during each run; `chrt -r 10` gives the benchmark's
+// processes the CPU whenever they want it, which shows the product's own figures there.
+//
 // Exit status: 0 every run printed what the services served; 1 a run went wrong; 2 usage;
 // 77 no private network could be had here (needs root and network namespaces), so nothing ran.
 #include <sys/resource.h>
