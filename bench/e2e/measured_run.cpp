@@ -12,30 +12,14 @@
 #include <cerrno>
 #include <optional>
 
+#include "unique_fd.h"
+
 extern char** environ;
 
 namespace varnook::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    void reset(int fd = -1) {
-        if (m_fd >= 0) {
-            close(m_fd);
-        }
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
 
 struct SpawnSetup {
     posix_spawn_file_actions_t actions;
@@ -58,7 +42,7 @@ std::vector<std::string> environmentWithout(const std::vector<std::string>& unse
 }
 
 // Reads what is there now; false at end of file.
-bool drain(Fd& fd, std::string& into) {
+bool drain(UniqueFd& fd, std::string& into) {
     char buffer[65536];
     for (;;) {
         const ssize_t got = read(fd.get(), buffer, sizeof buffer);
@@ -86,11 +70,11 @@ MeasuredRunResult runMeasured(const MeasuredRunOptions& options) {
     if (pipe2(outEnds, O_CLOEXEC) != 0) {
         return result;
     }
-    Fd outRead(outEnds[0]), outWrite(outEnds[1]);
+    UniqueFd outRead(outEnds[0]), outWrite(outEnds[1]);
     if (pipe2(errEnds, O_CLOEXEC) != 0) {
         return result;
     }
-    Fd errRead(errEnds[0]), errWrite(errEnds[1]);
+    UniqueFd errRead(errEnds[0]), errWrite(errEnds[1]);
     fcntl(outRead.get(), F_SETFL, O_NONBLOCK);
     fcntl(errRead.get(), F_SETFL, O_NONBLOCK);
 
@@ -123,7 +107,7 @@ MeasuredRunResult runMeasured(const MeasuredRunOptions& options) {
         return result;
     }
     result.started = true;
-    Fd exitFd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+    UniqueFd exitFd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
     outWrite.reset();
     errWrite.reset();
 
