@@ -2,10 +2,12 @@
 
 #include <QStringList>
 
+#include "search_messages.h"
+
 namespace varnook {
 
 QString supportContact() {
-    return QStringLiteral("Varnook 用户交流群");
+    return QString::fromUtf8(kSupportContact);
 }
 
 QString mainWindowTitle() {
