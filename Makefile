@@ -7,7 +7,7 @@ GENERATOR  ?= Ninja
 ARGS       ?=
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build build-asan build-fuzz run test test-asan test-plain test-fuzz fuzz bench clean
+.PHONY: all deps build build-asan build-fuzz run test test-asan test-plain test-fuzz fuzz bench bench-e2e clean
 
 all: build
 
@@ -56,6 +56,11 @@ test-asan: build-asan
 
 bench: build
 	cmake --build $(BUILD) --target benchmarks
+
+# One search of every real plug-in against imitated services in a private network namespace
+# (root); `make bench-e2e ARGS='--runs 9'` passes options on.
+bench-e2e: build
+	BUILD=$(abspath $(BUILD)) bash bench/e2e/run $(ARGS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,6 +1,9 @@
 #include "text_search.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "ascii_run.h"
 
 namespace varnook::frame {
 namespace {
@@ -42,15 +45,45 @@ TextPos findText(std::string_view text, std::string_view what, TextPos from, Let
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char first = static_cast<unsigned char>(what[0]);
     const unsigned char firstFolded = foldAscii(first);
+    // Inside a run of ASCII bytes every byte starts a character, so candidates there can be
+    // looked for with memchr; only a letter searched without regard to case needs the byte
+    // loop. Pages are mostly ASCII, and markers are often near their end.
+    const bool byMemchr =
+        letterCase == LetterCase::Exact || (firstFolded < 'a' || firstFolded > 'z');
     const std::size_t last = n - what.size();  // last index at which `what` still fits
     while (i <= last) {
         const unsigned char c = t[i];
-        const bool candidate =
-            letterCase == LetterCase::Exact ? c == first : foldAscii(c) == firstFolded;
-        if (candidate && equalAt(t + i, what, letterCase)) {
-            return static_cast<TextPos>(i) + 1;
+        if (c >= 0x80) {
+            // A double-byte character: only its first byte may start a match.
+            if (c == first && equalAt(t + i, what, letterCase)) {
+                return static_cast<TextPos>(i) + 1;
+            }
+            i += 2;
+            continue;
         }
-        i += (c >= 0x80) ? 2 : 1;
+        const std::size_t runEnd = asciiRunEnd(text, i);
+        const std::size_t stop = std::min(runEnd, last + 1);
+        if (byMemchr) {
+            while (i < stop) {
+                const void* hit = std::memchr(t + i, first, stop - i);
+                if (hit == nullptr) {
+                    break;
+                }
+                const auto at =
+                    static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - t);
+                if (equalAt(t + at, what, letterCase)) {
+                    return static_cast<TextPos>(at) + 1;
+                }
+                i = at + 1;
+            }
+        } else {
+            for (; i < stop; ++i) {
+                if (foldAscii(t[i]) == firstFolded && equalAt(t + i, what, letterCase)) {
+                    return static_cast<TextPos>(i) + 1;
+                }
+            }
+        }
+        i = runEnd;
     }
     return kNotFound;
 }

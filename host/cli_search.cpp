@@ -33,7 +33,9 @@ public:
         : m_err(err), m_errMutex(errMutex), m_wakeFd(wakeFd) {}
     void reportEngineFailure(const EngineFailureReport& report) override {
         std::lock_guard lock(m_errMutex);
-        m_err << engineFailureLine(report.engineName) << '\n' << std::flush;
+        // One piece, so that one write puts the whole line out: runners print to the same
+        // standard error, and a plug-in's bytes must not land inside the line.
+        m_err << (engineFailureLine(report.engineName) + '\n') << std::flush;
         m_failed = true;
     }
     void engineFinished(int) override {
@@ -141,7 +143,7 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
         if (Clock::now() >= nextTick) {
             const ProgressTick tick = coordinator.tick();
             std::lock_guard lock(errMutex);
-            err << tick.status << '\n' << std::flush;
+            err << (tick.status + '\n') << std::flush;
             if (tick.complete) {
                 completionShown = true;
                 break;
@@ -151,7 +153,7 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
     }
     if (!completionShown) {
         std::lock_guard lock(errMutex);
-        err << completionMessage() << '\n' << std::flush;
+        err << (completionMessage() + '\n') << std::flush;
     }
     rows.write(out, registry, commandLine.json);
     return observer.anyFailed() ? 1 : 0;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "descendant_killer.h"
+
 extern char** environ;
 
 namespace varnook {
@@ -178,7 +180,13 @@ std::optional<RunnerProcess> RunnerProcess::start(const std::filesystem::path& r
 
 void RunnerProcess::killGroup() noexcept {
     if (!m_reaped && m_pid > 0) {
+        // A plug-in may have started processes outside the group (setsid); the runner adopts
+        // them, so while it lives they are all below it. Stopped, it starts no more.
+        ::kill(m_pid, SIGSTOP);
+        killDescendantsOf(m_pid);
         ::kill(-m_pid, SIGKILL);
+        // The runner itself too: its plug-in may have moved it into another group (setpgid).
+        ::kill(m_pid, SIGKILL);
     }
 }
 

@@ -20,7 +20,8 @@ std::filesystem::path defaultRunnerPath();
 // The runner is started with its standard input reading the keyword (bytes, unchanged), its
 // standard output on the host's standard error (a plug-in that prints cannot touch the result
 // stream), the result stream on its descriptor 3 and nothing else open; it leads a process
-// group of its own, so killGroup() also ends whatever the plug-in forked, and it dies with the
+// group of its own, so killGroup() also ends whatever the plug-in forked (and what left the
+// group: the runner adopts orphans, killGroup() walks the tree below it), and it dies with the
 // thread that started it (the runner sets PR_SET_PDEATHSIG itself).
 //
 // Not thread-safe: the owner serialises killGroup() against reap(), so that a signal never
@@ -46,7 +47,8 @@ public:
     int exitFd() const { return m_exit.get(); }
     void closeStream() { m_stream.reset(); }
 
-    // SIGKILL to the runner's whole process group; does nothing once reaped.
+    // SIGKILL to the runner's whole process group and to every process below the runner,
+    // also those that left the group; does nothing once reaped.
     void killGroup() noexcept;
     // Kills what is left of the group (a runner that exited may leave forked children) and
     // waits for the runner; returns its wait status. Only the first call waits.

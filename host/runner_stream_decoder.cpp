@@ -158,6 +158,13 @@ bool RunnerStreamDecoder::decodeOne() {
             if (!need(4 + std::size_t{titleLength} + 4 + addressLength)) {
                 return false;
             }
+            const std::uint64_t cost =
+                std::uint64_t{titleLength} + addressLength + kRowOverheadBytes;
+            if (m_resultBytes + cost > kMaxResultBytes) {
+                fail("rows beyond the cap of " + std::to_string(kMaxResultBytes >> 20) + " MiB");
+                return false;
+            }
+            m_resultBytes += cost;
             m_rows.push_back(ResultRow{m_pending.substr(body + 4, titleLength), m_kindText,
                                        m_pending.substr(addressAt + 4, addressLength)});
             ++m_rowsDecoded;

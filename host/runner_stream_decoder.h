@@ -26,9 +26,10 @@ namespace varnook {
 //                                        N and all its rows
 //
 // Anything else is malformed: another tag, a record out of this order, a field longer than
-// kMaxFieldBytes, more rows than GetSize announced, an E whose number is not the rows sent (or
-// that comes before all announced rows), any byte after E. A stream that ends before E is
-// truncated. Either way the engine counts as failed; the rows decoded before the fault stay.
+// kMaxFieldBytes, rows beyond kMaxResultBytes, more rows than GetSize announced, an E whose number
+// is not the rows sent (or that comes before all announced rows), any byte after E. A stream that
+// ends before E is truncated. Either way the engine counts as failed; the rows decoded before the
+// fault stay.
 //
 // Bytes may arrive in pieces of any size: a record that is not complete yet is kept for the
 // next feed. The decoder touches no file and no process, so it can be fed any bytes.
@@ -38,6 +39,12 @@ public:
     // far shorter; the cap keeps a broken or hostile runner from making the host allocate
     // without bound.
     static constexpr std::uint32_t kMaxFieldBytes = 16u * 1024 * 1024;
+    // All rows of one run together may cost the host at most 256 MiB, each row counted as its
+    // two fields plus kRowOverheadBytes. Real engines stay far below it (a thousand pages of
+    // fifty results are some 10 MiB); without it a plug-in whose GetSize answers 2^31 - 1 grew
+    // the host by some 130 MB a second until memory ran out. The rows within it are kept.
+    static constexpr std::uint64_t kMaxResultBytes = 256u * 1024 * 1024;
+    static constexpr std::uint64_t kRowOverheadBytes = sizeof(ResultRow);
 
     enum class State { Reading, Complete, Malformed };
 
@@ -78,6 +85,7 @@ private:
     std::optional<std::int32_t> m_searchResult;
     std::optional<std::int32_t> m_count;
     std::uint32_t m_rowsDecoded = 0;
+    std::uint64_t m_resultBytes = 0;
     std::vector<ResultRow> m_rows;
 };
 

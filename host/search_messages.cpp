@@ -1,13 +1,6 @@
 #include "search_messages.h"
 
 namespace varnook {
-namespace {
-
-// Where users get help; the same group is named in the completion message.
-constexpr const char* kSupportContact = "Varnook 用户交流群";
-
-}  // namespace
-
 std::string progressMessage(int unfinishedCount) {
     return "还剩" + std::to_string(unfinishedCount) + "个引擎没有完成";
 }

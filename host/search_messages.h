@@ -9,6 +9,10 @@ namespace varnook {
 // Find was given an empty keyword (a keyword of blanks is not empty).
 inline constexpr const char* kEmptyKeywordMessage = "关键字不能为空";
 
+// Where users get help: the support group named in the failure report, the completion message
+// and the window's own texts.
+inline constexpr const char* kSupportContact = "Varnook 用户交流群";
+
 // Caption of an engine failure report.
 inline constexpr const char* kEngineFailureCaption = "提示";
 

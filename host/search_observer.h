@@ -29,7 +29,8 @@ public:
     virtual void reportEngineFailure(const EngineFailureReport& report) = 0;
 
     // The worker of `engineIndex` has just finished (it already counts as finished). For owners
-    // that want to act before the next progress tick; must not block.
+    // that want to act before the next progress tick; must not block: the coordinator's
+    // destructor waits for a call of it that is running.
     virtual void engineFinished(int engineIndex) {}
 };
 

@@ -191,11 +191,18 @@ void deliver(State& state, RunOutcome& outcome) {
         report.reason = outcome.reason;
         unlessEnded(state, [&] { shared.observer->reportEngineFailure(report); });
     }
+    bool ended = false;
     {
         std::lock_guard lock(state.mutex);
         state.finished = true;
+        ended = state.ended;
     }
-    unlessEnded(state, [&] { shared.observer->engineFinished(state.job.engineIndex); });
+    // engineFinished never blocks, so the worker stays joinable through it: the coordinator's
+    // destructor then waits for the call instead of leaving it running into an observer that
+    // its owner is about to destroy.
+    if (!ended) {
+        shared.observer->engineFinished(state.job.engineIndex);
+    }
 }
 
 void runWorker(std::shared_ptr<State> state) {

@@ -9,7 +9,13 @@
 // Exit status: 0 after the end record was written; 2 bad arguments; 3 the host is gone;
 // 4 the library or one of its exports could not be loaded; 5 the stream could not be written.
 // A fault inside the plug-in kills the runner with its signal; the host counts every one of
-// these (and a stream without its end record) as the engine failing.
+// these (and a stream without its end record) as the engine failing. A plug-in that calls
+// exit() ends the runner with the rows read so far sent but no end record: a failure too.
+//
+// Whatever the plug-in starts ends with the runner: the runner adopts every orphan below it
+// and kills them all on each way out that it controls (the end, exit(), a fault). A process
+// left running would otherwise keep the host's standard error open, and with it a pipe that
+// a caller of `Varnook --search` reads to its end.
 #include <dlfcn.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -23,6 +29,7 @@
 #include <cstring>
 #include <string>
 
+#include "descendants.h"
 #include "runner_stream_encoder.h"
 
 namespace {
@@ -86,7 +93,15 @@ void queue(varnook::RunnerStreamEncoder& encoder) {
 // far and the failure. Only async-signal-safe calls.
 void onFault(int sig) {
     writeAll(kStreamFd, g_buffer, g_used.load());
+    varnook::runner::killDescendants();
     raise(sig);  // SA_RESETHAND restored the default action
+}
+
+// A plug-in that calls exit(): as for a fault, the rows read so far still reach the host.
+void onExit() {
+    writeAll(kStreamFd, g_buffer, g_used.load());
+    g_used.store(0);
+    varnook::runner::killDescendants();
 }
 
 void catchFaults() {
@@ -141,6 +156,9 @@ int main(int argc, char** argv) {
 
     const std::string keyword = readKeyword();
 
+    // From here on plug-in code may run (its constructors run inside dlopen).
+    varnook::runner::adoptDescendants();
+    std::atexit(onExit);
     void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         std::fprintf(stderr, "varnook-runner: %s\n", dlerror());
@@ -179,6 +197,7 @@ int main(int argc, char** argv) {
     encoder.appendEnd(sent);
     queue(encoder);
     flushBuffer();
+    varnook::runner::killDescendants();
     // Plug-ins own process-wide state whose teardown the host does not need; leave at once.
     std::fflush(stdout);
     std::_Exit(0);

@@ -1,20 +1,24 @@
 #include "window_app.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QFileInfo>
+
+#include "runner_process.h"
+#include "window/main_window.h"
 
 namespace varnook {
 
-int runWindowApp(int argc, char** argv)
-{
+int runWindowApp(int argc, char** argv) {
     QApplication app(argc, argv);
-    QDialog dialog;
-    dialog.setWindowTitle(QString::fromUtf8("Brisma V1.0.1 【Lumeno版】"));
-    auto* layout = new QVBoxLayout(&dialog);  // owned by the dialog
-    layout->addWidget(new QLabel(QStringLiteral("Varnook"), &dialog));
-    dialog.show();
+    // The caption of the window's own message boxes: the program file's name (Varnook).
+    app.setApplicationName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+    app.setQuitOnLastWindowClosed(false);  // an open engine report must not keep us alive
+
+    MainWindowOptions options;
+    options.runnerPath = defaultRunnerPath();
+    MainWindow window(options);
+    QObject::connect(&window, &QDialog::finished, &app, &QCoreApplication::quit);
+    window.show();
     return app.exec();
 }
 

@@ -16,22 +16,41 @@
 //   FAKE_FORK_CHILD       Search leaves a forked child behind (it sleeps with every
 //                         descriptor still open) and writes its pid to <gate dir>/<name>.child
 //   FAKE_PRINT            Search and GetData print to standard output and standard error
+//   FAKE_FORK_SETSID      with FAKE_FORK_CHILD: the child first leaves the runner's session
+//                         and process group (setsid), as a daemon would
+//   FAKE_LEAVE_GROUP      Search first moves the runner out of its own process group, into
+//                         the host's (setpgid), so that a signal to the group misses it
+//   FAKE_DIE_HOW          how FAKE_DIE_IN_SEARCH and FAKE_DIE_AT_ROW end the process:
+//                         1 exit(0), 2 _exit(0), 3 abort()
+//   FAKE_DIE_IN_SEARCH    Search ends the process as FAKE_DIE_HOW says
+//   FAKE_DIE_AT_ROW       GetData for this result index (and later ones) ends the process
+//   FAKE_HANG_AT_ROW      GetData for this result index never returns (writes the pid file)
+//   FAKE_FLOOD            Search writes 4 MiB of binary bytes (zero bytes and the result
+//                         stream's magic among them) to standard output, each GetData 64 KiB
+//   FAKE_UNTERMINATED_AT_ROW  GetData (i, 0) for this index and later ones returns a text
+//                         without a zero byte, running into an unreadable page
+//   FAKE_HUGE_TEXT_MB     GetData (i, 0) returns the title followed by this many MiB of 'h'
+//   FAKE_PAST_END_BYTES   GetData (i, 1) for an index past the results returns an address of
+//                         this many bytes (with FAKE_GETSIZE, a plug-in whose rows never end)
 //   FAKE_ECHO             one result: the keyword, byte for byte, as title; address "echo"
 //   FAKE_SPECIAL          one result whose title holds a tab, CR, LF, backslash, a quote, a
 //                         control byte and code page 936 text
 //
 // <gate dir> is the environment variable VARNOOK_FAKE_GATE_DIR and <name> the library's file
-// name without ".so"; FAKE_HANG and FAKE_GATED write the process id to <gate dir>/<name>.pid
-// when Search starts, so a test can check that the process is gone afterwards.
+// name without ".so"; FAKE_HANG, FAKE_HANG_AT_ROW and FAKE_GATED write the process id to <gate
+// dir>/<name>.pid when Search starts, so a test can check that the process is gone afterwards.
 //
 // Result i has the title "<tag> <keyword> <i>" and the address "http://<tag>.invalid/<i>".
 #include <dlfcn.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -83,12 +102,77 @@ std::string libraryName() {
 #endif
 }
 
+[[maybe_unused]] void die() {
+#if FAKE_DIE_HOW == 1
+    std::exit(0);
+#elif FAKE_DIE_HOW == 2
+    _exit(0);
+#elif FAKE_DIE_HOW == 3
+    std::abort();
+#endif
+}
+
+// Every byte value, zero bytes and the start of a result stream among them.
+[[maybe_unused]] void flood(std::size_t bytes) {
+    std::string junk = "VNR1K\x01\x00\x00\x00";
+    while (junk.size() < 4096) {
+        junk += static_cast<char>(junk.size() % 256);
+    }
+    std::size_t done = 0;
+    while (done < bytes) {
+        const std::size_t piece = std::min(junk.size(), bytes - done);
+        // Half through stdio, half straight to the descriptor.
+        if ((done / piece) % 2 == 0) {
+            std::fwrite(junk.data(), 1, piece, stdout);
+        } else if (write(1, junk.data(), piece) < 0) {
+            break;
+        }
+        done += piece;
+    }
+    std::fflush(stdout);
+}
+
+// Text bytes that end exactly where an unreadable page begins, with no zero byte: whoever
+// looks for the terminator faults.
+[[maybe_unused]] const char* unterminatedText() {
+    static char* text = [] {
+        const long page = sysconf(_SC_PAGESIZE);
+        void* map = mmap(nullptr, static_cast<std::size_t>(2 * page), PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        auto* bytes = static_cast<char*>(map);
+        std::memset(bytes, 'u', static_cast<std::size_t>(page));
+        mprotect(bytes + page, static_cast<std::size_t>(page), PROT_NONE);
+        return bytes;
+    }();
+    return text;
+}
+
 std::int32_t fakeSearch(const std::string& keyword, varnook::frame::ResultStore& store) {
 #ifdef FAKE_CRASH_IN_SEARCH
     std::raise(SIGSEGV);
 #endif
 #ifdef FAKE_EXIT_IN_SEARCH
     std::_Exit(0);
+#endif
+#ifdef FAKE_DIE_IN_SEARCH
+    die();
+#endif
+#ifdef FAKE_FLOOD
+    flood(4u << 20);
+#endif
+#ifdef FAKE_LEAVE_GROUP
+    setpgid(0, getpgid(getppid()));
+#endif
+#ifdef FAKE_FORK_CHILD
+    if (const pid_t child = fork(); child == 0) {
+#ifdef FAKE_FORK_SETSID
+        setsid();
+#endif
+        sleep(60);
+        std::_Exit(0);
+    } else {
+        writeFileAtomically(gateFile(".child"), std::to_string(child));
+    }
 #endif
 #if defined(FAKE_HANG) || defined(FAKE_GATED)
     writeFileAtomically(gateFile(".pid"), std::to_string(getpid()));
@@ -101,14 +185,6 @@ std::int32_t fakeSearch(const std::string& keyword, varnook::frame::ResultStore&
 #ifdef FAKE_GATED
     while (!std::filesystem::exists(gateFile(".open"))) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-#endif
-#ifdef FAKE_FORK_CHILD
-    if (const pid_t child = fork(); child == 0) {
-        sleep(60);
-        std::_Exit(0);
-    } else {
-        writeFileAtomically(gateFile(".child"), std::to_string(child));
     }
 #endif
 #ifdef FAKE_PRINT
@@ -148,8 +224,47 @@ VARNOOK_EXPORT std::int32_t GetSize() {
 VARNOOK_ENGINE_GETSIZE_EXPORT()
 #endif
 
-#if defined(FAKE_CRASH_AT_ROW) || defined(FAKE_PRINT)
+#if defined(FAKE_CRASH_AT_ROW) || defined(FAKE_PRINT) || defined(FAKE_DIE_AT_ROW) ||         \
+    defined(FAKE_HANG_AT_ROW) || defined(FAKE_FLOOD) || defined(FAKE_UNTERMINATED_AT_ROW) || \
+    defined(FAKE_HUGE_TEXT_MB) || defined(FAKE_PAST_END_BYTES)
 VARNOOK_EXPORT const char* GetData(std::int32_t index, std::int32_t which) {
+#ifdef FAKE_PAST_END_BYTES
+    if (index >= FAKE_ROWS && which == 1) {
+        static const std::string address(FAKE_PAST_END_BYTES, 'f');
+        return address.c_str();
+    }
+#endif
+#ifdef FAKE_DIE_AT_ROW
+    if (index >= FAKE_DIE_AT_ROW) {
+        die();
+    }
+#endif
+#ifdef FAKE_HANG_AT_ROW
+    if (index >= FAKE_HANG_AT_ROW) {
+        writeFileAtomically(gateFile(".pid"), std::to_string(getpid()));
+        for (;;) {
+            pause();
+        }
+    }
+#endif
+#ifdef FAKE_FLOOD
+    flood(64u << 10);
+#endif
+#ifdef FAKE_UNTERMINATED_AT_ROW
+    if (index >= FAKE_UNTERMINATED_AT_ROW && which == 0) {
+        return unterminatedText();
+    }
+#endif
+#ifdef FAKE_HUGE_TEXT_MB
+    if (which == 0) {
+        // The real title first, so the row can still be told apart once the host cuts it.
+        static std::string huge;
+        const char* title = ::varnook::frame::resultText(index, which);
+        huge = title ? title : "";
+        huge.append(std::size_t{FAKE_HUGE_TEXT_MB} << 20, 'h');
+        return huge.c_str();
+    }
+#endif
 #ifdef FAKE_CRASH_AT_ROW
     if (index >= FAKE_CRASH_AT_ROW) {
         std::raise(SIGSEGV);

@@ -135,6 +135,22 @@ TEST(RunnerStreamDecoder, EncoderCutsAnOverLongFieldToTheCap) {
     EXPECT_EQ(decoder.rows()[0].title.size(), RunnerStreamDecoder::kMaxFieldBytes);
 }
 
+TEST(RunnerStreamDecoder, RowsBeyondTheRunsBudgetAreRefusedAndTheEarlierOnesKept) {
+    // Fifteen rows of two full fields fit in 256 MiB with their overhead; the sixteenth does not.
+    const std::string field(RunnerStreamDecoder::kMaxFieldBytes / 2, 'x');
+    constexpr std::uint64_t kCost =
+        RunnerStreamDecoder::kMaxFieldBytes + RunnerStreamDecoder::kRowOverheadBytes;
+    const auto fitting = static_cast<std::uint32_t>(RunnerStreamDecoder::kMaxResultBytes / kCost);
+    RunnerStreamDecoder decoder;
+    decoder.feed(head(1000));
+    for (std::uint32_t i = 0; i < fitting; ++i) {
+        ASSERT_EQ(decoder.feed(row(field, field)), State::Reading) << i;
+    }
+    EXPECT_EQ(decoder.feed(row(field, field)), State::Malformed);
+    EXPECT_NE(decoder.error().find("256 MiB"), std::string::npos) << decoder.error();
+    EXPECT_EQ(decoder.rows().size(), fitting);
+}
+
 TEST(RunnerStreamDecoder, FeedingAfterAFaultChangesNothing) {
     RunnerStreamDecoder decoder;
     decoder.feed(head(2) + row("t0", "a0") + "Z");

@@ -17,6 +17,8 @@
 #include <exception>
 #include <utility>
 
+#include "unique_fd.h"
+
 namespace varnook::test {
 namespace {
 
@@ -24,25 +26,6 @@ namespace {
 constexpr char kPassed = 'P';
 constexpr char kFailed = 'F';
 constexpr char kUnavailable = 'U';
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return m_fd; }
-    void reset(int fd = -1) {
-        if (m_fd >= 0) {
-            close(m_fd);
-        }
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
 
 // Kills and reaps the child unless it was reaped already.
 class ChildGuard {
@@ -95,7 +78,7 @@ std::string errorText(const char* what) {
 }
 
 bool bringLoopbackUp(std::string& error) {
-    FileDescriptor sock(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    UniqueFd sock(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (sock.get() < 0) {
         error = errorText("socket");
         return false;
@@ -117,7 +100,7 @@ bool bringLoopbackUp(std::string& error) {
 // Writes `text` to a fresh file and binds it over /etc/hosts (in this mount namespace only).
 bool replaceHostsFile(const std::string& text, std::string& error) {
     char path[] = "/tmp/varnook-hosts-XXXXXX";
-    FileDescriptor file(mkstemp(path));
+    UniqueFd file(mkstemp(path));
     if (file.get() < 0) {
         error = errorText("mkstemp");
         return false;
@@ -171,8 +154,8 @@ PrivateNetworkRun runInPrivateNetwork(const std::string& hostsText,
     if (pipe2(ends, O_CLOEXEC) != 0) {
         return {PrivateNetworkRun::Outcome::Failed, errorText("pipe")};
     }
-    FileDescriptor readEnd(ends[0]);
-    FileDescriptor writeEnd(ends[1]);
+    UniqueFd readEnd(ends[0]);
+    UniqueFd writeEnd(ends[1]);
 
     const pid_t pid = fork();
     if (pid < 0) {

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace varnook::runner {
+
+// Makes this process the reaper of everything it starts: a process that a plug-in forks and
+// that loses its parent, or leaves the runner's process group and session (setsid, as a
+// daemon does), is re-parented to the runner instead of to init, so killDescendants() still
+// finds it. Call once, before the plug-in runs.
+void adoptDescendants() noexcept;
+
+// Kills (SIGKILL) and reaps every process below this one, whatever its group or session,
+// until none is left. Uses only async-signal-safe calls (raw reads of /proc, kill, waitpid),
+// so a signal handler may call it after a fault inside the plug-in.
+void killDescendants() noexcept;
+
+}  // namespace varnook::runner

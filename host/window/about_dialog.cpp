@@ -1,0 +1,34 @@
+#include "about_dialog.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+
+#include "window/dialog_font.h"
+#include "window/dialog_units.h"
+
+namespace varnook {
+
+AboutDialog::AboutDialog(const QIcon& icon, QWidget* parent)
+    : QDialog(parent),
+      m_icon(new QLabel(this)),
+      m_version(new QLabel(QStringLiteral("Varnook 1.0 版"), this)),
+      m_second(new QLabel(QStringLiteral("Lumeno 工作室出品，仅供交流"), this)),
+      m_ok(new QPushButton(QStringLiteral("确定"), this)) {
+    setFont(dialogFont());
+    setWindowTitle(QStringLiteral("关于 Varnook"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    const DialogUnits units(font());
+    setFixedSize(units.x(235), units.y(55));
+
+    m_icon->setPixmap(icon.pixmap(32, 32));
+    m_icon->setGeometry(units.x(11), units.y(17), 32, 32);
+    m_version->setGeometry(units.rect(40, 10, 119, 8));
+    m_second->setGeometry(units.rect(40, 25, 135, 8));
+    m_ok->setGeometry(units.rect(178, 7, 50, 14));
+    m_ok->setDefault(true);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+}  // namespace varnook

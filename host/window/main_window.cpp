@@ -1,0 +1,299 @@
+#include "main_window.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+#include "column_spec.h"
+#include "search_coordinator.h"
+#include "search_messages.h"
+#include "window/about_dialog.h"
+#include "window/desktop_url_opener.h"
+#include "window/dialog_font.h"
+#include "window/dialog_units.h"
+#include "window/openable_address.h"
+#include "window/qt_user_messages.h"
+#include "window/result_table_model.h"
+#include "window/result_view.h"
+#include "window/text_convert.h"
+#include "window/window_row_sink.h"
+#include "window/window_search_observer.h"
+#include "window/window_texts.h"
+
+// Resources compiled into a static library are registered by name, outside any namespace.
+static void registerWindowResources() {
+    Q_INIT_RESOURCE(varnook);
+}
+
+namespace varnook {
+namespace {
+
+QIcon applicationIcon() {
+    registerWindowResources();
+    QIcon icon;
+    for (int size : {16, 32, 48, 64}) {
+        icon.addFile(QStringLiteral(":/varnook/varnook-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}
+
+// The caption of the window's own message boxes: the program's name (Varnook).
+QString applicationName() {
+    return QCoreApplication::applicationName();
+}
+
+}  // namespace
+
+MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
+    : QDialog(parent),
+      m_ownedMessages(options.messages == nullptr ? std::make_unique<QtUserMessages>() : nullptr),
+      m_ownedOpener(options.opener == nullptr ? std::make_unique<DesktopUrlOpener>() : nullptr),
+      m_messages(options.messages != nullptr ? options.messages : m_ownedMessages.get()),
+      m_opener(options.opener != nullptr ? options.opener : m_ownedOpener.get()),
+      m_runnerPath(options.runnerPath),
+      m_icon(applicationIcon()) {
+    // 1. The controls.
+    createControls();
+
+    // 2. The About entry: no window system menu exists to extend, so it sits in the window's
+    //    context menu, with F1 as its key.
+    m_aboutAction = new QAction(aboutMenuText(), this);
+    m_aboutAction->setShortcut(QKeySequence(Qt::Key_F1));
+    m_aboutAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_aboutAction);
+    connect(m_aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
+
+    // 3. The icons.
+    setWindowIcon(m_icon);
+
+    // 4 - 6. The engine folder, scanned and bound once.
+    m_engineFolder = options.engineFolder.empty() ? engineFolder() : options.engineFolder;
+    m_registry.load(m_engineFolder);
+
+    // 7. The chooser: all engines first, then every engine in registry order.
+    m_chooser->addItem(QStringLiteral("全部引擎"));
+    for (int i = 0; i < m_registry.count(); ++i) {
+        m_chooser->addItem(QString::fromStdString(m_registry.name(i)));
+    }
+    m_chooser->setCurrentIndex(0);
+
+    // 8 - 9. The list's look is set by ResultView; its columns come from the host's table.
+    m_model = new ResultTableModel(&m_collation, this);
+    m_resultView->setResultModel(m_model);
+    const std::vector<ColumnSpec> columns = hostColumnTable();
+    m_model->addColumns(columns);
+    m_resultView->applyColumnWidths(columns);
+
+    // 10. The coordinator, with its insertion lock, and what it reports to.
+    m_rowSink = std::make_unique<WindowRowSink>(*m_model);
+    m_observer = std::make_unique<WindowSearchObserver>(*m_messages);
+    m_coordinator =
+        std::make_unique<SearchCoordinator>(m_registry, *m_rowSink, *m_observer, m_runnerPath);
+    m_progressTimer.setInterval(SearchCoordinator::kTickIntervalMs);
+    connect(&m_progressTimer, &QTimer::timeout, this, &MainWindow::progressTick);
+
+    // 11. The title.
+    setWindowTitle(mainWindowTitle());
+
+    // 12. The focus starts on the first control in tab order.
+    m_chooser->setFocus();
+}
+
+MainWindow::~MainWindow() {
+    m_progressTimer.stop();
+    // The coordinator first: it ends every worker, and no worker may reach the sink or the
+    // observer after they are gone. The observer then lets go of workers waiting on a report.
+    m_coordinator.reset();
+    m_observer.reset();
+    m_rowSink.reset();
+}
+
+void MainWindow::createControls() {
+    setFont(dialogFont());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    const DialogUnits units(font());
+    setFixedSize(units.x(438), units.y(300));
+
+    m_infoButton = new QPushButton(QStringLiteral("?"), this);
+    m_infoButton->setGeometry(units.rect(4, 8, 11, 12));
+
+    m_chooserLabel = new QLabel(QStringLiteral("引擎选择"), this);
+    m_chooserLabel->setGeometry(units.rect(15, 10, 33, 8));
+
+    m_chooser = new QComboBox(this);
+    m_chooser->setEditable(true);
+    m_chooser->setInsertPolicy(QComboBox::NoInsert);
+    // 87 x 112 is the chooser with its list dropped down; closed it is one line high.
+    const QRect chooserRect = units.rect(49, 8, 87, 112);
+    m_chooser->setGeometry(chooserRect.x(), chooserRect.y(), chooserRect.width(), units.y(13));
+    m_chooser->setMaxVisibleItems(std::max(1, chooserRect.height() / units.lineHeight() - 1));
+
+    m_keywordEdit = new QLineEdit(this);
+    m_keywordEdit->setGeometry(units.rect(143, 7, 243, 14));
+
+    m_findButton = new QPushButton(QStringLiteral("查找"), this);
+    m_findButton->setGeometry(units.rect(392, 7, 42, 14));
+    m_findButton->setDefault(true);
+
+    m_resultView = new ResultView(this);
+    m_resultView->setGeometry(units.rect(2, 28, 432, 252));
+
+    m_statusLabel = new QLabel(this);
+    m_statusLabel->setGeometry(units.rect(2, 283, 432, 13));
+    m_statusLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_statusLabel->setTextFormat(Qt::PlainText);
+
+    setTabOrder(m_chooser, m_keywordEdit);
+    setTabOrder(m_keywordEdit, m_findButton);
+    setTabOrder(m_findButton, m_resultView);
+    setTabOrder(m_resultView, m_infoButton);
+
+    connect(m_findButton, &QPushButton::clicked, this, &MainWindow::find);
+    connect(m_infoButton, &QPushButton::clicked, this, &MainWindow::showInformation);
+    connect(m_resultView, &ResultView::doubleClickedAnywhere, this, &MainWindow::resultAction);
+}
+
+void MainWindow::readData() {
+    m_keywordText = m_keywordEdit->text();
+    m_statusText = m_statusLabel->text();
+}
+
+void MainWindow::refreshData() {
+    m_keywordEdit->setText(m_keywordText);
+    m_statusLabel->setText(m_statusText);
+}
+
+std::optional<int> MainWindow::chosenEngine() {
+    const auto engineOf = [](int entry) {
+        return entry == 0 ? SearchCoordinator::kAllEngines : entry - 1;
+    };
+    const QString text = m_chooser->currentText();
+    const int current = m_chooser->currentIndex();
+    if (current >= 0 && m_chooser->itemText(current) == text) {
+        return engineOf(current);
+    }
+    // Typed text: the entry it names exactly, else no search at all.
+    const int named = m_chooser->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (named >= 0) {
+        m_chooser->setCurrentIndex(named);
+        return engineOf(named);
+    }
+    m_messages->inform(this, applicationName(), unknownEngineMessage(text));
+    return std::nullopt;
+}
+
+void MainWindow::find() {
+    const std::optional<int> engine = chosenEngine();
+    if (!engine) {
+        return;
+    }
+    readData();
+    switch (m_coordinator->find(toCp936(m_keywordText), *engine)) {
+        case FindResult::Started:
+            m_progressTimer.start();  // a running timer restarts with a full period
+            break;
+        case FindResult::EmptyKeyword:
+            m_messages->inform(this, applicationName(), QString::fromUtf8(kEmptyKeywordMessage));
+            break;
+        case FindResult::NoSuchEngine:
+            m_messages->inform(this, applicationName(),
+                               unknownEngineMessage(m_chooser->currentText()));
+            break;
+    }
+}
+
+void MainWindow::progressTick() {
+    const ProgressTick tick = m_coordinator->tick();
+    m_statusText = QString::fromStdString(tick.status);
+    refreshData();
+    if (tick.complete) {
+        m_progressTimer.stop();
+    }
+}
+
+void MainWindow::resultAction() {
+    const ResultList& list = m_model->list();
+    if (list.rowCount() == 0) {
+        m_statusText = emptyListStatus();
+        refreshData();
+        return;
+    }
+    const int row = m_resultView->selectionMark();
+    if (row < 0) {
+        m_statusText = noSelectionStatus();
+        refreshData();
+        return;
+    }
+    const std::string kind = list.cellText(row, 1);
+    const std::string address = list.cellText(row, 2);
+    if (kind != "0") {
+        openPageText(address);
+        return;
+    }
+    const QString text = fromCp936(address);
+    const std::optional<QString> target = openableAddress(text);
+    if (target) {
+        m_opener->open(*target);  // a refusal by the desktop is not reported
+    }
+    QGuiApplication::clipboard()->setText(text);
+    m_statusText = target ? copiedStatus(row) : notOpenedStatus(row);
+    refreshData();
+}
+
+void MainWindow::openPageText(const std::string& pageText) {
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("index.html"));
+    QFile file(path);
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (written) {
+        written = file.write(pageText.data(), static_cast<qint64>(pageText.size())) ==
+                  static_cast<qint64>(pageText.size());
+        written = file.flush() && written;
+    }
+    const QString reason = file.errorString();
+    file.close();
+    if (!written) {
+        m_messages->inform(this, applicationName(), indexFileErrorMessage(path, reason));
+        return;
+    }
+    m_opener->open(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+}
+
+void MainWindow::showInformation() {
+    m_messages->inform(this, applicationName(), informationText());
+}
+
+void MainWindow::showAbout() {
+    if (m_aboutDialog) {
+        m_aboutDialog->raise();
+        m_aboutDialog->activateWindow();
+        return;
+    }
+    m_aboutDialog = new AboutDialog(m_icon, this);
+    m_aboutDialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_aboutDialog->open();
+}
+
+void MainWindow::done(int result) {
+    m_progressTimer.stop();
+    m_coordinator->endAll();
+    QDialog::done(result);
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(m_aboutAction);
+    menu.exec(event->globalPos());
+}
+
+}  // namespace varnook

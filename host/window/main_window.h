@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+#include <QPointer>
+#include <QTimer>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "engine_registry.h"
+#include "window/about_dialog.h"
+#include "window/collator_text_collation.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace varnook {
+
+class ResultTableModel;
+class ResultView;
+class SearchCoordinator;
+class UrlOpener;
+class UserMessages;
+class WindowRowSink;
+class WindowSearchObserver;
+
+// What the window is built with. Tests point it at fake engines and replace the message boxes
+// and the opener; the program takes the defaults.
+struct MainWindowOptions {
+    std::filesystem::path engineFolder;  // empty: engineFolder() (<current directory>/Engine)
+    std::filesystem::path runnerPath;    // the engine runner, normally beside the program
+    UserMessages* messages = nullptr;    // not owned; null: QMessageBox boxes
+    UrlOpener* opener = nullptr;         // not owned; null: the desktop's default handler
+};
+
+// The program's only window: engine chooser, keyword field, Find, the result list, "?" and the
+// status line, in a fixed-size dialog laid out in dialog units. It hosts the search
+// coordinator (Find, the progress tick) and carries out the result actions.
+//
+// The keyword and status texts are kept in the window and exchanged with their controls as a
+// pair: readData() copies both controls into the texts, refreshData() writes both texts into
+// the controls. Every status update is a refresh, so it also puts the keyword of the last Find
+// back into the keyword field.
+class MainWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit MainWindow(const MainWindowOptions& options, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Find ("查找").
+    void find();
+    // The progress tick (every SearchCoordinator::kTickIntervalMs while a search runs).
+    void progressTick();
+    // The double-click action on the result list.
+    void resultAction();
+    // The "?" box.
+    void showInformation();
+    // The About box (context-menu entry and F1); window-modal, returns at once.
+    void showAbout();
+
+    // Closing the window (Escape, the close box) ends every engine run at once.
+    void done(int result) override;
+
+    // For tests and the screenshot script.
+    const EngineRegistry& registry() const { return m_registry; }
+    ResultTableModel* resultModel() const { return m_model; }
+    ResultView* resultView() const { return m_resultView; }
+    QComboBox* chooser() const { return m_chooser; }
+    QLineEdit* keywordEdit() const { return m_keywordEdit; }
+    QPushButton* findButton() const { return m_findButton; }
+    QPushButton* infoButton() const { return m_infoButton; }
+    QLabel* statusLabel() const { return m_statusLabel; }
+    QTimer& progressTimer() { return m_progressTimer; }
+    QAction* aboutAction() const { return m_aboutAction; }
+    AboutDialog* aboutDialog() const { return m_aboutDialog; }
+    SearchCoordinator& coordinator() const { return *m_coordinator; }
+    WindowSearchObserver& searchObserver() const { return *m_observer; }
+    const QString& keywordText() const { return m_keywordText; }
+    const QString& statusText() const { return m_statusText; }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void createControls();
+    void readData();
+    void refreshData();
+    // kAllEngines or a registry index for the chooser's text; nothing (after telling the user)
+    // when typed text names no engine.
+    std::optional<int> chosenEngine();
+    void openPageText(const std::string& pageText);
+
+    std::unique_ptr<UserMessages> m_ownedMessages;
+    std::unique_ptr<UrlOpener> m_ownedOpener;
+    UserMessages* m_messages;
+    UrlOpener* m_opener;
+    std::filesystem::path m_runnerPath;
+    std::filesystem::path m_engineFolder;
+    QIcon m_icon;
+
+    // Controls, owned by the dialog.
+    QPushButton* m_infoButton = nullptr;
+    QLabel* m_chooserLabel = nullptr;
+    QComboBox* m_chooser = nullptr;
+    QLineEdit* m_keywordEdit = nullptr;
+    QPushButton* m_findButton = nullptr;
+    ResultView* m_resultView = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    QAction* m_aboutAction = nullptr;
+    QPointer<AboutDialog> m_aboutDialog;
+
+    QString m_keywordText;
+    QString m_statusText;
+
+    EngineRegistry m_registry;
+    CollatorTextCollation m_collation;
+    ResultTableModel* m_model = nullptr;  // owned by the dialog
+    // The coordinator uses the sink and the observer; it goes first (see the destructor).
+    std::unique_ptr<WindowRowSink> m_rowSink;
+    std::unique_ptr<WindowSearchObserver> m_observer;
+    std::unique_ptr<SearchCoordinator> m_coordinator;
+    QTimer m_progressTimer;
+};
+
+}  // namespace varnook

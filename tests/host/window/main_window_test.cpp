@@ -1,0 +1,416 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "search_coordinator.h"
+#include "search_messages.h"
+#include "window/result_header.h"
+#include "window/result_table_model.h"
+#include "window/result_view.h"
+#include "window/window_search_observer.h"
+#include "window/window_texts.h"
+#include "window_test_support.h"
+
+namespace varnook {
+namespace {
+
+using test::WindowFixture;
+using Strings = std::vector<std::string>;
+
+TEST(MainWindow, InitialisationEffects) {
+    WindowFixture fixture({"fake_gamma", "fake_alpha", "fake_basic"});
+    MainWindow& window = fixture.window();
+
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Brisma V1.0.1 【Lumeno版】"));
+    EXPECT_FALSE(window.windowIcon().isNull());
+
+    QComboBox* chooser = window.chooser();
+    ASSERT_EQ(chooser->count(), 4);
+    EXPECT_EQ(chooser->itemText(0), QStringLiteral("全部引擎"));
+    EXPECT_EQ(chooser->itemText(1), QStringLiteral("fake_alpha"));  // registry (name) order
+    EXPECT_EQ(chooser->itemText(2), QStringLiteral("fake_basic"));
+    EXPECT_EQ(chooser->itemText(3), QStringLiteral("fake_gamma"));
+    EXPECT_EQ(chooser->currentIndex(), 0);
+
+    const ResultTableModel* model = window.resultModel();
+    ASSERT_EQ(model->columnCount(), 3);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("标题"));
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("isweb"));
+    EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("地址"));
+    QHeaderView* header = window.resultView()->horizontalHeader();
+    EXPECT_EQ(header->sectionSize(0), 640);
+    EXPECT_EQ(header->sectionSize(1), 0);
+    EXPECT_EQ(header->sectionSize(2), 0);
+    EXPECT_FALSE(header->isSectionHidden(2));
+    EXPECT_TRUE(header->sectionsMovable());
+    EXPECT_TRUE(window.resultView()->showGrid());
+    EXPECT_EQ(window.resultView()->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(window.resultView()->resultHeader()->sortArrowSection(), -1);  // no arrow yet
+
+    EXPECT_TRUE(window.findButton()->isDefault());
+    EXPECT_TRUE(window.keywordEdit()->text().isEmpty());
+    EXPECT_TRUE(window.statusLabel()->text().isEmpty());
+    EXPECT_FALSE(window.progressTimer().isActive());
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(window.chooser()->hasFocus());
+
+    // Tab order: chooser, keyword, Find, list, "?", and round again.
+    const QWidget* order[] = {window.keywordEdit(), window.findButton(), window.resultView(),
+                              window.infoButton(), window.chooser()};
+    for (const QWidget* next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(next->hasFocus()) << next->metaObject()->className();
+    }
+}
+
+TEST(MainWindow, EmptyKeywordIsRefusedAfterClearingTheList) {
+    WindowFixture fixture({"fake_basic"});
+    MainWindow& window = fixture.window();
+    window.resultModel()->insertBlockAtTop({{"old", "0", "http://old.invalid/"}});
+    window.statusLabel()->setText(QStringLiteral("earlier status"));
+
+    window.find();
+
+    ASSERT_EQ(fixture.messages.informs.size(), 1u);
+    EXPECT_EQ(fixture.messages.informs[0].owner, &window);
+    EXPECT_EQ(fixture.messages.informs[0].caption, QStringLiteral("Varnook"));
+    EXPECT_EQ(fixture.messages.informs[0].text, QStringLiteral("关键字不能为空"));
+    EXPECT_EQ(window.resultModel()->rowCount(), 0);
+    EXPECT_FALSE(window.progressTimer().isActive());
+    EXPECT_EQ(window.statusLabel()->text(), QStringLiteral("earlier status"));
+    EXPECT_EQ(window.coordinator().listedCount(), 0);
+}
+
+TEST(MainWindow, EnterInTheKeywordFieldPressesFind) {
+    WindowFixture fixture({"fake_basic"});
+    MainWindow& window = fixture.window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.keywordEdit()->setFocus();
+    QTest::keyClick(window.keywordEdit(), Qt::Key_Return);
+    ASSERT_EQ(fixture.messages.informs.size(), 1u);  // Find ran and refused the empty keyword
+    EXPECT_EQ(fixture.messages.informs[0].text, QStringLiteral("关键字不能为空"));
+}
+
+TEST(MainWindow, OneEngineRowsTopDownInReverseResultOrder) {
+    WindowFixture fixture({"fake_alpha", "fake_basic", "fake_isweb_one"});
+    MainWindow& window = fixture.window();
+    window.chooser()->setCurrentIndex(2);  // fake_basic
+    window.keywordEdit()->setText(QStringLiteral("电影"));
+    QTest::mouseClick(window.findButton(), Qt::LeftButton);
+
+    EXPECT_TRUE(window.progressTimer().isActive());
+    EXPECT_EQ(window.progressTimer().interval(), 5000);
+    ASSERT_TRUE(fixture.waitForSearch());
+    EXPECT_EQ(fixture.titles(), (Strings{"basic 电影 2", "basic 电影 1", "basic 电影 0"}));
+    EXPECT_EQ(test::columnTexts(window, 1), (Strings{"0", "0", "0"}));
+    EXPECT_EQ(
+        test::columnTexts(window, 2),
+        (Strings{"http://basic.invalid/2", "http://basic.invalid/1", "http://basic.invalid/0"}));
+    EXPECT_TRUE(fixture.messages.informs.empty());
+}
+
+TEST(MainWindow, AllEnginesGiveOneBlockPerEngine) {
+    WindowFixture fixture({"fake_alpha", "fake_basic", "fake_isweb_one"});
+    MainWindow& window = fixture.window();
+    window.keywordEdit()->setText(QStringLiteral("kw"));
+    window.find();
+    ASSERT_TRUE(fixture.waitForSearch());
+    ASSERT_EQ(window.resultModel()->rowCount(), 8);
+
+    // Blocks arrive in the order the engines finish; inside a block the rows are reversed.
+    const Strings titles = fixture.titles();
+    const Strings kinds = test::columnTexts(window, 1);
+    std::map<std::string, Strings> blocks;
+    std::string previousTag;
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        const std::string tag = titles[i].substr(0, titles[i].find(' '));
+        if (tag != previousTag) {
+            ASSERT_EQ(blocks.count(tag), 0u) << "the block of " << tag << " is split";
+            previousTag = tag;
+        }
+        blocks[tag].push_back(titles[i]);
+        EXPECT_EQ(kinds[i], tag == "web" ? "1" : "0");
+    }
+    EXPECT_EQ(blocks["alpha"], (Strings{"alpha kw 1", "alpha kw 0"}));
+    EXPECT_EQ(blocks["basic"], (Strings{"basic kw 2", "basic kw 1", "basic kw 0"}));
+    EXPECT_EQ(blocks["web"], (Strings{"web kw 2", "web kw 1", "web kw 0"}));
+}
+
+TEST(MainWindow, FindTwiceKeepsOnlyTheSecondSearchsRows) {
+    WindowFixture fixture({"fake_alpha", "fake_basic"});
+    MainWindow& window = fixture.window();
+    window.keywordEdit()->setText(QStringLiteral("one"));
+    window.find();
+    // Without events, the first search's workers end up waiting with their blocks for the UI
+    // thread; the second Find ends them before their insertions run, so those must be dropped.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    window.keywordEdit()->setText(QStringLiteral("two"));
+    window.find();
+    ASSERT_TRUE(fixture.waitForSearch());
+    QTest::qWait(50);
+    const Strings titles = fixture.titles();
+    EXPECT_EQ(titles.size(), 5u);
+    for (const std::string& title : titles) {
+        EXPECT_NE(title.find(" two "), std::string::npos) << title;
+    }
+}
+
+TEST(MainWindow, FindEndsAHangingEngine) {
+    WindowFixture fixture({"fake_hang"});
+    MainWindow& window = fixture.window();
+    window.keywordEdit()->setText(QStringLiteral("first"));
+    window.find();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window.coordinator().runnerPids().size() == 1; }, 10000));
+    const std::vector<int> first = window.coordinator().runnerPids();
+    window.keywordEdit()->setText(QStringLiteral("second"));
+    window.find();  // returns at once, though the first run never would
+    EXPECT_EQ(window.coordinator().listedCount(), 2);
+    window.progressTick();
+    EXPECT_EQ(window.statusLabel()->text(), QStringLiteral("还剩1个引擎没有完成"));
+    // The first runner is killed and reaped; only the second search's runner is left.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<int> pids = window.coordinator().runnerPids();
+            return pids.size() == 1 && pids != first;
+        },
+        10000));
+}
+
+TEST(MainWindow, HundredThousandRowsArrive) {
+    WindowFixture fixture({"fake_many"});
+    MainWindow& window = fixture.window();
+    window.show();
+    window.keywordEdit()->setText(QStringLiteral("kw"));
+    window.find();
+    ASSERT_TRUE(fixture.waitForSearch(120000));
+    ASSERT_EQ(window.resultModel()->rowCount(), 100000);
+    EXPECT_EQ(window.resultModel()->index(0, 0).data().toString(), QStringLiteral("many kw 99999"));
+    EXPECT_EQ(window.resultModel()->index(99999, 0).data().toString(), QStringLiteral("many kw 0"));
+}
+
+TEST(MainWindow, ProgressTickShowsCompletionAndWritesTheKeywordBack) {
+    WindowFixture fixture({"fake_basic"});
+    MainWindow& window = fixture.window();
+    window.keywordEdit()->setText(QStringLiteral("第一"));
+    window.find();
+    ASSERT_TRUE(fixture.waitForSearch());
+
+    window.keywordEdit()->setText(QStringLiteral("typed since Find"));
+    window.progressTick();
+    EXPECT_EQ(window.statusLabel()->text().toStdString(), completionMessage());
+    EXPECT_TRUE(
+        window.statusLabel()->text().startsWith(QStringLiteral("已经全部完成,谢谢您的使用")));
+    EXPECT_EQ(window.keywordEdit()->text(), QStringLiteral("第一"));  // the search's keyword
+    EXPECT_FALSE(window.progressTimer().isActive());
+}
+
+TEST(MainWindow, ProgressTickCountsUnfinishedEngines) {
+    WindowFixture fixture({"fake_crash_search", "fake_basic"});
+    MainWindow& window = fixture.window();
+    window.keywordEdit()->setText(QStringLiteral("kw"));
+    window.find();
+    // The crashing engine's report stays open, so its worker has not finished.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.messages.reports.size() == 1; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window.coordinator().unfinishedCount() == 1; }, 10000));
+    window.progressTick();
+    EXPECT_EQ(window.statusLabel()->text(), QStringLiteral("还剩1个引擎没有完成"));
+    EXPECT_TRUE(window.progressTimer().isActive());
+
+    EXPECT_EQ(fixture.messages.reports[0].caption, QStringLiteral("提示"));
+    EXPECT_EQ(fixture.messages.reports[0].text,
+              QString::fromStdString(engineFailureMessage("fake_crash_search")));
+    EXPECT_EQ(fixture.titles(), (Strings{"basic kw 2", "basic kw 1", "basic kw 0"}));
+
+    fixture.messages.closeReports();  // the user closes the box: the worker finishes
+    ASSERT_TRUE(fixture.waitForSearch());
+    window.progressTick();
+    EXPECT_EQ(window.statusLabel()->text().toStdString(), completionMessage());
+    EXPECT_FALSE(window.progressTimer().isActive());
+}
+
+TEST(MainWindow, TypedChooserText) {
+    WindowFixture fixture({"fake_alpha", "fake_basic"});
+    MainWindow& window = fixture.window();
+    window.keywordEdit()->setText(QStringLiteral("kw"));
+
+    // A name that is no engine: a message, and no search at all.
+    window.resultModel()->insertBlockAtTop({{"kept", "0", ""}});
+    window.chooser()->setEditText(QStringLiteral("fake_nothing"));
+    window.find();
+    ASSERT_EQ(fixture.messages.informs.size(), 1u);
+    EXPECT_TRUE(fixture.messages.informs[0].text.contains(QStringLiteral("fake_nothing")));
+    EXPECT_EQ(window.coordinator().listedCount(), 0);
+    EXPECT_EQ(fixture.titles(), (Strings{"kept"}));
+    EXPECT_FALSE(window.progressTimer().isActive());
+
+    // An exact engine name runs that engine.
+    window.chooser()->setEditText(QStringLiteral("fake_alpha"));
+    window.find();
+    ASSERT_TRUE(fixture.waitForSearch());
+    EXPECT_EQ(fixture.titles(), (Strings{"alpha kw 1", "alpha kw 0"}));
+    EXPECT_EQ(window.chooser()->currentIndex(), 1);
+    EXPECT_EQ(fixture.messages.informs.size(), 1u);
+}
+
+TEST(MainWindow, HeaderClicksSortAndShowTheArrow) {
+    WindowFixture fixture({});
+    MainWindow& window = fixture.window();
+    window.resultModel()->insertBlockAtTop({{"beta", "0", "http://c.invalid/"},
+                                            {"Alpha", "0", "http://a.invalid/"},
+                                            {"gamma", "0", "http://b.invalid/"}});
+    window.resize(window.size());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ResultHeader* header = window.resultView()->resultHeader();
+    const QPoint titleCaption(header->sectionViewportPosition(0) + 20, header->height() / 2);
+
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, titleCaption);
+    EXPECT_EQ(fixture.titles(), (Strings{"Alpha", "beta", "gamma"}));  // case-insensitive
+    EXPECT_EQ(header->sortArrowSection(), 0);
+    EXPECT_EQ(header->sortArrowDirection(), ResultList::Direction::Ascending);
+
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, titleCaption);
+    EXPECT_EQ(fixture.titles(), (Strings{"gamma", "beta", "Alpha"}));
+    EXPECT_EQ(header->sortArrowDirection(), ResultList::Direction::Descending);
+
+    // Title, address, title: the third click sorts the titles descending again.
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, titleCaption);  // ascending
+    emit header->sectionClicked(2);  // the address column has no width to click on
+    EXPECT_EQ(test::columnTexts(window, 2),
+              (Strings{"http://a.invalid/", "http://b.invalid/", "http://c.invalid/"}));
+    EXPECT_EQ(header->sortArrowSection(), 2);
+    EXPECT_EQ(header->sortArrowDirection(), ResultList::Direction::Ascending);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, titleCaption);
+    EXPECT_EQ(fixture.titles(), (Strings{"gamma", "beta", "Alpha"}));
+    EXPECT_EQ(header->sortArrowSection(), 0);
+    EXPECT_EQ(header->sortArrowDirection(), ResultList::Direction::Descending);
+
+    // The sort state outlives a new search's clearing; later rows go on top.
+    window.resultModel()->clearRows();
+    window.resultModel()->insertBlockAtTop({{"b", "0", ""}, {"a", "0", ""}});
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, titleCaption);
+    EXPECT_EQ(fixture.titles(), (Strings{"a", "b"}));
+    window.resultModel()->insertBlockAtTop({{"0", "0", ""}});
+    EXPECT_EQ(fixture.titles(), (Strings{"0", "a", "b"}));
+}
+
+TEST(MainWindow, ZeroWidthColumnsCanBeDraggedWider) {
+    WindowFixture fixture({});
+    MainWindow& window = fixture.window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* header = window.resultView()->resultHeader();
+    header->resizeSection(0, 300);  // bring the border into view
+    const int border = header->sectionViewportPosition(1);
+    ASSERT_EQ(header->zeroWidthSectionAt(border), 1);
+    const int y = header->height() / 2;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(border, y));
+    QMouseEvent move(QEvent::MouseMove, QPointF(border + 80, y),
+                     header->viewport()->mapToGlobal(QPointF(border + 80, y)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &move);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(border + 80, y));
+    EXPECT_EQ(header->sectionSize(1), 80);
+    EXPECT_EQ(header->sectionSize(0), 300);
+    EXPECT_EQ(header->sectionSize(2), 0);
+    // Now the address column's grip is at the end of the kind flag column.
+    EXPECT_EQ(header->zeroWidthSectionAt(header->sectionViewportPosition(2)), 2);
+}
+
+TEST(MainWindow, InformationBox) {
+    WindowFixture fixture({});
+    MainWindow& window = fixture.window();
+    QTest::mouseClick(window.infoButton(), Qt::LeftButton);
+    ASSERT_EQ(fixture.messages.informs.size(), 1u);
+    EXPECT_EQ(fixture.messages.informs[0].owner, &window);
+    EXPECT_EQ(fixture.messages.informs[0].caption, QStringLiteral("Varnook"));
+    const QStringList lines = fixture.messages.informs[0].text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Brisma")));
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" Ver 1.0")));
+    EXPECT_EQ(lines[2], QStringLiteral("验证: Brisma"));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("友情链接:")));
+    EXPECT_EQ(lines[4], QStringLiteral("赞助获取更强大的版本!"));
+}
+
+TEST(MainWindow, AboutThroughF1AndTheContextMenu) {
+    WindowFixture fixture({});
+    MainWindow& window = fixture.window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(window.aboutAction()->text(), QStringLiteral("关于 Varnook(&A)..."));
+
+    QTest::keyClick(&window, Qt::Key_F1);
+    ASSERT_NE(window.aboutDialog(), nullptr);
+    EXPECT_TRUE(window.aboutDialog()->isVisible());
+    EXPECT_EQ(window.aboutDialog()->windowTitle(), QStringLiteral("关于 Varnook"));
+    EXPECT_TRUE(window.aboutDialog()->isModal());
+    window.aboutDialog()->okButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.aboutDialog() == nullptr; }, 5000));
+
+    // The context menu holds the entry, on the window and on the result list (which has no
+    // menu of its own); choosing it opens the box.
+    QWidget* const targets[] = {&window, window.resultView()->viewport()};
+    for (QWidget* target : targets) {
+        SCOPED_TRACE(target->metaObject()->className());
+        QStringList entries;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction* action : menu->actions()) {
+                entries << action->text();
+            }
+            menu->actions().first()->trigger();
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                target->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(target, &event);
+        EXPECT_EQ(entries, QStringList{QStringLiteral("关于 Varnook(&A)...")});
+        ASSERT_NE(window.aboutDialog(), nullptr);
+        window.aboutDialog()->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.aboutDialog() == nullptr; }, 5000));
+    }
+}
+
+TEST(MainWindow, EscapeClosesAndEndsEveryRun) {
+    // One engine hangs, one waits for its failure report to be closed.
+    WindowFixture fixture({"fake_crash_search", "fake_hang"});
+    MainWindow& window = fixture.window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.keywordEdit()->setText(QStringLiteral("kw"));
+    window.find();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.messages.reports.size() == 1; }, 10000));
+    ASSERT_EQ(window.coordinator().unfinishedCount(), 2);
+    QSignalSpy finished(&window, &QDialog::finished);
+    QTest::keyClick(window.keywordEdit(), Qt::Key_Escape);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.result(), QDialog::Rejected);
+    EXPECT_TRUE(window.coordinator().allFinished());  // ended workers count as finished
+    // Killed at once, reaped by their workers soon after.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.coordinator().runnerPids().empty(); }, 10000));
+}
+
+}  // namespace
+}  // namespace varnook

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "window/result_table_model.h"
+#include "window/result_view.h"
+#include "window/window_texts.h"
+#include "window_test_support.h"
+
+namespace varnook {
+namespace {
+
+using test::WindowFixture;
+
+// Five rows, top first: row r has kind kinds[r] and address addresses[r].
+void fillRows(MainWindow& window, const std::vector<std::pair<std::string, std::string>>& rows) {
+    std::vector<ResultRow> block;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        block.push_back({"title", it->first, it->second});
+    }
+    window.resultModel()->insertBlockAtTop(std::move(block));
+}
+
+void selectRow(MainWindow& window, int row) {
+    window.resultView()->selectRow(row);
+    ASSERT_EQ(window.resultView()->selectionMark(), row);
+}
+
+std::string fileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ResultActions : public testing::Test {
+protected:
+    ResultActions() : m_cwd(fixture.dir.path()) {
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        window().statusLabel()->setText(QStringLiteral("status before"));
+    }
+    MainWindow& window() { return fixture.window(); }
+    QString clipboard() const { return QGuiApplication::clipboard()->text(); }
+
+    WindowFixture fixture{{}};
+
+private:
+    test::ScopedCurrentDir m_cwd;
+};
+
+TEST_F(ResultActions, EmptyListSaysSoAndDoesNothingElse) {
+    window().resultAction();
+    EXPECT_EQ(
+        window().statusLabel()->text(),
+        QStringLiteral("楼主，里面没有任何数据，谢谢您的使用!欢迎QQ群交流:") + supportContact());
+    EXPECT_TRUE(fixture.opener.opened.empty());
+    EXPECT_EQ(clipboard(), QStringLiteral("before"));
+    EXPECT_FALSE(std::filesystem::exists(fixture.dir.path() / "index.html"));
+}
+
+TEST_F(ResultActions, PlainAddressIsOpenedAndCopied) {
+    fillRows(window(),
+             {{"0", "a"}, {"0", "b"}, {"0", "c"}, {"0", "magnet:?xt=urn:btih:abc"}, {"0", "e"}});
+    selectRow(window(), 3);
+    window().resultAction();
+    ASSERT_EQ(fixture.opener.opened.size(), 1u);
+    EXPECT_EQ(fixture.opener.opened[0], QStringLiteral("magnet:?xt=urn:btih:abc"));
+    EXPECT_EQ(clipboard(), QStringLiteral("magnet:?xt=urn:btih:abc"));
+    EXPECT_EQ(window().statusLabel()->text(),
+              QStringLiteral("3-下载地址已经复制到剪贴板！谢谢您的使用!"));
+}
+
+TEST_F(ResultActions, DoubleClickOnARowActsOnIt) {
+    fillRows(window(), {{"0", "http://one.invalid/"}, {"0", "http://two.invalid/"}});
+    window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    ResultView* view = window().resultView();
+    const QRect second = view->visualRect(window().resultModel()->index(1, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, second.center());
+    ASSERT_FALSE(fixture.opener.opened.empty());
+    EXPECT_EQ(fixture.opener.opened.back(), QStringLiteral("http://two.invalid/"));
+    EXPECT_EQ(clipboard(), QStringLiteral("http://two.invalid/"));
+    EXPECT_TRUE(window().statusLabel()->text().startsWith(QStringLiteral("1-")));
+}
+
+TEST_F(ResultActions, OnlyWebAndDownloadAddressesAreOpened) {
+    struct Case {
+        const char* address;
+        const char* opened;  // null: not opened
+    };
+    const Case cases[] = {
+        {"http://pan.example.invalid/s/1", "http://pan.example.invalid/s/1"},
+        {"HTTPS://Example.invalid/x", "https://example.invalid/x"},
+        {"ftp://files.invalid/a.zip", "ftp://files.invalid/a.zip"},
+        {"ed2k://|file|a.avi|1|ABC|/", "ed2k://|file|a.avi|1|ABC|/"},  // as it stands
+        {"thunder://QUFodHRwOi8v", "thunder://QUFodHRwOi8v"},          // case kept
+        {"www.example.invalid/page", "http://www.example.invalid/page"},
+        {"file:///etc/passwd", nullptr},
+        {"/usr/bin/xterm", nullptr},
+        {"xterm -e sh", nullptr},
+        {"javascript:alert(1)", nullptr},
+        {"http:///no-host", nullptr},
+        {"", nullptr},
+        {"smb://server/share", nullptr},
+    };
+    fillRows(window(), {{"0", ""}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        window().resultModel()->clearRows();
+        fillRows(window(), {{"0", c.address}});
+        selectRow(window(), 0);
+        fixture.opener.opened.clear();
+        window().resultAction();
+        EXPECT_EQ(clipboard(), QString::fromUtf8(c.address));  // copied either way
+        if (c.opened != nullptr) {
+            ASSERT_EQ(fixture.opener.opened.size(), 1u);
+            EXPECT_EQ(fixture.opener.opened[0], QString::fromUtf8(c.opened));
+            EXPECT_EQ(window().statusLabel()->text(), copiedStatus(0));
+        } else {
+            EXPECT_TRUE(fixture.opener.opened.empty());
+            EXPECT_EQ(window().statusLabel()->text(), notOpenedStatus(0));
+        }
+    }
+}
+
+TEST_F(ResultActions, ChineseAddressReachesClipboardAsUnicode) {
+    // "http://例子.invalid/下载" in code page 936.
+    fillRows(window(), {{"0", "http://\xC0\xFD\xD7\xD3.invalid/\xCF\xC2\xD4\xD8"}});
+    selectRow(window(), 0);
+    window().resultAction();
+    EXPECT_EQ(clipboard(), QStringLiteral("http://例子.invalid/下载"));
+    ASSERT_EQ(fixture.opener.opened.size(), 1u);
+    EXPECT_EQ(fixture.opener.opened[0],
+              QStringLiteral("http://xn--fsqu00a.invalid/%E4%B8%8B%E8%BD%BD"));
+}
+
+TEST_F(ResultActions, PageTextGoesToIndexHtmlByteForByte) {
+    // Code page 936 bytes (标题) and a CR LF must land unchanged; an older, longer file is
+    // replaced, not overwritten in part.
+    const std::string page = "<html>\xB1\xEA\xCC\xE2\r\n</html>";
+    std::ofstream(fixture.dir.path() / "index.html") << std::string(500, 'x');
+    fillRows(window(), {{"0", "http://a.invalid/"}, {"1", page}});
+    selectRow(window(), 1);
+    window().resultAction();
+    EXPECT_EQ(fileBytes(fixture.dir.path() / "index.html"), page);
+    ASSERT_EQ(fixture.opener.opened.size(), 1u);
+    EXPECT_EQ(QUrl(fixture.opener.opened[0]).toLocalFile(),
+              QString::fromStdString((fixture.dir.path() / "index.html").string()));
+    EXPECT_EQ(window().statusLabel()->text(), QStringLiteral("status before"));
+    EXPECT_EQ(clipboard(), QStringLiteral("before"));
+}
+
+TEST_F(ResultActions, IndexHtmlThatCannotBeWrittenOpensNothing) {
+    std::filesystem::create_directory(fixture.dir.path() / "index.html");
+    fillRows(window(), {{"-1", "<p>page</p>"}});
+    selectRow(window(), 0);
+    window().resultAction();
+    EXPECT_TRUE(fixture.opener.opened.empty());
+    ASSERT_EQ(fixture.messages.informs.size(), 1u);
+    EXPECT_EQ(fixture.messages.informs[0].caption, QStringLiteral("Varnook"));
+    EXPECT_TRUE(fixture.messages.informs[0].text.contains(QStringLiteral("index.html")));
+}
+
+TEST_F(ResultActions, RowsButNoSelectionSaysSo) {
+    fillRows(window(), {{"0", "http://a.invalid/"}, {"1", "<p/>"}});
+    window().resultView()->clearSelection();
+    window().resultAction();
+    EXPECT_EQ(window().statusLabel()->text(), noSelectionStatus());
+    EXPECT_TRUE(fixture.opener.opened.empty());
+    EXPECT_EQ(clipboard(), QStringLiteral("before"));
+    EXPECT_FALSE(std::filesystem::exists(fixture.dir.path() / "index.html"));
+}
+
+}  // namespace
+}  // namespace varnook

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QPersistentModelIndex>
+#include <QTest>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "column_spec.h"
+#include "insertion_ticket.h"
+#include "window/collator_text_collation.h"
+#include "window/result_table_model.h"
+#include "window/window_row_sink.h"
+
+namespace varnook {
+namespace {
+
+std::vector<ResultRow> rows(std::initializer_list<const char*> titles) {
+    std::vector<ResultRow> block;
+    for (const char* title : titles) {
+        block.push_back({title, "0", std::string("http://") + title + ".invalid/"});
+    }
+    return block;
+}
+
+QStringList titles(const ResultTableModel& model) {
+    QStringList list;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        list << model.index(row, 0).data().toString();
+    }
+    return list;
+}
+
+TEST(ResultTableModel, PassesTheModelTesterThroughInsertSortAndClear) {
+    CollatorTextCollation collation;
+    ResultTableModel model(&collation);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.addColumns(hostColumnTable());
+    model.insertBlockAtTop(rows({"p0", "p1", "p2"}));
+    model.insertBlockAtTop(rows({"q0", "q1"}));
+    EXPECT_EQ(titles(model), (QStringList{"q1", "q0", "p2", "p1", "p0"}));
+    model.headerClick(0);
+    EXPECT_EQ(titles(model), (QStringList{"p0", "p1", "p2", "q0", "q1"}));
+    model.headerClick(2);
+    model.insertBlockAtTop({});
+    model.clearRows();
+    EXPECT_EQ(model.rowCount(), 0);
+    model.clearRows();
+}
+
+TEST(ResultTableModel, ShowsCodePage936AsUnicode) {
+    ResultTableModel model;
+    model.addColumns(hostColumnTable());
+    model.insertBlockAtTop({{"\xB1\xEA\xCC\xE2 abc", "0", "http://x.invalid/"}});  // 标题
+    EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("标题 abc"));
+    EXPECT_EQ(model.index(0, 1).data().toString(), QStringLiteral("0"));
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("标题"));
+    EXPECT_FALSE(model.index(0, 0).data(Qt::EditRole).isValid());
+}
+
+TEST(ResultTableModel, SelectionFollowsItsRowThroughASort) {
+    ResultTableModel model;
+    model.addColumns(hostColumnTable());
+    model.insertBlockAtTop(rows({"c", "a", "b"}));       // top: b, a, c
+    QPersistentModelIndex selected = model.index(0, 2);  // "b"
+    model.headerClick(0);
+    EXPECT_EQ(selected.row(), 1);
+    EXPECT_EQ(selected.column(), 2);
+    EXPECT_EQ(selected.data().toString(), QStringLiteral("http://b.invalid/"));
+    model.headerClick(0);  // c, b, a
+    EXPECT_EQ(selected.row(), 1);
+    QPersistentModelIndex top = model.index(0, 0);
+    model.headerClick(0);
+    EXPECT_EQ(top.data().toString(), QStringLiteral("c"));
+    EXPECT_EQ(top.row(), 2);
+}
+
+TEST(CollatorTextCollation, CaseInsensitiveAndConsistentRanks) {
+    CollatorTextCollation collation;
+    EXPECT_EQ(collation.compare("Hello", "hELLO"), 0);
+    EXPECT_LT(collation.compare("apple", "Banana"), 0);
+    EXPECT_GT(collation.compare("b", "A"), 0);
+    EXPECT_EQ(collation.compare("\xB1\xEA\xCC\xE2", "\xB1\xEA\xCC\xE2"), 0);
+    EXPECT_NE(collation.compare("\xB1\xEA\xCC\xE2", "\xB5\xD8\xD6\xB7"), 0);
+
+    const std::vector<std::string_view> texts = {"b", "A", "a", "\xB1\xEA", "B", "c"};
+    const std::vector<std::uint32_t> ranks = collation.ranks(texts);
+    ASSERT_EQ(ranks.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        for (std::size_t j = 0; j < texts.size(); ++j) {
+            const int order = collation.compare(texts[i], texts[j]);
+            SCOPED_TRACE(std::to_string(i) + " " + std::to_string(j));
+            EXPECT_EQ(order < 0, ranks[i] < ranks[j]);
+            EXPECT_EQ(order == 0, ranks[i] == ranks[j]);
+        }
+    }
+}
+
+TEST(WindowRowSink, InsertsOnTheUiThreadWhileTheWorkerWaits) {
+    ResultTableModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.addColumns(hostColumnTable());
+    WindowRowSink sink(model);
+
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        sink.insertEngineRows(0, rows({"w0", "w1"}), InsertionTicket());
+        returned = true;
+    });
+    // Nothing can be inserted until the UI thread runs its events.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 5000));
+    worker.join();
+    EXPECT_EQ(titles(model), (QStringList{"w1", "w0"}));
+}
+
+TEST(WindowRowSink, DropsTheBlockOfAnEndedSearch) {
+    ResultTableModel model;
+    model.addColumns(hostColumnTable());
+    WindowRowSink sink(model);
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    const InsertionTicket ticket(ended);
+
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        sink.insertEngineRows(0, rows({"stale"}), ticket);
+        returned = true;
+    });
+    // Find runs on the UI thread: it ends the worker before the queued insertion runs.
+    *ended = true;
+    sink.clearRows();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 5000));
+    worker.join();
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+}  // namespace
+}  // namespace varnook

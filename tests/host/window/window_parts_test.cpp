@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+#include "search_observer.h"
+#include "window/openable_address.h"
+#include "window/qt_user_messages.h"
+#include "window/text_convert.h"
+#include "window/window_search_observer.h"
+#include "window_test_support.h"
+
+namespace varnook {
+namespace {
+
+TEST(OpenableAddress, SchemesAndWww) {
+    struct Case {
+        const char* address;
+        const char* url;  // null: refused
+    };
+    const Case cases[] = {
+        {"http://a.invalid/x?y=1", "http://a.invalid/x?y=1"},
+        {"https://a.invalid/", "https://a.invalid/"},
+        {"Ftp://a.invalid/f", "ftp://a.invalid/f"},
+        {"magnet:?xt=urn:btih:abc&dn=x", "magnet:?xt=urn:btih:abc&dn=x"},
+        {"thunder://QUFodHRw", "thunder://QUFodHRw"},
+        {"ed2k://|file|a b.avi|1|H|/", "ed2k://|file|a b.avi|1|H|/"},
+        {"MAGNET:?xt=urn:btih:ABC", "MAGNET:?xt=urn:btih:ABC"},
+        {"www.a.invalid", "http://www.a.invalid"},
+        {"WWW.a.invalid/p q", "http://www.a.invalid/p%20q"},
+        {"http://a.invalid/\xE4\xB8\x8B", "http://a.invalid/%E4%B8%8B"},
+        {"file:///home/user/.bashrc", nullptr},
+        {"/bin/sh", nullptr},
+        {"~/x", nullptr},
+        {"mailto:a@b.invalid", nullptr},
+        {"http://", nullptr},
+        {"wwwa.invalid", nullptr},
+        {" http://a.invalid/", nullptr},  // leading blank: no scheme
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        const std::optional<QString> target = openableAddress(QString::fromUtf8(c.address));
+        if (c.url == nullptr) {
+            EXPECT_FALSE(target.has_value()) << target->toStdString();
+        } else {
+            ASSERT_TRUE(target.has_value());
+            EXPECT_EQ(*target, QString::fromUtf8(c.url));
+        }
+    }
+}
+
+TEST(TextConvert, RoundTripsAndReplacements) {
+    EXPECT_EQ(fromCp936("abc"), QStringLiteral("abc"));
+    EXPECT_EQ(fromCp936("\xB1\xEA\xCC\xE2"), QStringLiteral("标题"));
+    EXPECT_EQ(toCp936(QStringLiteral("标题 x")), "\xB1\xEA\xCC\xE2 x");
+    EXPECT_EQ(toCp936(QStringLiteral("   ")), "   ");
+    EXPECT_EQ(toCp936(QStringLiteral("😀")), "?");  // not in code page 936
+    EXPECT_EQ(fromCp936(""), QString());
+}
+
+TEST(QtUserMessages, ReportIsAnOwnerlessNonModalBox) {
+    QtUserMessages messages;
+    bool closed = false;
+    messages.report(QStringLiteral("提示"), QStringLiteral("a 引擎出错\r\n发生错误"),
+                    [&] { closed = true; });
+    QMessageBox* box = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* candidate = qobject_cast<QMessageBox*>(widget);
+            candidate && candidate->isVisible()) {
+            box = candidate;
+        }
+    }
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget(), nullptr);
+    EXPECT_FALSE(box->isModal());
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("提示"));
+    EXPECT_EQ(box->text(), QStringLiteral("a 引擎出错\n发生错误"));
+    EXPECT_FALSE(closed);
+    box->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(closed);
+}
+
+TEST(QtUserMessages, OpenReportsCloseWithIt) {
+    bool closed = false;
+    {
+        QtUserMessages messages;
+        messages.report(QStringLiteral("提示"), QStringLiteral("x"), [&] { closed = true; });
+    }
+    EXPECT_TRUE(closed);
+}
+
+TEST(WindowSearchObserver, WorkerWaitsUntilTheReportIsClosed) {
+    test::FakeMessages messages;
+    WindowSearchObserver observer(messages);
+    EngineFailureReport report;
+    report.engineIndex = 2;
+    report.caption = "提示";
+    report.text = "e 引擎出错";
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        observer.reportEngineFailure(report);
+        returned = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.reports.size() == 1; }, 5000));
+    EXPECT_EQ(messages.reports[0].caption, QStringLiteral("提示"));
+    EXPECT_EQ(messages.reports[0].text, QStringLiteral("e 引擎出错"));
+    QTest::qWait(20);
+    EXPECT_FALSE(returned);
+    messages.closeReports();
+    worker.join();
+    EXPECT_TRUE(returned);
+}
+
+TEST(WindowSearchObserver, LetsWaitingWorkersGoWhenItGoes) {
+    test::FakeMessages messages;
+    auto observer = std::make_unique<WindowSearchObserver>(messages);
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        observer->reportEngineFailure({});
+        returned = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.reports.size() == 1; }, 5000));
+    observer.reset();
+    worker.join();
+    EXPECT_TRUE(returned);
+}
+
+}  // namespace
+}  // namespace varnook

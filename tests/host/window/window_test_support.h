@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "window/main_window.h"
+#include "window/url_opener.h"
+#include "window/user_messages.h"
+
+namespace varnook::test {
+
+// Records every box instead of showing it. Reports stay "open" until closeReports().
+class FakeMessages : public UserMessages {
+public:
+    struct Box {
+        QWidget* owner;
+        QString caption;
+        QString text;
+    };
+    void inform(QWidget* owner, const QString& caption, const QString& text) override;
+    void report(const QString& caption, const QString& text, std::function<void()> closed) override;
+    void closeReports();
+
+    std::vector<Box> informs;
+    std::vector<Box> reports;
+
+private:
+    std::vector<std::function<void()>> m_openReports;
+};
+
+// Records what would have been opened.
+class FakeOpener : public UrlOpener {
+public:
+    bool open(const QString& target) override;
+    std::vector<QString> opened;
+};
+
+// An Engine folder holding links to some of the fake plug-ins, and a window over it.
+class WindowFixture {
+public:
+    explicit WindowFixture(const std::vector<std::string>& fakes);
+    ~WindowFixture();
+
+    MainWindow& window() { return *m_window; }
+    // Runs the event loop until every worker of the search has finished (or the time-out).
+    bool waitForSearch(int timeoutMs = 10000);
+    // Rows' titles top first, as the window shows them.
+    std::vector<std::string> titles() const;
+
+    FakeMessages messages;
+    FakeOpener opener;
+    TempDir dir;
+
+private:
+    std::unique_ptr<MainWindow> m_window;
+};
+
+// The text of column `column` of every row, UTF-8, top first.
+std::vector<std::string> columnTexts(const MainWindow& window, int column);
+
+}  // namespace varnook::test

@@ -1,0 +1,476 @@
+// Servers that misbehave on purpose. The real site-search plug-in Avrel (and the magnet
+// plug-in Quintor), copied into a temporary Engine folder, reach a loopback server through
+// http_proxy, with a fake engine beside them; the search runs through the coordinator in this
+// process, or through Varnook --search. Each case must end without a crash, with a clear outcome
+// for Avrel and with the other engine's rows intact.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "engine_frame/code_page.h"
+#include "leftover_processes.h"
+#include "plugin_library.h"
+#include "search_coordinator.h"
+#include "search_fixture.h"
+#include "support/loopback_http_server.h"
+
+extern char** environ;
+
+namespace varnook {
+namespace {
+namespace fs = std::filesystem;
+using test::EngineFolder;
+using test::HttpRequest;
+using test::kRunner;
+using test::LoopbackHttpServer;
+using test::waitUntil;
+
+const std::vector<std::string> kOtherRows = {"basic kw 2", "basic kw 1", "basic kw 0"};
+
+// One result record as the web search service writes it, and its next-page marker.
+std::string record(int n) {
+    const std::string id = std::to_string(n);
+    return "<div data-log='{\"title\":\"page " + id + "\",\"url\":\"http://pan.example.com/" + id +
+           "\"}'>r</div>\n";
+}
+const std::string kNextPage = "<a href=\"/s?pn=next\">下一页&gt;</a>\n";
+
+// The same for the magnet-link site (Quintor asks it, Avrel the web search service).
+std::string magnetRecord(int n) {
+    const std::string id = std::to_string(n);
+    return "<p class=\"m-meta\"><a href=\"magnet:?xt=urn:btih:" + id + "\" alt=\"下载magnet " + id +
+           "\">m</a> 磁力链接</p>\n";
+}
+const std::string kMagnetNextPage = "<a href=\"/?p=next\">下一页</a>\n";
+
+enum class Behaviour {
+    Page,               // one record, no next page: the control case
+    CloseInBody,        // announces 5000 bytes, sends some, closes
+    CloseInSecondPage,  // a whole first page with a next page, then a page cut short
+    RedirectLoop,       // every answer redirects to the same address
+    BrokenChunked,      // a chunk size that is no number
+    OnlyNuls,           // 1 MiB of zero bytes
+    Trickle,            // one byte a second, for ever
+    EndlessPages,       // every page has a record and the next-page marker
+    HugeBody,           // a 200 MB page with one record at its end
+};
+
+constexpr std::size_t kHugeBodyBytes = 200u * 1000 * 1000;
+
+// A loopback server that behaves as told, and counts what it did.
+class HostileServer {
+public:
+    explicit HostileServer(Behaviour behaviour)
+        : m_behaviour(behaviour),
+          m_server([this](const HttpRequest& request, int socket) { serve(request, socket); }) {}
+
+    std::string proxy() const { return m_server.baseUrl(); }
+    // Requests of the web search service (Avrel), and of the magnet-link site (Quintor).
+    int requests() const { return m_requests.load(); }
+    int magnetRequests() const { return m_magnetRequests.load(); }
+    std::size_t bytesSent() const { return m_bytesSent.load(); }
+
+private:
+    // Sends without a copy: the 200 MB page goes out in pieces of one buffer, so that the
+    // server adds nothing to this process's memory, which the test measures.
+    bool send(int socket, std::string_view data) {
+        while (!data.empty()) {
+            const ssize_t put = ::send(socket, data.data(), data.size(), MSG_NOSIGNAL);
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            if (put <= 0) {
+                return false;
+            }
+            data.remove_prefix(static_cast<std::size_t>(put));
+            m_bytesSent += static_cast<std::size_t>(put);
+        }
+        return true;
+    }
+    // Waits `time` in short slices; false once the server is being torn down.
+    bool pause(std::chrono::milliseconds time) {
+        const auto end = std::chrono::steady_clock::now() + time;
+        while (std::chrono::steady_clock::now() < end) {
+            if (m_server.stopping()) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return !m_server.stopping();
+    }
+
+    void serve(const HttpRequest& request, int socket) {
+        const bool magnet = request.target.find("www.cilisou.org") != std::string::npos;
+        const int number = magnet ? m_magnetRequests++ : m_requests++;
+        const auto recordOf = [magnet](int n) { return magnet ? magnetRecord(n) : record(n); };
+        const std::string& nextPage = magnet ? kMagnetNextPage : kNextPage;
+        switch (m_behaviour) {
+            case Behaviour::Page:
+                send(socket, LoopbackHttpServer::response(200, recordOf(0)));
+                break;
+            case Behaviour::CloseInBody:
+                send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + recordOf(0));
+                break;
+            case Behaviour::CloseInSecondPage:
+                if (number == 0) {
+                    send(socket, LoopbackHttpServer::response(200, recordOf(0) + nextPage));
+                } else {
+                    send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + recordOf(1));
+                }
+                break;
+            case Behaviour::RedirectLoop:
+                send(socket,
+                     LoopbackHttpServer::response(302, "", "Location: " + request.target + "\r\n"));
+                break;
+            case Behaviour::BrokenChunked:
+                send(socket, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n" +
+                                 recordOf(0).substr(0, 16) + "\r\nzz\r\n" + recordOf(0) +
+                                 "\r\n0\r\n\r\n");
+                break;
+            case Behaviour::OnlyNuls:
+                send(socket, LoopbackHttpServer::response(200, std::string(1 << 20, '\0')));
+                break;
+            case Behaviour::Trickle: {
+                const std::string page = recordOf(0) + nextPage;
+                if (send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n")) {
+                    for (std::size_t i = 0; pause(std::chrono::seconds(1)); ++i) {
+                        if (!send(socket, std::string(1, page[i % page.size()]))) {
+                            break;
+                        }
+                    }
+                }
+                break;
+            }
+            case Behaviour::EndlessPages:
+                send(socket, LoopbackHttpServer::response(200, recordOf(number) + nextPage));
+                break;
+            case Behaviour::HugeBody: {
+                // Mostly ASCII markup with some Chinese, as a real page; the record comes last.
+                const std::string tail = recordOf(0);
+                if (!send(socket, "HTTP/1.1 200 OK\r\nContent-Length: " +
+                                      std::to_string(kHugeBodyBytes) + "\r\n\r\n")) {
+                    break;
+                }
+                std::string chunk = "<p>填充文字</p>\n";
+                while (chunk.size() < (1u << 20)) {
+                    chunk += "<p class=\"filler\">filler text of a long page</p>\n";
+                }
+                std::size_t left = kHugeBodyBytes - tail.size();
+                while (left > 0) {
+                    const std::size_t piece = std::min(left, chunk.size());
+                    if (!send(socket, std::string_view(chunk).substr(0, piece))) {
+                        return;
+                    }
+                    left -= piece;
+                }
+                send(socket, tail);
+                break;
+            }
+        }
+    }
+
+    Behaviour m_behaviour;
+    std::atomic<int> m_requests{0};
+    std::atomic<int> m_magnetRequests{0};
+    std::atomic<std::size_t> m_bytesSent{0};
+    LoopbackHttpServer m_server;  // last: torn down first, while the counters still exist
+};
+
+// Points every fetch of this process and of the runners it starts at `proxy`.
+struct ThroughProxy {
+    explicit ThroughProxy(const std::string& proxy)
+        : httpProxy("http_proxy", proxy.c_str()),
+          allProxy("all_proxy", nullptr),
+          allProxyUpper("ALL_PROXY", nullptr),
+          noProxy("no_proxy", nullptr),
+          noProxyUpper("NO_PROXY", nullptr) {}
+    test::ScopedEnvironment httpProxy, allProxy, allProxyUpper, noProxy, noProxyUpper;
+};
+
+// An Engine folder with the real Avrel (and Quintor, when asked) and a fake engine beside.
+void addEngines(EngineFolder& folder, bool withQuintor = false) {
+    for (const char* name : {"Avrel", "Quintor"}) {
+        if (withQuintor || std::string(name) == "Avrel") {
+            fs::copy_file(fs::path(VARNOOK_BUILD_DIR) / "Engine" / (std::string(name) + ".so"),
+                          folder.engines() / (std::string(name) + ".so"));
+        }
+    }
+    folder.add("fake_basic", "Other");
+}
+
+std::vector<std::string> titlesOf(const std::vector<ResultRow>& rows, const std::string& tag) {
+    std::vector<std::string> titles;
+    for (const ResultRow& row : rows) {
+        if (row.title.rfind(tag, 0) == 0) {
+            titles.push_back(row.title);
+        }
+    }
+    return titles;
+}
+
+// VmRSS of a process in KiB, 0 when it cannot be read.
+long residentKib(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::atol(line.c_str() + 6);
+        }
+    }
+    return 0;
+}
+
+long peakOfReapedChildrenMib() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+struct ServerCase {
+    const char* name;
+    Behaviour behaviour;
+    std::vector<std::string> avrelRows;  // top first
+    int avrelRequests;
+    std::vector<std::string> quintorRows;  // top first
+    int quintorRequests;
+};
+
+TEST(HostileServer, EachEndsWithAClearOutcomeAndTheOtherEnginesRows) {
+    // A fetch that fails gives the empty page. Avrel's search then ends with 0: it adds no
+    // rows, not even those of earlier pages. Quintor's ends with 1 and keeps earlier pages'
+    // rows. Neither counts as failed.
+    const ServerCase cases[] = {
+        {"a well-formed page", Behaviour::Page, {"page 0"}, 1, {"magnet 0"}, 1},
+        {"closes in the middle of the body", Behaviour::CloseInBody, {}, 1, {}, 1},
+        {"closes in the middle of the second page",
+         Behaviour::CloseInSecondPage,
+         {},
+         2,
+         {"magnet 0"},
+         2},
+        {"redirects to itself", Behaviour::RedirectLoop, {}, 21, {}, 21},
+        {"broken chunked encoding", Behaviour::BrokenChunked, {}, 1, {}, 1},
+        {"a body of zero bytes only", Behaviour::OnlyNuls, {}, 1, {}, 1},
+    };
+    for (const ServerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LeftoverProcesses leftovers;
+        HostileServer server(c.behaviour);
+        const ThroughProxy proxy(server.proxy());
+        EngineFolder folder;
+        addEngines(folder, true);
+        test::RecordingSink sink;
+        test::RecordingObserver observer;
+        {
+            SearchCoordinator coordinator(folder.load(), sink, observer, kRunner);
+            ASSERT_EQ(coordinator.find("kw"), FindResult::Started);
+            ASSERT_TRUE(
+                waitUntil([&] { return coordinator.allFinished(); }, std::chrono::seconds(10)));
+        }
+        EXPECT_EQ(titlesOf(sink.rows(), "page "), c.avrelRows);
+        EXPECT_EQ(titlesOf(sink.rows(), "magnet "), c.quintorRows);
+        EXPECT_EQ(titlesOf(sink.rows(), "basic "), kOtherRows);
+        EXPECT_TRUE(observer.reports().empty());
+        EXPECT_EQ(observer.finished().size(), 3u);
+        EXPECT_EQ(server.requests(), c.avrelRequests);
+        EXPECT_EQ(server.magnetRequests(), c.quintorRequests);
+        EXPECT_EQ(leftovers.aliveAfter(), std::vector<int>{});
+    }
+}
+
+TEST(HostileServer, HugeBodyIsSearchedWholeInTheRunnerAndTheHostStaysSmall) {
+    test::LeftoverProcesses leftovers;
+    HostileServer server(Behaviour::HugeBody);
+    const ThroughProxy proxy(server.proxy());
+    EngineFolder folder;
+    addEngines(folder);
+    test::RecordingSink sink;
+    test::RecordingObserver observer;
+    const long hostBefore = residentKib(getpid());
+    long hostPeak = hostBefore;
+    const auto started = std::chrono::steady_clock::now();
+    {
+        SearchCoordinator coordinator(folder.load(), sink, observer, kRunner);
+        ASSERT_EQ(coordinator.find("kw"), FindResult::Started);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                hostPeak = std::max(hostPeak, residentKib(getpid()));
+                return coordinator.allFinished();
+            },
+            std::chrono::seconds(60)));
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const long runnerPeak = peakOfReapedChildrenMib();
+    std::printf("200 MB body: %.1f s, runner peak RSS %ld MiB, host RSS %ld -> %ld MiB\n", seconds,
+                runnerPeak, hostBefore / 1024, hostPeak / 1024);
+    EXPECT_GT(server.bytesSent(), kHugeBodyBytes);  // all of it, and the header
+    EXPECT_EQ(titlesOf(sink.rows(), "page "), std::vector<std::string>{"page 0"});
+    EXPECT_EQ(titlesOf(sink.rows(), "basic "), kOtherRows);
+    EXPECT_TRUE(observer.reports().empty());
+    // The page lives in the runner; the host only ever sees the one row. (The margin is for
+    // the sanitizers' own bookkeeping of this process's threads; the page would be 200 MB.)
+    EXPECT_LT(hostPeak - hostBefore, 100 * 1024);
+    EXPECT_EQ(leftovers.aliveAfter(), std::vector<int>{});
+}
+
+// Waits until the runner of Avrel (the one engine that does not finish) is the only one left,
+// and returns its pid.
+int loopingRunner(SearchCoordinator& coordinator, const HostileServer& server, int minRequests) {
+    if (!waitUntil([&] {
+            return coordinator.unfinishedCount() == 1 && coordinator.runnerPids().size() == 1 &&
+                   server.requests() >= minRequests;
+        })) {
+        return 0;
+    }
+    return coordinator.runnerPids().front();
+}
+
+TEST(HostileServer, SearchesThatNeverEndAreEndedByFindAndByClosingTheCoordinator) {
+    // Neither the trickle nor the endless pages end on their own (no time-out, no page cap by
+    // design); a new Find and the coordinator's end (Escape closing the window) end them.
+    for (const Behaviour behaviour : {Behaviour::Trickle, Behaviour::EndlessPages}) {
+        const bool trickle = behaviour == Behaviour::Trickle;
+        SCOPED_TRACE(trickle ? "trickle" : "endless pages");
+        test::LeftoverProcesses leftovers;
+        HostileServer server(behaviour);
+        const ThroughProxy proxy(server.proxy());
+        EngineFolder folder;
+        addEngines(folder);
+        test::RecordingSink sink;
+        test::RecordingObserver observer;
+        auto coordinator =
+            std::make_unique<SearchCoordinator>(folder.load(), sink, observer, kRunner);
+
+        ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
+        const int first = loopingRunner(*coordinator, server, trickle ? 1 : 50);
+        ASSERT_GT(first, 0);
+        EXPECT_EQ(titlesOf(sink.rows(), "basic "), kOtherRows);
+        if (!trickle) {
+            // The runner keeps every page's rows until the end; say how fast that grows.
+            const long before = residentKib(first);
+            const int pagesBefore = server.requests();
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            std::printf("endless pages: runner RSS %ld -> %ld KiB over %d pages\n", before,
+                        residentKib(first), server.requests() - pagesBefore);
+        }
+
+        ASSERT_EQ(coordinator->find("again"), FindResult::Started);  // Find
+        EXPECT_TRUE(waitUntil([&] { return test::processGone(first); }, std::chrono::seconds(5)));
+        const int second = loopingRunner(*coordinator, server, 1);
+        ASSERT_GT(second, 0);
+        EXPECT_EQ(titlesOf(sink.rows(), "basic "),
+                  (std::vector<std::string>{"basic again 2", "basic again 1", "basic again 0"}));
+
+        coordinator.reset();  // Escape: the window closes, the coordinator with it
+        EXPECT_TRUE(waitUntil([&] { return test::processGone(second); }, std::chrono::seconds(5)));
+        EXPECT_TRUE(titlesOf(sink.rows(), "page ").empty());
+        EXPECT_TRUE(observer.reports().empty());  // ended, not failed
+        EXPECT_EQ(leftovers.aliveAfter(), std::vector<int>{});
+    }
+}
+
+// Varnook --search KEYWORD in `folder`, through `proxy`; standard output and error go to files
+// in the folder.
+pid_t startSearch(const EngineFolder& folder, const std::string& proxy) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        if (name != "http_proxy" && name != "no_proxy" && name != "NO_PROXY" &&
+            name != "all_proxy" && name != "ALL_PROXY" && name != "DISPLAY" &&
+            name != "WAYLAND_DISPLAY") {
+            env.push_back(entry);
+        }
+    }
+    env.push_back("http_proxy=" + proxy);
+    std::vector<char*> envp;
+    for (std::string& entry : env) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    const std::string out = (folder.root() / "out.txt").string();
+    const std::string err = (folder.root() / "err.txt").string();
+    const std::string dir = folder.root().string();
+    const std::string program = test::kVarnook.string();
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int null = open("/dev/null", O_RDONLY);
+        if (outFd < 0 || errFd < 0 || null < 0 || chdir(dir.c_str()) != 0) {
+            _exit(126);
+        }
+        dup2(null, 0);
+        dup2(outFd, 1);
+        dup2(errFd, 2);
+        char* argv[] = {const_cast<char*>("Varnook"), const_cast<char*>("--search"),
+                        const_cast<char*>("kw"), nullptr};
+        execve(program.c_str(), argv, envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+std::string readText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(HostileServer, SigtermEndsACommandLineSearchThatNeverEndsAndItsMemoryStaysFlat) {
+    for (const Behaviour behaviour : {Behaviour::Trickle, Behaviour::EndlessPages}) {
+        const bool trickle = behaviour == Behaviour::Trickle;
+        SCOPED_TRACE(trickle ? "trickle" : "endless pages");
+        test::LeftoverProcesses leftovers;
+        HostileServer server(behaviour);
+        EngineFolder folder;
+        addEngines(folder);
+        const pid_t varnook = startSearch(folder, server.proxy());
+        ASSERT_GT(varnook, 0);
+
+        // Memory while the runner loops: the host holds the other engine's rows and waits.
+        ASSERT_TRUE(waitUntil([&] { return server.requests() >= (trickle ? 1 : 100); },
+                              std::chrono::seconds(10)));
+        const long early = residentKib(varnook);
+        const int pagesEarly = server.requests();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const long late = residentKib(varnook);
+        std::printf("%s: Varnook RSS %ld -> %ld KiB while %d more pages were read\n",
+                    trickle ? "trickle" : "endless pages", early, late,
+                    server.requests() - pagesEarly);
+        EXPECT_GT(early, 0);
+        EXPECT_LT(late - early, 1024);
+        if (!trickle) {
+            EXPECT_GT(server.requests() - pagesEarly, 10);
+        }
+
+        kill(varnook, SIGTERM);
+        int status = 0;
+        const bool ended = waitUntil([&] { return waitpid(varnook, &status, WNOHANG) == varnook; },
+                                     std::chrono::seconds(10));
+        if (!ended) {
+            kill(varnook, SIGKILL);
+            waitpid(varnook, &status, 0);
+        }
+        ASSERT_TRUE(ended);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 143);
+        EXPECT_EQ(readText(folder.root() / "err.txt").find("引擎出错"), std::string::npos);
+        EXPECT_EQ(leftovers.aliveAfter(), std::vector<int>{});
+    }
+}
+
+}  // namespace
+}  // namespace varnook
