@@ -74,6 +74,13 @@ std::string_view hostAndPort(std::string_view url) {
 // A decimal number read from the start of `text`, truncated toward zero; 0 when the text does
 // not start with one.
 int readDecimal(std::string_view text) {
+    // Only digits make a number here: the floating-point reader would also take "inf" and
+    // "nan", which do not begin with one.
+    const std::size_t first = text.starts_with('-') ? 1 : 0;
+    if (first >= text.size() ||
+        !((text[first] >= '0' && text[first] <= '9') || text[first] == '.')) {
+        return 0;
+    }
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error == std::errc::result_out_of_range) {

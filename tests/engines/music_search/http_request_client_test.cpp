@@ -103,6 +103,8 @@ TEST(HttpRequestClientUrl, SplitsHostPortAndPath) {
         {"https://host/x", "https", 0, "//host/x"},
         {"http://host:abc/x", "host", 0, "/x"},
         {"http://host:8080.9/", "host", 8080, "/"},
+        {"http://host:inf/", "host", 0, "/"},
+        {"http://host:-nan/", "host", 0, "/"},
         {"/x", "", 80, "/x"},
         {"http://host/a b/../c?q=1#f", "host", 80, "/a b/../c?q=1#f"},
         // A host that also occurs inside the scheme: the path still starts behind the host.
