@@ -19,8 +19,7 @@ constexpr char16_t kReplacement = 0xFFFD;
 class IconvHandle {
 public:
     IconvHandle(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
-    ~IconvHandle()
-    {
+    ~IconvHandle() {
         if (valid()) {
             iconv_close(m_cd);
         }
@@ -35,8 +34,7 @@ private:
     iconv_t m_cd;
 };
 
-std::string iconvName(unsigned codePage)
-{
+std::string iconvName(unsigned codePage) {
     switch (codePage) {
         case kCodePageAnsi:
         case kCodePage936:
@@ -48,8 +46,7 @@ std::string iconvName(unsigned codePage)
     }
 }
 
-std::string_view upToZero(std::string_view text)
-{
+std::string_view upToZero(std::string_view text) {
     const std::size_t zero = text.find('\0');
     return zero == std::string_view::npos ? text : text.substr(0, zero);
 }
@@ -58,8 +55,7 @@ std::string_view upToZero(std::string_view text)
 using Mend = std::function<std::size_t(std::string_view at, std::string& out)>;
 
 // Converts all of `in` through `cd`, appending to `out`; `mend` handles each refused place.
-void convertAll(iconv_t cd, std::string_view in, std::string& out, const Mend& mend)
-{
+void convertAll(iconv_t cd, std::string_view in, std::string& out, const Mend& mend) {
     char* src = const_cast<char*>(in.data());  // iconv's prototype; the input is not written
     std::size_t srcLeft = in.size();
     char buffer[16384];
@@ -88,8 +84,7 @@ void convertAll(iconv_t cd, std::string_view in, std::string& out, const Mend& m
 
 // Length of the maximal prefix of an ill-formed UTF-8 sequence (at least 1), as Unicode's
 // "maximal subpart" practice counts it: one U+FFFD per such piece.
-std::size_t utf8InvalidLength(std::string_view text)
-{
+std::size_t utf8InvalidLength(std::string_view text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     const unsigned char lead = s[0];
@@ -99,12 +94,16 @@ std::size_t utf8InvalidLength(std::string_view text)
         need = 1;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         need = 2;
-        if (lead == 0xE0) lo = 0xA0;
-        if (lead == 0xED) hi = 0x9F;
+        if (lead == 0xE0)
+            lo = 0xA0;
+        if (lead == 0xED)
+            hi = 0x9F;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         need = 3;
-        if (lead == 0xF0) lo = 0x90;
-        if (lead == 0xF4) hi = 0x8F;
+        if (lead == 0xF0)
+            lo = 0x90;
+        if (lead == 0xF4)
+            hi = 0x8F;
     } else {
         return 1;
     }
@@ -121,22 +120,22 @@ std::size_t utf8InvalidLength(std::string_view text)
     return k;
 }
 
-std::u16string bytesToUtf16(const std::string& bytes)
-{
+std::u16string bytesToUtf16(const std::string& bytes) {
     std::u16string result(bytes.size() / 2, u'\0');
     std::memcpy(result.data(), bytes.data(), result.size() * 2);
     return result;
 }
 
-bool isAscii(unsigned char c) { return c < 0x80; }
+bool isAscii(unsigned char c) {
+    return c < 0x80;
+}
 
 constexpr std::size_t kShortAsciiGap = 8;
 
 // Converts runs of non-ASCII bytes through `cd` and copies ASCII runs as they are: both code
 // pages here are ASCII supersets, and result pages are mostly ASCII.
 std::string convertAsciiSuperset(std::string_view text, const char* to, const char* from,
-                                 const Mend& mend)
-{
+                                 const Mend& mend) {
     text = upToZero(text);
     std::string out;
     out.reserve(text.size() + text.size() / 4);
@@ -183,8 +182,7 @@ std::string convertAsciiSuperset(std::string_view text, const char* to, const ch
 
 }  // namespace
 
-std::size_t utf8SequenceLength(std::string_view text)
-{
+std::size_t utf8SequenceLength(std::string_view text) {
     if (text.empty()) {
         return 0;
     }
@@ -197,8 +195,7 @@ std::size_t utf8SequenceLength(std::string_view text)
     return (lead >= 0xC2 && lead <= 0xF4 && prefix == need) ? need : 0;
 }
 
-bool isValidUtf8(std::string_view text)
-{
+bool isValidUtf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         if (static_cast<unsigned char>(text[i]) < 0x80) {
@@ -214,8 +211,7 @@ bool isValidUtf8(std::string_view text)
     return true;
 }
 
-std::u16string toUtf16(std::string_view text, unsigned codePage, bool useCodePage)
-{
+std::u16string toUtf16(std::string_view text, unsigned codePage, bool useCodePage) {
     text = upToZero(text);
     if (text.empty()) {
         return {};
@@ -235,8 +231,7 @@ std::u16string toUtf16(std::string_view text, unsigned codePage, bool useCodePag
     return bytesToUtf16(bytes);
 }
 
-std::string fromUtf16(std::u16string_view text, unsigned codePage, bool useCodePage)
-{
+std::string fromUtf16(std::u16string_view text, unsigned codePage, bool useCodePage) {
     const std::size_t zero = text.find(u'\0');
     if (zero != std::u16string_view::npos) {
         text = text.substr(0, zero);
@@ -269,8 +264,7 @@ std::string fromUtf16(std::u16string_view text, unsigned codePage, bool useCodeP
     return out;
 }
 
-std::string utf8ToCp936(std::string_view text)
-{
+std::string utf8ToCp936(std::string_view text) {
     return convertAsciiSuperset(text, "CP936", kUtf8, [](std::string_view at, std::string& out) {
         // Either a well-formed character that code page 936 lacks, or ill-formed UTF-8:
         // one "?" either way, as U+FFFD has no code page 936 form either.
@@ -280,8 +274,7 @@ std::string utf8ToCp936(std::string_view text)
     });
 }
 
-std::string cp936ToUtf8(std::string_view text)
-{
+std::string cp936ToUtf8(std::string_view text) {
     return convertAsciiSuperset(text, kUtf8, "CP936", [](std::string_view, std::string& out) {
         out.append(kReplacementUtf8);
         return std::size_t{1};

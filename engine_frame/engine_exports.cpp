@@ -9,22 +9,19 @@ namespace {
 constexpr const char kWrongField[] = "\xB4\xED\xCE\xF3";
 
 // The copy that the last GetData handed out. Empty when the library is loaded.
-std::string& returnedTextSlot()
-{
+std::string& returnedTextSlot() {
     static std::string slot;
     return slot;
 }
 
 }  // namespace
 
-ResultStore& pluginResultStore()
-{
+ResultStore& pluginResultStore() {
     static ResultStore store;
     return store;
 }
 
-std::int32_t runSearch(const char* keyword, SearchRoutine routine) noexcept
-{
+std::int32_t runSearch(const char* keyword, SearchRoutine routine) noexcept {
     try {
         const std::string copy = keyword ? keyword : "";
         return routine(copy, pluginResultStore());
@@ -34,8 +31,7 @@ std::int32_t runSearch(const char* keyword, SearchRoutine routine) noexcept
     }
 }
 
-std::int32_t resultCount() noexcept
-{
+std::int32_t resultCount() noexcept {
     const std::size_t n = pluginResultStore().size();
     // The count is a 32-bit integer; a store past that reports what the contract can carry.
     if (n > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
@@ -44,8 +40,7 @@ std::int32_t resultCount() noexcept
     return static_cast<std::int32_t>(n);
 }
 
-const char* resultText(std::int32_t index, std::int32_t which) noexcept
-{
+const char* resultText(std::int32_t index, std::int32_t which) noexcept {
     std::string& slot = returnedTextSlot();
     if (which != 0 && which != 1) {
         slot.clear();

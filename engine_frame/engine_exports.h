@@ -43,20 +43,22 @@ const char* resultText(std::int32_t index, std::int32_t which) noexcept;
 
 }  // namespace varnook::frame
 
-#define VARNOOK_ENGINE_SEARCH_EXPORT(routine)                       \
-    VARNOOK_EXPORT std::int32_t Search(const char* keyword)         \
-    {                                                               \
-        return ::varnook::frame::runSearch(keyword, (routine));     \
+#define VARNOOK_ENGINE_SEARCH_EXPORT(routine)                   \
+    VARNOOK_EXPORT std::int32_t Search(const char* keyword) {   \
+        return ::varnook::frame::runSearch(keyword, (routine)); \
     }
-#define VARNOOK_ENGINE_GETSIZE_EXPORT()                             \
-    VARNOOK_EXPORT std::int32_t GetSize() { return ::varnook::frame::resultCount(); }
-#define VARNOOK_ENGINE_GETDATA_EXPORT()                                       \
-    VARNOOK_EXPORT const char* GetData(std::int32_t index, std::int32_t which) \
-    {                                                                         \
-        return ::varnook::frame::resultText(index, which);                    \
+#define VARNOOK_ENGINE_GETSIZE_EXPORT()         \
+    VARNOOK_EXPORT std::int32_t GetSize() {     \
+        return ::varnook::frame::resultCount(); \
+    }
+#define VARNOOK_ENGINE_GETDATA_EXPORT()                                          \
+    VARNOOK_EXPORT const char* GetData(std::int32_t index, std::int32_t which) { \
+        return ::varnook::frame::resultText(index, which);                       \
     }
 #define VARNOOK_ENGINE_ISWEB_EXPORT(value) \
-    VARNOOK_EXPORT std::int32_t IsWeb() { return (value); }
+    VARNOOK_EXPORT std::int32_t IsWeb() {  \
+        return (value);                    \
+    }
 
 #define VARNOOK_ENGINE_EXPORTS(isWebValue, routine) \
     VARNOOK_ENGINE_SEARCH_EXPORT(routine)           \

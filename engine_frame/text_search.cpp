@@ -8,10 +8,11 @@
 namespace varnook::frame {
 namespace {
 
-unsigned char foldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+unsigned char foldAscii(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
 
-bool equalAt(const unsigned char* at, std::string_view what, LetterCase letterCase)
-{
+bool equalAt(const unsigned char* at, std::string_view what, LetterCase letterCase) {
     const auto* w = reinterpret_cast<const unsigned char*>(what.data());
     if (letterCase == LetterCase::Exact) {
         return std::memcmp(at, w, what.size()) == 0;
@@ -26,8 +27,8 @@ bool equalAt(const unsigned char* at, std::string_view what, LetterCase letterCa
 
 }  // namespace
 
-TextPos findText(std::string_view text, std::string_view what, TextPos from, LetterCase letterCase)
-{
+TextPos findText(std::string_view text, std::string_view what, TextPos from,
+                 LetterCase letterCase) {
     if (from < 1) {
         from = 1;
     }

@@ -6,8 +6,7 @@
 
 namespace varnook {
 
-int runCommandLine(const CommandLine& commandLine, std::ostream& out, std::ostream& err)
-{
+int runCommandLine(const CommandLine& commandLine, std::ostream& out, std::ostream& err) {
     switch (commandLine.mode) {
         case CommandLine::Mode::Help:
             out << usageText();

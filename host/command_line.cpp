@@ -2,8 +2,7 @@
 
 namespace varnook {
 
-std::string usageText()
-{
+std::string usageText() {
     return "Usage: Varnook                                   open the search window\n"
            "       Varnook --list-engines                    list the engines, one a line\n"
            "       Varnook --search KEYWORD [--engine NAME] [--json]\n"
@@ -16,13 +15,16 @@ std::string usageText()
            "Exit status: 0 every engine finished, 1 an engine failed, 2 a usage error.\n";
 }
 
-std::string versionText() { return "Varnook 1.0.1\n"; }
+std::string versionText() {
+    return "Varnook 1.0.1\n";
+}
 
-CommandLineParse parseCommandLine(const std::vector<std::string>& args)
-{
+CommandLineParse parseCommandLine(const std::vector<std::string>& args) {
     CommandLine cl;
     bool haveMode = false;
-    auto fail = [](std::string message) { return CommandLineParse{std::nullopt, std::move(message)}; };
+    auto fail = [](std::string message) {
+        return CommandLineParse{std::nullopt, std::move(message)};
+    };
     auto setMode = [&](CommandLine::Mode mode) {
         if (haveMode) {
             return false;

@@ -6,20 +6,16 @@
 
 namespace varnook {
 
-EngineLibrary::~EngineLibrary()
-{
+EngineLibrary::~EngineLibrary() {
     if (m_handle) {
         dlclose(m_handle);
     }
 }
 
 EngineLibrary::EngineLibrary(EngineLibrary&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, nullptr))
-{
-}
+    : m_handle(std::exchange(other.m_handle, nullptr)) {}
 
-EngineLibrary& EngineLibrary::operator=(EngineLibrary&& other) noexcept
-{
+EngineLibrary& EngineLibrary::operator=(EngineLibrary&& other) noexcept {
     if (this != &other) {
         if (m_handle) {
             dlclose(m_handle);
@@ -29,8 +25,7 @@ EngineLibrary& EngineLibrary::operator=(EngineLibrary&& other) noexcept
     return *this;
 }
 
-EngineLibrary EngineLibrary::open(const std::filesystem::path& path, std::string* error)
-{
+EngineLibrary EngineLibrary::open(const std::filesystem::path& path, std::string* error) {
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle && error) {
         const char* text = dlerror();
@@ -39,8 +34,7 @@ EngineLibrary EngineLibrary::open(const std::filesystem::path& path, std::string
     return EngineLibrary(handle);
 }
 
-void* EngineLibrary::symbol(const char* name) const
-{
+void* EngineLibrary::symbol(const char* name) const {
     if (!m_handle) {
         return nullptr;
     }

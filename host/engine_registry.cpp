@@ -11,8 +11,7 @@ namespace {
 constexpr std::string_view kExtension = ".so";
 constexpr const char* kExportNames[] = {"Search", "GetSize", "GetData", "IsWeb"};
 
-bool hasEngineExtension(const std::string& fileName)
-{
+bool hasEngineExtension(const std::string& fileName) {
     return fileName.size() >= kExtension.size() &&
            fileName.compare(fileName.size() - kExtension.size(), kExtension.size(), kExtension) ==
                0;
@@ -20,8 +19,7 @@ bool hasEngineExtension(const std::string& fileName)
 
 }  // namespace
 
-fs::path engineFolder()
-{
+fs::path engineFolder() {
     std::error_code ec;
     const fs::path cwd = fs::current_path(ec);
     if (ec) {
@@ -30,14 +28,12 @@ fs::path engineFolder()
     return cwd / "Engine";
 }
 
-void EngineRegistry::scan(const fs::path& folder)
-{
+void EngineRegistry::scan(const fs::path& folder) {
     std::vector<fs::path> seen;
     scanFolder(folder, seen);
 }
 
-void EngineRegistry::scanFolder(const fs::path& folder, std::vector<fs::path>& seen)
-{
+void EngineRegistry::scanFolder(const fs::path& folder, std::vector<fs::path>& seen) {
     // A sub-folder may be a link back up the tree; enter every real folder once.
     std::error_code ec;
     const fs::path real = fs::canonical(folder, ec);
@@ -67,8 +63,7 @@ void EngineRegistry::scanFolder(const fs::path& folder, std::vector<fs::path>& s
     }
 }
 
-void EngineRegistry::bind(const fs::path& folder)
-{
+void EngineRegistry::bind(const fs::path& folder) {
     for (const std::string& name : m_scanned) {
         const fs::path path = folder / (name + std::string(kExtension));
         std::string error;
@@ -101,22 +96,19 @@ void EngineRegistry::bind(const fs::path& folder)
     }
 }
 
-void EngineRegistry::load(const fs::path& folder)
-{
+void EngineRegistry::load(const fs::path& folder) {
     scan(folder);
     bind(folder);
 }
 
-std::string EngineRegistry::name(int index) const
-{
+std::string EngineRegistry::name(int index) const {
     if (index < 0 || index >= count()) {
         return {};
     }
     return m_engines[static_cast<std::size_t>(index)].name;
 }
 
-void* EngineRegistry::entryPoint(int index, int slot) const
-{
+void* EngineRegistry::entryPoint(int index, int slot) const {
     if (index < 0 || index >= count() || slot < 0 || slot > 3) {
         return nullptr;
     }

@@ -6,8 +6,7 @@
 #include "command_line.h"
 #include "window/window_app.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const varnook::CommandLineParse parsed = varnook::parseCommandLine(args);
     if (!parsed.commandLine) {

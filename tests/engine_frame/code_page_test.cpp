@@ -13,15 +13,20 @@ struct ConversionCase {
     std::string expected;
 };
 
-TEST(CodePage, Utf8ToCp936)
-{
+TEST(CodePage, Utf8ToCp936) {
     const ConversionCase cases[] = {
         {"ascii unchanged", "hello, world", "hello, world"},
         {"chinese", "下载", "\xCF\xC2\xD4\xD8"},
-        {"mixed", "a下b载c", "a\xCF\xC2" "b\xD4\xD8" "c"},
+        {"mixed", "a下b载c",
+         "a\xCF\xC2"
+         "b\xD4\xD8"
+         "c"},
         {"outside 936 becomes ?", "x\xF0\x9F\x98\x80y", "x?y"},
         {"hangul outside 936", "\xEA\xB0\x80", "?"},
-        {"invalid utf-8 becomes ?", "a\xFF" "b", "a?b"},
+        {"invalid utf-8 becomes ?",
+         "a\xFF"
+         "b",
+         "a?b"},
         {"truncated sequence at end", "ab\xE4\xB8", "ab?"},
         {"truncated sequence inside", "a\xE4\xB8z", "a?z"},
         {"empty", "", ""},
@@ -34,8 +39,7 @@ TEST(CodePage, Utf8ToCp936)
     }
 }
 
-TEST(CodePage, Cp936ToUtf8)
-{
+TEST(CodePage, Cp936ToUtf8) {
     const ConversionCase cases[] = {
         {"ascii unchanged", "plain ASCII 123 ~!@", "plain ASCII 123 ~!@"},
         {"chinese", "\xCF\xC2\xD4\xD8", "下载"},
@@ -49,8 +53,7 @@ TEST(CodePage, Cp936ToUtf8)
     }
 }
 
-TEST(CodePage, Utf16RoundTrip)
-{
+TEST(CodePage, Utf16RoundTrip) {
     EXPECT_EQ(toUtf16("下载", kCodePage936, false), u"下载");
     EXPECT_EQ(toUtf16("\xCF\xC2\xD4\xD8", kCodePage936, true), u"下载");
     EXPECT_EQ(toUtf16("a\xFF", kCodePage936, false), u"a\uFFFD");
@@ -63,25 +66,25 @@ TEST(CodePage, Utf16RoundTrip)
     EXPECT_EQ(fromUtf16(u"", kCodePage936, true), "");
 }
 
-TEST(CodePage, LongTextIsConvertedWhole)
-{
+TEST(CodePage, LongTextIsConvertedWhole) {
     std::string utf8;
     std::string cp936;
     for (int i = 0; i < 100000; ++i) {
         utf8 += "下a";
-        cp936 += "\xCF\xC2" "a";
+        cp936 +=
+            "\xCF\xC2"
+            "a";
     }
     EXPECT_EQ(utf8ToCp936(utf8), cp936);
     EXPECT_EQ(cp936ToUtf8(cp936), utf8);
 }
 
-TEST(CodePage, Utf8Validity)
-{
+TEST(CodePage, Utf8Validity) {
     EXPECT_TRUE(isValidUtf8("abc 下载"));
     EXPECT_TRUE(isValidUtf8(""));
     EXPECT_FALSE(isValidUtf8("\xCF\xC2"));
-    EXPECT_FALSE(isValidUtf8("\xC0\x80"));        // over-long
-    EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));    // surrogate
+    EXPECT_FALSE(isValidUtf8("\xC0\x80"));      // over-long
+    EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));  // surrogate
     EXPECT_EQ(utf8SequenceLength("\xF0\x9F\x98\x80"), 4u);
 }
 

@@ -21,8 +21,7 @@ std::vector<Row> g_rows;
 std::int32_t g_result = 1;
 std::string g_keywordSeen;
 
-std::int32_t scriptedRoutine(const std::string& keyword, ResultStore& store)
-{
+std::int32_t scriptedRoutine(const std::string& keyword, ResultStore& store) {
     g_keywordSeen = keyword;
     store.clear();
     for (const Row& row : g_rows) {
@@ -32,8 +31,7 @@ std::int32_t scriptedRoutine(const std::string& keyword, ResultStore& store)
     return g_result;
 }
 
-std::int32_t throwingRoutine(const std::string&, ResultStore& store)
-{
+std::int32_t throwingRoutine(const std::string&, ResultStore& store) {
     store.clear();
     store.appendTitle("t");
     store.appendAddress("a");
@@ -42,18 +40,18 @@ std::int32_t throwingRoutine(const std::string&, ResultStore& store)
 
 class ExportsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         pluginResultStore().clear();
         g_rows.clear();
         g_result = 1;
     }
 };
 
-TEST_F(ExportsTest, GetSizeIsZeroBeforeAnySearch) { EXPECT_EQ(resultCount(), 0); }
+TEST_F(ExportsTest, GetSizeIsZeroBeforeAnySearch) {
+    EXPECT_EQ(resultCount(), 0);
+}
 
-TEST_F(ExportsTest, FieldSelectorOtherThanZeroOrOneGivesWrongFieldText)
-{
+TEST_F(ExportsTest, FieldSelectorOtherThanZeroOrOneGivesWrongFieldText) {
     g_rows = {{"t0", "a0"}};
     ASSERT_EQ(runSearch("k", &scriptedRoutine), 1);
     for (std::int32_t which : {2, -1, 100}) {
@@ -66,16 +64,14 @@ TEST_F(ExportsTest, FieldSelectorOtherThanZeroOrOneGivesWrongFieldText)
     }
 }
 
-TEST_F(ExportsTest, EmptyTitleIsNullWhileAddressIsReturned)
-{
+TEST_F(ExportsTest, EmptyTitleIsNullWhileAddressIsReturned) {
     g_rows = {{"", "magnet:?xt=urn:btih:abc"}};
     ASSERT_EQ(runSearch("k", &scriptedRoutine), 1);
     EXPECT_EQ(resultText(0, 0), nullptr);
     EXPECT_STREQ(resultText(0, 1), "magnet:?xt=urn:btih:abc");
 }
 
-TEST_F(ExportsTest, IndexOutsideTheListGivesNullAndNothingElse)
-{
+TEST_F(ExportsTest, IndexOutsideTheListGivesNullAndNothingElse) {
     g_rows = {{"t0", "a0"}};
     ASSERT_EQ(runSearch("k", &scriptedRoutine), 1);
     EXPECT_EQ(resultText(1, 0), nullptr);
@@ -85,8 +81,7 @@ TEST_F(ExportsTest, IndexOutsideTheListGivesNullAndNothingElse)
     EXPECT_STREQ(resultText(0, 0), "t0");
 }
 
-TEST_F(ExportsTest, ReturnedTextStaysValidUntilTheNextCall)
-{
+TEST_F(ExportsTest, ReturnedTextStaysValidUntilTheNextCall) {
     g_rows = {{"title zero", "address zero"}};
     ASSERT_EQ(runSearch("k", &scriptedRoutine), 1);
     const char* title = resultText(0, 0);
@@ -95,8 +90,7 @@ TEST_F(ExportsTest, ReturnedTextStaysValidUntilTheNextCall)
     EXPECT_STREQ(address, "address zero");
 }
 
-TEST_F(ExportsTest, SecondSearchReportsOnlyItsOwnResults)
-{
+TEST_F(ExportsTest, SecondSearchReportsOnlyItsOwnResults) {
     g_rows = {{"a", "1"}, {"b", "2"}, {"c", "3"}};
     ASSERT_EQ(runSearch("first", &scriptedRoutine), 1);
     EXPECT_EQ(resultCount(), 3);
@@ -106,16 +100,14 @@ TEST_F(ExportsTest, SecondSearchReportsOnlyItsOwnResults)
     EXPECT_STREQ(resultText(0, 0), "d");
 }
 
-TEST_F(ExportsTest, SearchThatReturnsZeroKeepsWhatItAppended)
-{
+TEST_F(ExportsTest, SearchThatReturnsZeroKeepsWhatItAppended) {
     g_rows = {{"a", "1"}, {"b", "2"}};
     g_result = 0;
     EXPECT_EQ(runSearch("k", &scriptedRoutine), 0);
     EXPECT_EQ(resultCount(), 2);
 }
 
-TEST_F(ExportsTest, NullKeywordSearchesForTheEmptyText)
-{
+TEST_F(ExportsTest, NullKeywordSearchesForTheEmptyText) {
     g_keywordSeen = "unchanged";
     runSearch(nullptr, &scriptedRoutine);
     EXPECT_EQ(g_keywordSeen, "");
@@ -123,16 +115,14 @@ TEST_F(ExportsTest, NullKeywordSearchesForTheEmptyText)
     EXPECT_EQ(g_keywordSeen, "   ");
 }
 
-TEST_F(ExportsTest, ResultOfTheRoutineIsPassedThroughUnchanged)
-{
+TEST_F(ExportsTest, ResultOfTheRoutineIsPassedThroughUnchanged) {
     for (std::int32_t r : {1, 0, -5, 42}) {
         g_result = r;
         EXPECT_EQ(runSearch("k", &scriptedRoutine), r);
     }
 }
 
-TEST_F(ExportsTest, ExceptionInsideTheEngineBecomesZero)
-{
+TEST_F(ExportsTest, ExceptionInsideTheEngineBecomesZero) {
     EXPECT_EQ(runSearch("k", &throwingRoutine), 0);
     EXPECT_EQ(resultCount(), 1);
 }

@@ -10,8 +10,7 @@
 namespace varnook {
 namespace {
 
-std::vector<std::string> definedDynamicSymbols(const std::filesystem::path& library)
-{
+std::vector<std::string> definedDynamicSymbols(const std::filesystem::path& library) {
     const auto result = test::runProcess("/usr/bin/nm", {"-D", "--defined-only", library.string()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     std::vector<std::string> names;
@@ -27,10 +26,9 @@ std::vector<std::string> definedDynamicSymbols(const std::filesystem::path& libr
     return names;
 }
 
-std::vector<std::filesystem::path> pluginsToCheck()
-{
-    std::vector<std::filesystem::path> libraries{
-        std::filesystem::path(VARNOOK_FAKE_ENGINE_DIR) / "fake_basic.so"};
+std::vector<std::filesystem::path> pluginsToCheck() {
+    std::vector<std::filesystem::path> libraries{std::filesystem::path(VARNOOK_FAKE_ENGINE_DIR) /
+                                                 "fake_basic.so"};
     const std::filesystem::path product = std::filesystem::path(VARNOOK_BUILD_DIR) / "Engine";
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(product, ec)) {
@@ -41,8 +39,7 @@ std::vector<std::filesystem::path> pluginsToCheck()
     return libraries;
 }
 
-TEST(PluginSymbols, ExactlyTheFourEntryPointsAreExported)
-{
+TEST(PluginSymbols, ExactlyTheFourEntryPointsAreExported) {
     const std::vector<std::string> expected{"GetData", "GetSize", "IsWeb", "Search"};
     for (const auto& library : pluginsToCheck()) {
         SCOPED_TRACE(library.string());

@@ -31,17 +31,22 @@ const FindCase kCases[] = {
     {"from past the end", "abc", "a", 5, LetterCase::Exact, kNotFound},
     {"from below one", "abc", "a", -4, LetterCase::Exact, 1},
     {"what longer than text", "ab", "abc", 1, LetterCase::Exact, kNotFound},
-    {"after double-byte char", "\xB0\xA1" "abc", "abc", 1, LetterCase::Exact, 3},
+    {"after double-byte char",
+     "\xB0\xA1"
+     "abc",
+     "abc", 1, LetterCase::Exact, 3},
     {"never on a second byte", "\xB0\xA1\xA1", "\xA1", 1, LetterCase::Exact, 3},
     {"ascii trail byte skipped", "\x81\x40@", "@", 1, LetterCase::Exact, 3},
-    {"trail byte not folded", "\x81\x41" "a", "a", 1, LetterCase::IgnoreAscii, 3},
+    {"trail byte not folded",
+     "\x81\x41"
+     "a",
+     "a", 1, LetterCase::IgnoreAscii, 3},
     {"double-byte needle", "ab\xCF\xC2\xD4\xD8", "\xC2\xD4", 1, LetterCase::Exact, kNotFound},
     {"double-byte needle found", "ab\xCF\xC2\xD4\xD8", "\xD4\xD8", 1, LetterCase::Exact, 5},
     {"lead byte at the very end", "ab\xB0", "\xB0", 1, LetterCase::Exact, 3},
 };
 
-TEST(TextSearch, Cases)
-{
+TEST(TextSearch, Cases) {
     for (const FindCase& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(findText(c.text, c.what, c.from, c.letterCase), c.expected);
@@ -50,8 +55,7 @@ TEST(TextSearch, Cases)
 
 // The plain walk that defines the search: character by character from `from`.
 TextPos referenceFind(std::string_view text, std::string_view what, TextPos from,
-                      LetterCase letterCase)
-{
+                      LetterCase letterCase) {
     const auto fold = [](unsigned char c) {
         return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
     };
@@ -83,13 +87,21 @@ TextPos referenceFind(std::string_view text, std::string_view what, TextPos from
 
 // Mixed texts long enough for the word-at-a-time skipping over ASCII runs: every needle from
 // every start position, in both letter cases, must give what the plain walk gives.
-TEST(TextSearch, AgreesWithThePlainWalk)
-{
-    const std::string_view pieces[] = {"a", "B", "ab", ">", "\xCF\xC2", "\xD2\xBB",
-                                       "\x81" "a", "\x81" ">", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+TEST(TextSearch, AgreesWithThePlainWalk) {
+    const std::string_view pieces[] = {"a",
+                                       "B",
+                                       "ab",
+                                       ">",
+                                       "\xCF\xC2",
+                                       "\xD2\xBB",
+                                       "\x81"
+                                       "a",
+                                       "\x81"
+                                       ">",
+                                       "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
                                        "\xB0\xA1\xB0\xA1\xB0\xA1"};
-    const std::string_view needles[] = {"a", "A", "ab", "AB", ">", ">\xCF\xC2", "\xCF\xC2",
-                                        "\xC2\xD2", "a>", "x\xCF", "\xA1\xB0"};
+    const std::string_view needles[] = {
+        "a", "A", "ab", "AB", ">", ">\xCF\xC2", "\xCF\xC2", "\xC2\xD2", "a>", "x\xCF", "\xA1\xB0"};
     std::mt19937 random(7);
     for (int round = 0; round < 300; ++round) {
         std::string text;

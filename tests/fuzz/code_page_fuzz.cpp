@@ -7,8 +7,7 @@
 
 using namespace varnook::frame;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::string cp936 = utf8ToCp936(bytes);
     const std::string utf8 = cp936ToUtf8(bytes);

@@ -13,12 +13,9 @@ namespace varnook::fuzz {
 class FuzzInput {
 public:
     FuzzInput(const std::uint8_t* data, std::size_t size)
-        : m_rest(reinterpret_cast<const char*>(data), size)
-    {
-    }
+        : m_rest(reinterpret_cast<const char*>(data), size) {}
 
-    std::string_view next()
-    {
+    std::string_view next() {
         const std::size_t zero = m_rest.find('\0');
         if (zero == std::string_view::npos) {
             return std::exchange(m_rest, std::string_view());
@@ -29,8 +26,7 @@ public:
     }
 
     // A small number taken from the next byte (0 when the input is used up).
-    int nextByte()
-    {
+    int nextByte() {
         if (m_rest.empty()) {
             return 0;
         }

@@ -7,8 +7,7 @@
 
 using namespace varnook::frame;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     varnook::fuzz::FuzzInput input(data, size);
     const int flags = input.nextByte();
     const std::string_view what = input.next();

@@ -12,8 +12,7 @@ namespace fs = std::filesystem;
 
 const fs::path kVarnook = fs::path(VARNOOK_BUILD_DIR) / "Varnook";
 
-TEST(CommandLineParse, Cases)
-{
+TEST(CommandLineParse, Cases) {
     using Mode = CommandLine::Mode;
     struct Case {
         const char* name;
@@ -57,8 +56,7 @@ TEST(CommandLineParse, Cases)
 }
 
 // Command-line modes run without a display.
-test::ProcessOptions headless(const fs::path& cwd)
-{
+test::ProcessOptions headless(const fs::path& cwd) {
     test::ProcessOptions options;
     options.workingDir = cwd;
     options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
@@ -66,8 +64,7 @@ test::ProcessOptions headless(const fs::path& cwd)
     return options;
 }
 
-TEST(CommandLineProgram, ListEnginesPrintsRegistryNamesInOrder)
-{
+TEST(CommandLineProgram, ListEnginesPrintsRegistryNamesInOrder) {
     test::TempDir dir;
     const fs::path engines = dir.path() / "Engine";
     fs::create_directories(engines);
@@ -80,16 +77,14 @@ TEST(CommandLineProgram, ListEnginesPrintsRegistryNamesInOrder)
     EXPECT_EQ(result.out, "Alpha\nMid\nZeta\n");
 }
 
-TEST(CommandLineProgram, ListEnginesWithoutEngineFolderPrintsNothing)
-{
+TEST(CommandLineProgram, ListEnginesWithoutEngineFolderPrintsNothing) {
     test::TempDir dir;
     const auto result = test::runProcess(kVarnook, {"--list-engines"}, headless(dir.path()));
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "");
 }
 
-TEST(CommandLineProgram, HelpVersionAndUsageErrors)
-{
+TEST(CommandLineProgram, HelpVersionAndUsageErrors) {
     test::TempDir dir;
     struct Case {
         std::vector<std::string> args;

@@ -14,15 +14,13 @@ namespace fs = std::filesystem;
 
 const fs::path kFakes = VARNOOK_FAKE_ENGINE_DIR;
 
-void putEngine(const fs::path& folder, const std::string& fakeName, const std::string& asName)
-{
+void putEngine(const fs::path& folder, const std::string& fakeName, const std::string& asName) {
     fs::create_directories(folder);
     fs::copy_file(kFakes / (fakeName + ".so"), folder / asName,
                   fs::copy_options::overwrite_existing);
 }
 
-std::vector<std::string> registryNames(const EngineRegistry& registry)
-{
+std::vector<std::string> registryNames(const EngineRegistry& registry) {
     std::vector<std::string> names;
     for (int i = 0; i < registry.count(); ++i) {
         names.push_back(registry.name(i));
@@ -30,8 +28,7 @@ std::vector<std::string> registryNames(const EngineRegistry& registry)
     return names;
 }
 
-std::string libraryOf(void* function)
-{
+std::string libraryOf(void* function) {
     Dl_info info{};
     if (!function || dladdr(function, &info) == 0 || !info.dli_fname) {
         return {};
@@ -39,8 +36,7 @@ std::string libraryOf(void* function)
     return fs::path(info.dli_fname).filename().string();
 }
 
-TEST(EngineRegistry, LibraryLackingAnExportIsLeftOutAndOthersKeepConsecutiveIndices)
-{
+TEST(EngineRegistry, LibraryLackingAnExportIsLeftOutAndOthersKeepConsecutiveIndices) {
     test::TempDir dir;
     const fs::path engines = dir.path() / "Engine";
     putEngine(engines, "fake_alpha", "A.so");
@@ -65,8 +61,7 @@ TEST(EngineRegistry, LibraryLackingAnExportIsLeftOutAndOthersKeepConsecutiveIndi
     EXPECT_STREQ(c.getData(0, 0), "gamma kw 0");
 }
 
-TEST(EngineRegistry, NamesAndSubFolders)
-{
+TEST(EngineRegistry, NamesAndSubFolders) {
     test::TempDir dir;
     const fs::path engines = dir.path() / "Engine";
     putEngine(engines, "fake_basic", "x.y.so");
@@ -88,8 +83,7 @@ TEST(EngineRegistry, NamesAndSubFolders)
     EXPECT_EQ(registry.failures()[0].libraryPath, engines / "Deep.so");
 }
 
-TEST(EngineRegistry, EntriesAreTakenInFileNameByteOrder)
-{
+TEST(EngineRegistry, EntriesAreTakenInFileNameByteOrder) {
     test::TempDir dir;
     const fs::path engines = dir.path() / "Engine";
     for (const char* name : {"b.so", "B.so", "a.so", "_x.so", "10.so", "9.so"}) {
@@ -97,12 +91,10 @@ TEST(EngineRegistry, EntriesAreTakenInFileNameByteOrder)
     }
     EngineRegistry registry;
     registry.load(engines);
-    EXPECT_EQ(registryNames(registry),
-              (std::vector<std::string>{"10", "9", "B", "_x", "a", "b"}));
+    EXPECT_EQ(registryNames(registry), (std::vector<std::string>{"10", "9", "B", "_x", "a", "b"}));
 }
 
-TEST(EngineRegistry, MissingOrEmptyFolderGivesEmptyRegistry)
-{
+TEST(EngineRegistry, MissingOrEmptyFolderGivesEmptyRegistry) {
     test::TempDir dir;
     EngineRegistry missing;
     missing.load(dir.path() / "Engine");
@@ -117,8 +109,7 @@ TEST(EngineRegistry, MissingOrEmptyFolderGivesEmptyRegistry)
     EXPECT_EQ(broken.failures()[0].reason, BindFailure::Reason::CannotOpen);
 }
 
-TEST(EngineRegistry, EntryPointOutsideTheTableYieldsNothing)
-{
+TEST(EngineRegistry, EntryPointOutsideTheTableYieldsNothing) {
     test::TempDir dir;
     putEngine(dir.path(), "fake_basic", "one.so");
     EngineRegistry registry;
@@ -129,8 +120,8 @@ TEST(EngineRegistry, EntryPointOutsideTheTableYieldsNothing)
         int slot;
         bool found;
     };
-    const Case cases[] = {{0, 0, true}, {0, 3, true}, {0, 4, false}, {0, -1, false},
-                          {1, 0, false}, {-1, 0, false}};
+    const Case cases[] = {{0, 0, true},   {0, 3, true},  {0, 4, false},
+                          {0, -1, false}, {1, 0, false}, {-1, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.index << "," << c.slot);
         EXPECT_EQ(registry.entryPoint(c.index, c.slot) != nullptr, c.found);
@@ -138,8 +129,7 @@ TEST(EngineRegistry, EntryPointOutsideTheTableYieldsNothing)
     EXPECT_EQ(registry.name(1), "");
 }
 
-TEST(EngineRegistry, LinkLoopInTheFolderIsEnteredOnce)
-{
+TEST(EngineRegistry, LinkLoopInTheFolderIsEnteredOnce) {
     test::TempDir dir;
     const fs::path engines = dir.path() / "Engine";
     putEngine(engines, "fake_basic", "a.so");
@@ -149,8 +139,7 @@ TEST(EngineRegistry, LinkLoopInTheFolderIsEnteredOnce)
     EXPECT_EQ(registry.scannedNames(), (std::vector<std::string>{"a"}));
 }
 
-TEST(EngineRegistry, EngineFolderUnderALongCurrentDirectory)
-{
+TEST(EngineRegistry, EngineFolderUnderALongCurrentDirectory) {
     test::TempDir dir;
     fs::path deep = dir.path();
     while (deep.string().size() < 300) {

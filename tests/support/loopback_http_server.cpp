@@ -6,17 +6,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <strings.h>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
-#include <strings.h>
 
 namespace varnook::test {
 namespace {
 
 // Reads one request (headers and a Content-Length body). False when the peer sent none.
-bool readRequest(int socket, HttpRequest& request, const std::atomic<bool>& stopping)
-{
+bool readRequest(int socket, HttpRequest& request, const std::atomic<bool>& stopping) {
     std::string data;
     std::size_t headerEnd = std::string::npos;
     char buffer[8192];
@@ -82,8 +81,7 @@ bool readRequest(int socket, HttpRequest& request, const std::atomic<bool>& stop
 
 }  // namespace
 
-std::string HttpRequest::header(const std::string& name) const
-{
+std::string HttpRequest::header(const std::string& name) const {
     for (const auto& [key, value] : headers) {
         if (strcasecmp(key.c_str(), name.c_str()) == 0) {
             return value;
@@ -93,8 +91,7 @@ std::string HttpRequest::header(const std::string& name) const
 }
 
 LoopbackHttpServer::LoopbackHttpServer(Handler handler, std::uint16_t port)
-    : m_handler(std::move(handler))
-{
+    : m_handler(std::move(handler)) {
     m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_listener < 0) {
         throw std::runtime_error("socket failed");
@@ -114,8 +111,7 @@ LoopbackHttpServer::LoopbackHttpServer(Handler handler, std::uint16_t port)
     m_acceptor = std::thread([this] { acceptLoop(); });
 }
 
-LoopbackHttpServer::~LoopbackHttpServer()
-{
+LoopbackHttpServer::~LoopbackHttpServer() {
     m_stopping = true;
     m_acceptor.join();
     std::vector<std::thread> connections;
@@ -129,18 +125,20 @@ LoopbackHttpServer::~LoopbackHttpServer()
     close(m_listener);
 }
 
-std::string LoopbackHttpServer::hostPort() const { return "127.0.0.1:" + std::to_string(m_port); }
+std::string LoopbackHttpServer::hostPort() const {
+    return "127.0.0.1:" + std::to_string(m_port);
+}
 
-std::string LoopbackHttpServer::baseUrl() const { return "http://" + hostPort(); }
+std::string LoopbackHttpServer::baseUrl() const {
+    return "http://" + hostPort();
+}
 
-std::vector<HttpRequest> LoopbackHttpServer::requests() const
-{
+std::vector<HttpRequest> LoopbackHttpServer::requests() const {
     std::lock_guard lock(m_mutex);
     return m_requests;
 }
 
-void LoopbackHttpServer::acceptLoop()
-{
+void LoopbackHttpServer::acceptLoop() {
     while (!m_stopping.load()) {
         pollfd p{m_listener, POLLIN, 0};
         if (poll(&p, 1, 50) <= 0) {
@@ -155,8 +153,7 @@ void LoopbackHttpServer::acceptLoop()
     }
 }
 
-void LoopbackHttpServer::serve(int socket)
-{
+void LoopbackHttpServer::serve(int socket) {
     HttpRequest request;
     if (readRequest(socket, request, m_stopping)) {
         {
@@ -170,15 +167,13 @@ void LoopbackHttpServer::serve(int socket)
 }
 
 std::string LoopbackHttpServer::response(int status, const std::string& body,
-                                         const std::string& extraHeaders)
-{
+                                         const std::string& extraHeaders) {
     return "HTTP/1.1 " + std::to_string(status) + " Status\r\n" + extraHeaders +
            "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
            body;
 }
 
-bool LoopbackHttpServer::sendAll(int socket, const std::string& data)
-{
+bool LoopbackHttpServer::sendAll(int socket, const std::string& data) {
     std::size_t sent = 0;
     while (sent < data.size()) {
         const ssize_t n = send(socket, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
@@ -193,8 +188,7 @@ bool LoopbackHttpServer::sendAll(int socket, const std::string& data)
     return true;
 }
 
-LoopbackHttpServer::Handler LoopbackHttpServer::reply(std::string rawResponse)
-{
+LoopbackHttpServer::Handler LoopbackHttpServer::reply(std::string rawResponse) {
     return [rawResponse = std::move(rawResponse)](const HttpRequest&, int socket) {
         sendAll(socket, rawResponse);
     };

@@ -13,7 +13,7 @@ namespace varnook::test {
 
 struct HttpRequest {
     std::string method;
-    std::string target;   // as sent: path and query, or an absolute URL through a proxy
+    std::string target;  // as sent: path and query, or an absolute URL through a proxy
     std::string version;
     std::string headerBlock;  // the raw header lines after the request line, CR LF included
     std::vector<std::pair<std::string, std::string>> headers;  // in order, names as sent

@@ -17,29 +17,25 @@ namespace {
 
 struct Pipe {
     int fds[2] = {-1, -1};
-    Pipe()
-    {
+    Pipe() {
         if (pipe2(fds, O_CLOEXEC) != 0) {
             throw std::runtime_error("pipe2 failed");
         }
     }
     ~Pipe() { closeBoth(); }
-    void closeEnd(int k)
-    {
+    void closeEnd(int k) {
         if (fds[k] >= 0) {
             close(fds[k]);
             fds[k] = -1;
         }
     }
-    void closeBoth()
-    {
+    void closeBoth() {
         closeEnd(0);
         closeEnd(1);
     }
 };
 
-std::vector<std::string> buildEnvironment(const ProcessOptions& options)
-{
+std::vector<std::string> buildEnvironment(const ProcessOptions& options) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
@@ -61,8 +57,7 @@ std::vector<std::string> buildEnvironment(const ProcessOptions& options)
 }  // namespace
 
 ProcessResult runProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-                         const ProcessOptions& options)
-{
+                         const ProcessOptions& options) {
     Pipe in, out, err;
     std::vector<std::string> env = buildEnvironment(options);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -107,9 +102,18 @@ ProcessResult runProcess(const std::filesystem::path& program, const std::vector
         pollfd pfds[3];
         int n = 0;
         int outIndex = -1, errIndex = -1, inIndex = -1;
-        if (out.fds[0] >= 0) { outIndex = n; pfds[n++] = {out.fds[0], POLLIN, 0}; }
-        if (err.fds[0] >= 0) { errIndex = n; pfds[n++] = {err.fds[0], POLLIN, 0}; }
-        if (in.fds[1] >= 0) { inIndex = n; pfds[n++] = {in.fds[1], POLLOUT, 0}; }
+        if (out.fds[0] >= 0) {
+            outIndex = n;
+            pfds[n++] = {out.fds[0], POLLIN, 0};
+        }
+        if (err.fds[0] >= 0) {
+            errIndex = n;
+            pfds[n++] = {err.fds[0], POLLIN, 0};
+        }
+        if (in.fds[1] >= 0) {
+            inIndex = n;
+            pfds[n++] = {in.fds[1], POLLOUT, 0};
+        }
         poll(pfds, static_cast<nfds_t>(n), 50);
         const auto elapsed = std::chrono::steady_clock::now() - start;
         if (options.signalAfter && !signalled && elapsed >= *options.signalAfter) {
@@ -136,8 +140,8 @@ ProcessResult runProcess(const std::filesystem::path& program, const std::vector
         drain(outIndex, out, result.out);
         drain(errIndex, err, result.err);
         if (inIndex >= 0 && (pfds[inIndex].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            const ssize_t put = write(in.fds[1], options.input.data() + written,
-                                      options.input.size() - written);
+            const ssize_t put =
+                write(in.fds[1], options.input.data() + written, options.input.size() - written);
             if (put > 0) {
                 written += static_cast<std::size_t>(put);
             }

@@ -10,19 +10,19 @@
 namespace varnook::test {
 
 struct ProcessResult {
-    int exitCode = -1;   // when the program exited
-    int signal = 0;      // when a signal ended it
+    int exitCode = -1;  // when the program exited
+    int signal = 0;     // when a signal ended it
     bool timedOut = false;
     std::string out;
     std::string err;
 };
 
 struct ProcessOptions {
-    std::filesystem::path workingDir;              // empty: the caller's
-    std::map<std::string, std::string> setEnv;     // added to (or replacing in) the environment
-    std::vector<std::string> unsetEnv;             // removed from the environment
-    std::string input;                             // written to the program's standard input
-    std::chrono::milliseconds timeout{60000};      // then the program is killed
+    std::filesystem::path workingDir;           // empty: the caller's
+    std::map<std::string, std::string> setEnv;  // added to (or replacing in) the environment
+    std::vector<std::string> unsetEnv;          // removed from the environment
+    std::string input;                          // written to the program's standard input
+    std::chrono::milliseconds timeout{60000};   // then the program is killed
     // When set, `signalToSend` goes to the program once this much time has passed.
     std::optional<std::chrono::milliseconds> signalAfter;
     int signalToSend = 0;

@@ -7,8 +7,7 @@
 
 namespace varnook::test {
 
-TempDir::TempDir()
-{
+TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "varnook-test-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
@@ -18,20 +17,17 @@ TempDir::TempDir()
     m_path = buffer.data();
 }
 
-TempDir::~TempDir()
-{
+TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
 }
 
 ScopedCurrentDir::ScopedCurrentDir(const std::filesystem::path& dir)
-    : m_previous(std::filesystem::current_path())
-{
+    : m_previous(std::filesystem::current_path()) {
     std::filesystem::current_path(dir);
 }
 
-ScopedCurrentDir::~ScopedCurrentDir()
-{
+ScopedCurrentDir::~ScopedCurrentDir() {
     std::error_code ec;
     std::filesystem::current_path(m_previous, ec);
 }
