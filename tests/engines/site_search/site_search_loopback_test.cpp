@@ -10,34 +10,19 @@
 #include "engines/site_search/site_search_engine.h"
 #include "plugin_library.h"
 #include "query_text.h"
+#include "site_pages.h"
 #include "support/loopback_http_server.h"
 
 namespace varnook::engines {
 namespace {
 
-using test::HttpRequest;
 using test::LoopbackHttpServer;
+using test::pagesByPn;
 using test::queryParameters;
+using test::sitePage;
 
 std::string gbk(const std::string& utf8) {
     return frame::utf8ToCp936(utf8);
-}
-
-std::string page(const std::string& name) {
-    return test::readFile(std::string(VARNOOK_TEST_DATA_DIR) + "/pages/" + name);
-}
-
-// Answers each request with the page for its `pn` value; the empty body for any other.
-LoopbackHttpServer::Handler pagesByPn(std::map<std::string, std::string> pages) {
-    return [pages = std::move(pages)](const HttpRequest& request, int socket) {
-        const auto parameters = queryParameters(request.target);
-        const auto pn = parameters.find("pn");
-        const auto found = pn == parameters.end() ? pages.end() : pages.find(pn->second);
-        const std::string body = found == pages.end() ? "" : found->second;
-        LoopbackHttpServer::sendAll(
-            socket,
-            LoopbackHttpServer::response(200, body, "Content-Type: text/html; charset=utf-8\r\n"));
-    };
 }
 
 // The fetcher honours the proxy variables; a proxy set for the machine must not stand between
@@ -50,9 +35,9 @@ private:
 };
 
 TEST_F(SiteSearchLoopback, ReadsEveryPageAndCutsItsRecords) {
-    LoopbackHttpServer server(pagesByPn({{"0", page("first_page.html")},
-                                         {"50", page("middle_page.html")},
-                                         {"100", page("last_page.html")}}));
+    LoopbackHttpServer server(pagesByPn({{"0", sitePage("first_page.html")},
+                                         {"50", sitePage("middle_page.html")},
+                                         {"100", sitePage("last_page.html")}}));
     const SiteSearchEngine engine(server.hostPort(), "pan.example.com");
     frame::ResultStore store;
 
@@ -81,7 +66,7 @@ TEST_F(SiteSearchLoopback, QueryCharactersOfTheKeywordArriveAsTyped) {
     const char* keywords[] = {"C#", "C++", "AT&T", "100%", "50% off & more #1 + 2", "电影 C#"};
     for (const char* keyword : keywords) {
         SCOPED_TRACE(keyword);
-        LoopbackHttpServer server(pagesByPn({{"0", page("last_page.html")}}));
+        LoopbackHttpServer server(pagesByPn({{"0", sitePage("last_page.html")}}));
         const SiteSearchEngine engine(server.hostPort(), "pan.example.com");
         frame::ResultStore store;
         EXPECT_EQ(engine.search(gbk(keyword), store), 1);
@@ -97,7 +82,7 @@ TEST_F(SiteSearchLoopback, QueryCharactersOfTheKeywordArriveAsTyped) {
 
 TEST_F(SiteSearchLoopback, EmptyBodyEndsTheSearchWithZero) {
     // First page with results and the next-page marker, then an empty second page.
-    LoopbackHttpServer server(pagesByPn({{"0", page("first_page.html")}}));
+    LoopbackHttpServer server(pagesByPn({{"0", sitePage("first_page.html")}}));
     const SiteSearchEngine engine(server.hostPort(), "pan.example.com");
     frame::ResultStore store;
     EXPECT_EQ(engine.search("k", store), 0);

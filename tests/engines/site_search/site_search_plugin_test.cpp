@@ -8,16 +8,18 @@
 #include "engine_frame/code_page.h"
 #include "plugin_library.h"
 #include "query_text.h"
+#include "site_pages.h"
 #include "support/loopback_http_server.h"
 
 namespace varnook {
 namespace {
 
-using test::HttpRequest;
 using test::LoopbackHttpServer;
+using test::pagesByPn;
 using test::PluginLibrary;
 using test::queryParameters;
 using test::ScopedEnvironment;
+using test::sitePage;
 
 std::string gbk(const std::string& utf8) {
     return frame::utf8ToCp936(utf8);
@@ -25,20 +27,6 @@ std::string gbk(const std::string& utf8) {
 
 std::string pluginPath(const std::string& name) {
     return std::string(VARNOOK_BUILD_DIR) + "/Engine/" + name + ".so";
-}
-
-std::string page(const std::string& name) {
-    return test::readFile(std::string(VARNOOK_TEST_DATA_DIR) + "/pages/" + name);
-}
-
-LoopbackHttpServer::Handler pagesByPn(std::map<std::string, std::string> pages) {
-    return [pages = std::move(pages)](const HttpRequest& request, int socket) {
-        const auto parameters = queryParameters(request.target);
-        const auto pn = parameters.find("pn");
-        const auto found = pn == parameters.end() ? pages.end() : pages.find(pn->second);
-        const std::string body = found == pages.end() ? "" : found->second;
-        LoopbackHttpServer::sendAll(socket, LoopbackHttpServer::response(200, body));
-    };
 }
 
 // Points the fetcher of the plug-ins in this process at the loopback server.
@@ -54,7 +42,7 @@ struct ThroughProxy {
 
 TEST(SiteSearchPlugin, AvrelSearchesItsDomainOnTheSearchHost) {
     LoopbackHttpServer server(
-        pagesByPn({{"0", page("first_page.html")}, {"50", page("last_page.html")}}));
+        pagesByPn({{"0", sitePage("first_page.html")}, {"50", sitePage("last_page.html")}}));
     const ThroughProxy proxy(server);
     const PluginLibrary avrel(pluginPath("Avrel"));
     ASSERT_TRUE(avrel.loaded()) << avrel.error();
@@ -96,7 +84,7 @@ TEST(SiteSearchPlugin, EachPluginCarriesItsOwnDomain) {
     };
     for (const auto& [name, domain] : domains) {
         SCOPED_TRACE(name);
-        LoopbackHttpServer server(pagesByPn({{"0", page("last_page.html")}}));
+        LoopbackHttpServer server(pagesByPn({{"0", sitePage("last_page.html")}}));
         const ThroughProxy proxy(server);
         const PluginLibrary plugin(pluginPath(name));
         ASSERT_TRUE(plugin.loaded()) << plugin.error();
@@ -111,7 +99,7 @@ TEST(SiteSearchPlugin, EachPluginCarriesItsOwnDomain) {
 }
 
 TEST(SiteSearchPlugin, NullKeywordSearchesTheEmptyText) {
-    LoopbackHttpServer server(pagesByPn({{"0", page("last_page.html")}}));
+    LoopbackHttpServer server(pagesByPn({{"0", sitePage("last_page.html")}}));
     const ThroughProxy proxy(server);
     const PluginLibrary plugin(pluginPath("Tervok"));
     ASSERT_TRUE(plugin.loaded()) << plugin.error();
