@@ -138,11 +138,7 @@ TEST(HostilePlugin, UnderscoreExitInsideGetDataFailsTheEngineOnly) {
     folder.add("fake_underscore_exit_getdata", "Hostile").add("fake_basic", "Other");
     test::RecordingSink sink;
     test::RecordingObserver observer;
-    {
-        SearchCoordinator coordinator(folder.load(), sink, observer, kRunner);
-        ASSERT_EQ(coordinator.find("kw"), FindResult::Started);
-        ASSERT_TRUE(waitUntil([&] { return coordinator.allFinished(); }, std::chrono::seconds(10)));
-    }
+    ASSERT_TRUE(test::searchToTheEnd(folder.load(), sink, observer));
     EXPECT_EQ(titlesOf(sink.rows(), "basic "), kOtherRows);
     const auto own = titlesOf(sink.rows(), "x ");
     EXPECT_TRUE(own.empty() || own == (std::vector<std::string>{"x kw 1", "x kw 0"}));
@@ -159,9 +155,7 @@ TEST(HostilePlugin, PrintingBinaryFloodsGoToStandardErrorNotIntoTheRows) {
     const fs::path printed = folder.root() / "stderr.bin";
     {
         StderrToFile redirect(printed);
-        SearchCoordinator coordinator(folder.load(), sink, observer, kRunner);
-        ASSERT_EQ(coordinator.find("kw"), FindResult::Started);
-        ASSERT_TRUE(waitUntil([&] { return coordinator.allFinished(); }, std::chrono::seconds(10)));
+        ASSERT_TRUE(test::searchToTheEnd(folder.load(), sink, observer));
     }
     EXPECT_TRUE(observer.reports().empty());
     EXPECT_EQ(titlesOf(sink.rows(), "flood "),
@@ -176,11 +170,7 @@ TEST(HostilePlugin, HugeTextsAreCutAtTheFieldCap) {
     folder.add("fake_huge_text", "Huge").add("fake_basic", "Other");
     test::RecordingSink sink;
     test::RecordingObserver observer;
-    {
-        SearchCoordinator coordinator(folder.load(), sink, observer, kRunner);
-        ASSERT_EQ(coordinator.find("kw"), FindResult::Started);
-        ASSERT_TRUE(waitUntil([&] { return coordinator.allFinished(); }, std::chrono::seconds(20)));
-    }
+    ASSERT_TRUE(test::searchToTheEnd(folder.load(), sink, observer, std::chrono::seconds(20)));
     EXPECT_TRUE(observer.reports().empty());
     EXPECT_EQ(titlesOf(sink.rows(), "basic "), kOtherRows);
     const auto rows = sink.rows();

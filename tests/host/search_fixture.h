@@ -18,6 +18,7 @@
 
 #include "engine_registry.h"
 #include "result_row.h"
+#include "search_coordinator.h"
 #include "search_observer.h"
 #include "support/temp_dir.h"
 
@@ -175,5 +176,16 @@ private:
     std::vector<EngineFailureReport> m_reports;
     std::vector<int> m_finished;
 };
+
+// One search of every engine in `registry` for "kw", run to its end by a coordinator that is
+// gone again when this returns. True when the search started and every worker finished within
+// `limit`.
+inline bool searchToTheEnd(const EngineRegistry& registry, RecordingSink& sink,
+                           RecordingObserver& observer,
+                           std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    SearchCoordinator coordinator(registry, sink, observer, kRunner);
+    return coordinator.find("kw") == FindResult::Started &&
+           waitUntil([&] { return coordinator.allFinished(); }, limit);
+}
 
 }  // namespace varnook::test

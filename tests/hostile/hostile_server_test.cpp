@@ -272,12 +272,7 @@ TEST(HostileServer, EachEndsWithAClearOutcomeAndTheOtherEnginesRows) {
         addEngines(folder, true);
         test::RecordingSink sink;
         test::RecordingObserver observer;
-        {
-            SearchCoordinator coordinator(folder.load(), sink, observer, kRunner);
-            ASSERT_EQ(coordinator.find("kw"), FindResult::Started);
-            ASSERT_TRUE(
-                waitUntil([&] { return coordinator.allFinished(); }, std::chrono::seconds(10)));
-        }
+        ASSERT_TRUE(test::searchToTheEnd(folder.load(), sink, observer));
         EXPECT_EQ(titlesOf(sink.rows(), "page "), c.avrelRows);
         EXPECT_EQ(titlesOf(sink.rows(), "magnet "), c.quintorRows);
         EXPECT_EQ(titlesOf(sink.rows(), "basic "), kOtherRows);
