@@ -1,4 +1,4 @@
-#include "code_page.h"
+#include "engine_frame/code_page.h"
 
 #include <iconv.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <functional>
 
-#include "ascii_run.h"
+#include "engine_frame/ascii_run.h"
 
 namespace varnook::frame {
 namespace {

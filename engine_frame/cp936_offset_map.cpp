@@ -1,8 +1,8 @@
-#include "cp936_offset_map.h"
+#include "engine_frame/cp936_offset_map.h"
 
 #include <algorithm>
 
-#include "ascii_run.h"
+#include "engine_frame/ascii_run.h"
 
 namespace varnook::frame {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine_exports.h"
+#include "engine_frame/engine_exports.h"
 
 #include <limits>
 

@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <string>
 
-#include "result_store.h"
+#include "engine_frame/result_store.h"
 
 #define VARNOOK_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -1,12 +1,12 @@
-#include "page_fetcher.h"
+#include "engine_frame/page_fetcher.h"
 
 #include <curl/curl.h>
 
 #include <memory>
 #include <mutex>
 
-#include "code_page.h"
-#include "wire_url.h"
+#include "engine_frame/code_page.h"
+#include "engine_frame/wire_url.h"
 
 namespace varnook::frame {
 namespace {
@@ -14,8 +14,9 @@ namespace {
 // Enough for any honest chain of redirects; a loop ends as a failed fetch.
 constexpr long kMaxRedirects = 20;
 
-// curl_global_init is not thread-safe and must run before the first handle; worker threads
-// of several plug-ins may fetch at once, so the first fetch of the process does it, once.
+// curl_global_init is not thread-safe and must run before the first handle. Every engine run is
+// a runner process of its own, but a plug-in may fetch from threads it starts itself, so the
+// first fetch of the process does it, under a once flag.
 bool curlReady() {
     static std::once_flag once;
     static bool ready = false;

@@ -1,4 +1,4 @@
-#include "regex_matcher.h"
+#include "engine_frame/regex_matcher.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "code_page.h"
-#include "cp936_offset_map.h"
-#include "text_search.h"
+#include "engine_frame/code_page.h"
+#include "engine_frame/cp936_offset_map.h"
+#include "engine_frame/text_search.h"
 
 namespace varnook::frame {
 

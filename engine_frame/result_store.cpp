@@ -1,4 +1,4 @@
-#include "result_store.h"
+#include "engine_frame/result_store.h"
 
 namespace varnook::frame {
 

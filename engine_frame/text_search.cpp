@@ -1,9 +1,9 @@
-#include "text_search.h"
+#include "engine_frame/text_search.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "ascii_run.h"
+#include "engine_frame/ascii_run.h"
 
 namespace varnook::frame {
 namespace {

@@ -1,6 +1,6 @@
-#include "wire_url.h"
+#include "engine_frame/wire_url.h"
 
-#include "code_page.h"
+#include "engine_frame/code_page.h"
 
 namespace varnook::frame {
 namespace {

@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "cli_app.h"
-#include "command_line.h"
-#include "window/window_app.h"
+#include "host/cli/cli_app.h"
+#include "host/cli/command_line.h"
+#include "host/window/window_app.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);

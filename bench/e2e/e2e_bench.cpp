@@ -27,10 +27,10 @@
 #include <string>
 #include <vector>
 
-#include "imitation_services.h"
-#include "measured_run.h"
-#include "support/loopback_http_server.h"
-#include "support/private_network.h"
+#include "bench/e2e/imitation_services.h"
+#include "bench/e2e/measured_run.h"
+#include "tests/support/loopback_http_server.h"
+#include "tests/support/private_network.h"
 
 namespace varnook::bench {
 namespace {

@@ -1,4 +1,4 @@
-#include "imitation_services.h"
+#include "bench/e2e/imitation_services.h"
 
 #include <cstdio>
 #include <string_view>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/loopback_http_server.h"
+#include "tests/support/loopback_http_server.h"
 
 namespace varnook::bench {
 

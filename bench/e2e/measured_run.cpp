@@ -1,4 +1,4 @@
-#include "measured_run.h"
+#include "bench/e2e/measured_run.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <optional>
 
-#include "unique_fd.h"
+#include "host/process/unique_fd.h"
 
 extern char** environ;
 

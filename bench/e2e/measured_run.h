@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "process_sampler.h"
+#include "bench/e2e/process_sampler.h"
 
 namespace varnook::bench {
 

@@ -1,4 +1,4 @@
-#include "process_sampler.h"
+#include "bench/e2e/process_sampler.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "result_list.h"
+#include "host/results/result_list.h"
 
 namespace varnook {
 namespace {

@@ -13,9 +13,9 @@
 #include <fstream>
 #include <mutex>
 
-#include "host/search_fixture.h"
-#include "search_coordinator.h"
-#include "support/process_runner.h"
+#include "host/search/search_coordinator.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/search_fixture.h"
 
 namespace varnook {
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "column_spec.h"
-#include "window/collator_text_collation.h"
-#include "window/result_table_model.h"
-#include "window/result_view.h"
+#include "host/results/column_spec.h"
+#include "host/window/collator_text_collation.h"
+#include "host/window/result_table_model.h"
+#include "host/window/result_view.h"
 
 namespace varnook {
 namespace {

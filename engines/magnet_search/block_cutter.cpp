@@ -1,4 +1,4 @@
-#include "block_cutter.h"
+#include "engines/magnet_search/block_cutter.h"
 
 namespace varnook::engines {
 namespace {

@@ -1,12 +1,12 @@
-#include "magnet_search_engine.h"
+#include "engines/magnet_search/magnet_search_engine.h"
 
 #include <utility>
 
-#include "block_cutter.h"
 #include "engine_frame/code_page.h"
 #include "engine_frame/page_fetcher.h"
 #include "engine_frame/text_search.h"
-#include "marker_text.h"
+#include "engines/magnet_search/block_cutter.h"
+#include "engines/magnet_search/marker_text.h"
 
 namespace varnook::engines {
 namespace {

@@ -1,4 +1,4 @@
-#include "marker_text.h"
+#include "engines/magnet_search/marker_text.h"
 
 #include "engine_frame/text_search.h"
 

@@ -1,4 +1,4 @@
-#include "http_request_client.h"
+#include "engines/music_search/http_request_client.h"
 
 #include <curl/curl.h>
 

@@ -1,11 +1,11 @@
-#include "music_search_engine.h"
+#include "engines/music_search/music_search_engine.h"
 
 #include <utility>
 #include <vector>
 
 #include "engine_frame/code_page.h"
 #include "engine_frame/text_search.h"
-#include "http_request_client.h"
+#include "engines/music_search/http_request_client.h"
 
 namespace varnook::engines {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine_frame/engine_exports.h"
-#include "music_search_engine.h"
+#include "engines/music_search/music_search_engine.h"
 
 namespace {
 

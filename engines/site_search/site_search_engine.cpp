@@ -1,4 +1,4 @@
-#include "site_search_engine.h"
+#include "engines/site_search/site_search_engine.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "descendants.h"
+#include "host/runner/descendants.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -29,8 +29,8 @@
 #include <cstring>
 #include <string>
 
-#include "descendants.h"
-#include "runner_stream_encoder.h"
+#include "host/protocol/runner_stream_encoder.h"
+#include "host/runner/descendants.h"
 
 namespace {
 

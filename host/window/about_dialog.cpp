@@ -1,11 +1,11 @@
-#include "about_dialog.h"
+#include "host/window/about_dialog.h"
 
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
-#include "window/dialog_font.h"
-#include "window/dialog_units.h"
+#include "host/window/dialog_font.h"
+#include "host/window/dialog_units.h"
 
 namespace varnook {
 

@@ -1,9 +1,9 @@
-#include "collator_text_collation.h"
+#include "host/window/collator_text_collation.h"
 
 #include <algorithm>
 #include <numeric>
 
-#include "window/text_convert.h"
+#include "host/window/text_convert.h"
 
 namespace varnook {
 

@@ -2,7 +2,7 @@
 
 #include <QCollator>
 
-#include "text_collation.h"
+#include "host/results/text_collation.h"
 
 namespace varnook {
 

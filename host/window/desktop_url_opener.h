@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/url_opener.h"
+#include "host/window/url_opener.h"
 
 namespace varnook {
 

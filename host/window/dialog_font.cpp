@@ -1,4 +1,4 @@
-#include "dialog_font.h"
+#include "host/window/dialog_font.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "dialog_units.h"
+#include "host/window/dialog_units.h"
 
 #include <QFontMetrics>
 

@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "host/window/main_window.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -13,21 +13,21 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "column_spec.h"
-#include "search_coordinator.h"
-#include "search_messages.h"
-#include "window/about_dialog.h"
-#include "window/desktop_url_opener.h"
-#include "window/dialog_font.h"
-#include "window/dialog_units.h"
-#include "window/openable_address.h"
-#include "window/qt_user_messages.h"
-#include "window/result_table_model.h"
-#include "window/result_view.h"
-#include "window/text_convert.h"
-#include "window/window_row_sink.h"
-#include "window/window_search_observer.h"
-#include "window/window_texts.h"
+#include "host/results/column_spec.h"
+#include "host/search/search_coordinator.h"
+#include "host/search/search_messages.h"
+#include "host/window/about_dialog.h"
+#include "host/window/desktop_url_opener.h"
+#include "host/window/dialog_font.h"
+#include "host/window/dialog_units.h"
+#include "host/window/openable_address.h"
+#include "host/window/qt_user_messages.h"
+#include "host/window/result_table_model.h"
+#include "host/window/result_view.h"
+#include "host/window/text_convert.h"
+#include "host/window/window_row_sink.h"
+#include "host/window/window_search_observer.h"
+#include "host/window/window_texts.h"
 
 // Resources compiled into a static library are registered by name, outside any namespace.
 static void registerWindowResources() {
@@ -61,39 +61,37 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
       m_opener(options.opener != nullptr ? options.opener : m_ownedOpener.get()),
       m_runnerPath(options.runnerPath),
       m_icon(applicationIcon()) {
-    // 1. The controls.
     createControls();
 
-    // 2. The About entry: no window system menu exists to extend, so it sits in the window's
-    //    context menu, with F1 as its key.
+    // No window system menu exists to extend, so the About entry sits in the window's context
+    // menu, with F1 as its key.
     m_aboutAction = new QAction(aboutMenuText(), this);
     m_aboutAction->setShortcut(QKeySequence(Qt::Key_F1));
     m_aboutAction->setShortcutContext(Qt::WindowShortcut);
     addAction(m_aboutAction);
     connect(m_aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
 
-    // 3. The icons.
     setWindowIcon(m_icon);
 
-    // 4 - 6. The engine folder, scanned and bound once.
+    // Scanned and bound once: the chooser's entries keep their registry index for the window's
+    // whole life.
     m_engineFolder = options.engineFolder.empty() ? engineFolder() : options.engineFolder;
     m_registry.load(m_engineFolder);
 
-    // 7. The chooser: all engines first, then every engine in registry order.
+    // "All engines" is entry 0, so entry i + 1 is engine i.
     m_chooser->addItem(QStringLiteral("全部引擎"));
     for (int i = 0; i < m_registry.count(); ++i) {
         m_chooser->addItem(QString::fromStdString(m_registry.name(i)));
     }
     m_chooser->setCurrentIndex(0);
 
-    // 8 - 9. The list's look is set by ResultView; its columns come from the host's table.
+    // The list's look is ResultView's; its columns come from the host's table.
     m_model = new ResultTableModel(&m_collation, this);
     m_resultView->setResultModel(m_model);
     const std::vector<ColumnSpec> columns = hostColumnTable();
     m_model->addColumns(columns);
     m_resultView->applyColumnWidths(columns);
 
-    // 10. The coordinator, with its insertion lock, and what it reports to.
     m_rowSink = std::make_unique<WindowRowSink>(*m_model);
     m_observer = std::make_unique<WindowSearchObserver>(*m_messages);
     m_coordinator =
@@ -101,10 +99,9 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     m_progressTimer.setInterval(SearchCoordinator::kTickIntervalMs);
     connect(&m_progressTimer, &QTimer::timeout, this, &MainWindow::progressTick);
 
-    // 11. The title.
     setWindowTitle(mainWindowTitle());
 
-    // 12. The focus starts on the first control in tab order.
+    // The focus starts on the first control in tab order.
     m_chooser->setFocus();
 }
 

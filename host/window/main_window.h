@@ -9,9 +9,9 @@
 #include <memory>
 #include <optional>
 
-#include "engine_registry.h"
-#include "window/about_dialog.h"
-#include "window/collator_text_collation.h"
+#include "host/registry/engine_registry.h"
+#include "host/window/about_dialog.h"
+#include "host/window/collator_text_collation.h"
 
 class QAction;
 class QComboBox;
@@ -52,7 +52,6 @@ public:
     explicit MainWindow(const MainWindowOptions& options, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Find ("查找").
     void find();
     // The progress tick (every SearchCoordinator::kTickIntervalMs while a search runs).
     void progressTick();

@@ -1,4 +1,4 @@
-#include "openable_address.h"
+#include "host/window/openable_address.h"
 
 #include <QStringList>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "qt_user_messages.h"
+#include "host/window/qt_user_messages.h"
 
 #include <algorithm>
 

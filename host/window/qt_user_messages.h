@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "window/user_messages.h"
+#include "host/window/user_messages.h"
 
 namespace varnook {
 

@@ -1,4 +1,4 @@
-#include "result_header.h"
+#include "host/window/result_header.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include <QHeaderView>
 
-#include "result_list.h"
+#include "host/results/result_list.h"
 
 namespace varnook {
 

@@ -1,6 +1,6 @@
-#include "result_table_model.h"
+#include "host/window/result_table_model.h"
 
-#include "window/text_convert.h"
+#include "host/window/text_convert.h"
 
 namespace varnook {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "result_list.h"
+#include "host/results/result_list.h"
 
 namespace varnook {
 
@@ -24,7 +24,7 @@ public:
                         int role = Qt::DisplayRole) const override;
 
     void addColumns(const std::vector<ColumnSpec>& specs);
-    // One engine's block, each row at the top in the given order (result_row.h's contract).
+    // One engine's block, each row at the top in the given order (RowSink's contract).
     void insertBlockAtTop(std::vector<ResultRow> rows);
     void clearRows();
     // The core's header click on the column shown in `section`: sort state and one sort of

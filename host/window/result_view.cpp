@@ -1,11 +1,11 @@
-#include "result_view.h"
+#include "host/window/result_view.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
-#include "window/result_header.h"
-#include "window/result_table_model.h"
+#include "host/window/result_header.h"
+#include "host/window/result_table_model.h"
 
 namespace varnook {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "column_spec.h"
-#include "result_list.h"
+#include "host/results/column_spec.h"
+#include "host/results/result_list.h"
 
 namespace varnook {
 

@@ -1,4 +1,4 @@
-#include "text_convert.h"
+#include "host/window/text_convert.h"
 
 #include "engine_frame/code_page.h"
 

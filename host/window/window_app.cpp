@@ -1,10 +1,10 @@
-#include "window_app.h"
+#include "host/window/window_app.h"
 
 #include <QApplication>
 #include <QFileInfo>
 
-#include "runner_process.h"
-#include "window/main_window.h"
+#include "host/process/runner_process.h"
+#include "host/window/main_window.h"
 
 namespace varnook {
 

@@ -1,8 +1,8 @@
-#include "window_row_sink.h"
+#include "host/window/window_row_sink.h"
 
 #include <QThread>
 
-#include "window/result_table_model.h"
+#include "host/window/result_table_model.h"
 
 namespace varnook {
 

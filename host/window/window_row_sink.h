@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-#include "result_row.h"
+#include "host/search/row_sink.h"
 
 namespace varnook {
 

@@ -1,11 +1,11 @@
-#include "window_search_observer.h"
+#include "host/window/window_search_observer.h"
 
 #include <QString>
 #include <QThread>
 
 #include <algorithm>
 
-#include "window/user_messages.h"
+#include "host/window/user_messages.h"
 
 namespace varnook {
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "search_observer.h"
+#include "host/search/search_observer.h"
 
 namespace varnook {
 

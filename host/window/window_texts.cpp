@@ -1,8 +1,8 @@
-#include "window_texts.h"
+#include "host/window/window_texts.h"
 
 #include <QStringList>
 
-#include "search_messages.h"
+#include "host/search/search_messages.h"
 
 namespace varnook {
 

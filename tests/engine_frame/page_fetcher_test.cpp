@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine_frame/page_fetcher.h"
-#include "support/loopback_http_server.h"
-#include "support/temp_dir.h"
+#include "tests/support/loopback_http_server.h"
+#include "tests/support/temp_dir.h"
 
 namespace varnook::frame {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "support/process_runner.h"
+#include "tests/support/process_runner.h"
 
 namespace varnook {
 namespace {

@@ -11,7 +11,7 @@
 #include "engines/magnet_search/block_cutter.h"
 #include "engines/magnet_search/magnet_search_engine.h"
 #include "engines/magnet_search/marker_text.h"
-#include "fuzz_input.h"
+#include "tests/fuzz/fuzz_input.h"
 
 using namespace varnook::engines;
 using varnook::frame::TextPos;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engines/music_search/music_search_engine.h"
-#include "fuzz_input.h"
+#include "tests/fuzz/fuzz_input.h"
 
 using varnook::engines::MusicSearchEngine;
 

@@ -8,7 +8,7 @@
 
 #include "engine_frame/code_page.h"
 #include "engine_frame/regex_matcher.h"
-#include "fuzz_input.h"
+#include "tests/fuzz/fuzz_input.h"
 
 using namespace varnook::frame;
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_input.h"
-#include "runner_stream_decoder.h"
-#include "runner_stream_encoder.h"
+#include "host/protocol/runner_stream_decoder.h"
+#include "host/protocol/runner_stream_encoder.h"
+#include "tests/fuzz/fuzz_input.h"
 
 using varnook::ResultRow;
 using varnook::RunnerStreamDecoder;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "engine_frame/text_search.h"
-#include "fuzz_input.h"
+#include "tests/fuzz/fuzz_input.h"
 
 using namespace varnook::frame;
 

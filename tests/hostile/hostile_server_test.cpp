@@ -19,11 +19,11 @@
 #include <thread>
 
 #include "engine_frame/code_page.h"
-#include "leftover_processes.h"
-#include "plugin_library.h"
-#include "search_coordinator.h"
-#include "search_fixture.h"
-#include "support/loopback_http_server.h"
+#include "host/search/search_coordinator.h"
+#include "tests/support/leftover_processes.h"
+#include "tests/support/loopback_http_server.h"
+#include "tests/support/plugin_library.h"
+#include "tests/support/search_fixture.h"
 
 extern char** environ;
 

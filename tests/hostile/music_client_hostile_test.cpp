@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "engines/music_search/http_request_client.h"
-#include "support/loopback_http_server.h"
+#include "tests/support/loopback_http_server.h"
 
 namespace varnook {
 namespace {

@@ -1,4 +1,4 @@
-#include "private_network.h"
+#include "tests/support/private_network.h"
 
 #include <fcntl.h>
 #include <net/if.h>
@@ -17,7 +17,7 @@
 #include <exception>
 #include <utility>
 
-#include "unique_fd.h"
+#include "host/process/unique_fd.h"
 
 namespace varnook::test {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "engine_frame/code_page.h"
 #include "engines/magnet_search/magnet_search_engine.h"
-#include "plugin_library.h"
-#include "query_text.h"
-#include "support/loopback_http_server.h"
+#include "tests/support/loopback_http_server.h"
+#include "tests/support/plugin_library.h"
+#include "tests/support/query_text.h"
 
 namespace varnook::engines {
 namespace {

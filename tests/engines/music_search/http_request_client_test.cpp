@@ -12,7 +12,7 @@
 #include <string>
 
 #include "engines/music_search/http_request_client.h"
-#include "support/loopback_http_server.h"
+#include "tests/support/loopback_http_server.h"
 
 namespace varnook {
 namespace {

@@ -10,7 +10,7 @@
 #include "engine_frame/code_page.h"
 #include "engine_frame/result_store.h"
 #include "engines/music_search/music_search_engine.h"
-#include "support/loopback_http_server.h"
+#include "tests/support/loopback_http_server.h"
 
 namespace varnook {
 namespace {

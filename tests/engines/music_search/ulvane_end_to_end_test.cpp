@@ -12,8 +12,8 @@
 #include <string>
 
 #include "engine_frame/code_page.h"
-#include "support/loopback_http_server.h"
-#include "support/private_network.h"
+#include "tests/support/loopback_http_server.h"
+#include "tests/support/private_network.h"
 
 namespace varnook {
 namespace {

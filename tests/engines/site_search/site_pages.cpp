@@ -1,8 +1,8 @@
-#include "site_pages.h"
+#include "tests/engines/site_search/site_pages.h"
 
 #include <utility>
 
-#include "query_text.h"
+#include "tests/support/query_text.h"
 
 namespace varnook::test {
 

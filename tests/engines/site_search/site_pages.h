@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "support/loopback_http_server.h"
+#include "tests/support/loopback_http_server.h"
 
 namespace varnook::test {
 

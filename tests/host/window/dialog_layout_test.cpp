@@ -5,11 +5,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "window/about_dialog.h"
-#include "window/dialog_font.h"
-#include "window/dialog_units.h"
-#include "window/result_view.h"
-#include "window_test_support.h"
+#include "host/window/about_dialog.h"
+#include "host/window/dialog_font.h"
+#include "host/window/dialog_units.h"
+#include "host/window/result_view.h"
+#include "tests/host/window/window_test_support.h"
 
 namespace varnook {
 namespace {

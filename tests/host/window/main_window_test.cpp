@@ -16,14 +16,14 @@
 #include <map>
 #include <thread>
 
-#include "search_coordinator.h"
-#include "search_messages.h"
-#include "window/result_header.h"
-#include "window/result_table_model.h"
-#include "window/result_view.h"
-#include "window/window_search_observer.h"
-#include "window/window_texts.h"
-#include "window_test_support.h"
+#include "host/search/search_coordinator.h"
+#include "host/search/search_messages.h"
+#include "host/window/result_header.h"
+#include "host/window/result_table_model.h"
+#include "host/window/result_view.h"
+#include "host/window/window_search_observer.h"
+#include "host/window/window_texts.h"
+#include "tests/host/window/window_test_support.h"
 
 namespace varnook {
 namespace {

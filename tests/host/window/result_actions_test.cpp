@@ -9,10 +9,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "window/result_table_model.h"
-#include "window/result_view.h"
-#include "window/window_texts.h"
-#include "window_test_support.h"
+#include "host/window/result_table_model.h"
+#include "host/window/result_view.h"
+#include "host/window/window_texts.h"
+#include "tests/host/window/window_test_support.h"
 
 namespace varnook {
 namespace {

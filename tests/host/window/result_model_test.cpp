@@ -8,11 +8,11 @@
 #include <memory>
 #include <thread>
 
-#include "column_spec.h"
-#include "insertion_ticket.h"
-#include "window/collator_text_collation.h"
-#include "window/result_table_model.h"
-#include "window/window_row_sink.h"
+#include "host/results/column_spec.h"
+#include "host/search/insertion_ticket.h"
+#include "host/window/collator_text_collation.h"
+#include "host/window/result_table_model.h"
+#include "host/window/window_row_sink.h"
 
 namespace varnook {
 namespace {

@@ -8,12 +8,12 @@
 #include <atomic>
 #include <thread>
 
-#include "search_observer.h"
-#include "window/openable_address.h"
-#include "window/qt_user_messages.h"
-#include "window/text_convert.h"
-#include "window/window_search_observer.h"
-#include "window_test_support.h"
+#include "host/search/search_observer.h"
+#include "host/window/openable_address.h"
+#include "host/window/qt_user_messages.h"
+#include "host/window/text_convert.h"
+#include "host/window/window_search_observer.h"
+#include "tests/host/window/window_test_support.h"
 
 namespace varnook {
 namespace {

@@ -1,9 +1,9 @@
-#include "window_test_support.h"
+#include "tests/host/window/window_test_support.h"
 
 #include <QTest>
 
-#include "search_coordinator.h"
-#include "window/result_table_model.h"
+#include "host/search/search_coordinator.h"
+#include "host/window/result_table_model.h"
 
 namespace varnook::test {
 

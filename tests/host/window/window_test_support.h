@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
-#include "window/main_window.h"
-#include "window/url_opener.h"
-#include "window/user_messages.h"
+#include "host/window/main_window.h"
+#include "host/window/url_opener.h"
+#include "host/window/user_messages.h"
+#include "tests/support/temp_dir.h"
 
 namespace varnook::test {
 

@@ -1,0 +1,76 @@
+#include "host/cli/command_line.h"
+
+namespace varnook {
+
+std::string usageText() {
+    return "Usage: Varnook                                   open the search window\n"
+           "       Varnook --list-engines                    list the engines, one a line\n"
+           "       Varnook --search KEYWORD [--engine NAME] [--json]\n"
+           "                                                 search without a window\n"
+           "       Varnook --help | --version\n"
+           "\n"
+           "Engines are the plug-ins in the folder Engine of the current directory.\n"
+           "--search prints one row a line: title, kind and address separated by a tab\n"
+           "(--json: one JSON object a line). Progress and failures go to standard error.\n"
+           "Exit status: 0 every engine finished, 1 an engine failed, 2 a usage error.\n";
+}
+
+// VARNOOK_VERSION comes from the project's version in CMake, its one definition.
+std::string versionText() {
+    return "Varnook " VARNOOK_VERSION "\n";
+}
+
+CommandLineParse parseCommandLine(const std::vector<std::string>& args) {
+    CommandLine cl;
+    bool haveMode = false;
+    auto fail = [](std::string message) {
+        return CommandLineParse{std::nullopt, std::move(message)};
+    };
+    auto setMode = [&](CommandLine::Mode mode) {
+        if (haveMode) {
+            return false;
+        }
+        cl.mode = mode;
+        haveMode = true;
+        return true;
+    };
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--list-engines" || arg == "--help" || arg == "-h" || arg == "--version") {
+            const auto mode = arg == "--list-engines" ? CommandLine::Mode::ListEngines
+                              : arg == "--version"    ? CommandLine::Mode::Version
+                                                      : CommandLine::Mode::Help;
+            if (!setMode(mode)) {
+                return fail("'" + arg + "' cannot be combined with another command");
+            }
+        } else if (arg == "--search") {
+            if (i + 1 >= args.size()) {
+                return fail("'--search' needs a keyword");
+            }
+            if (!setMode(CommandLine::Mode::Search)) {
+                return fail("'--search' cannot be combined with another command");
+            }
+            cl.keyword = args[++i];
+        } else if (arg == "--engine") {
+            if (i + 1 >= args.size()) {
+                return fail("'--engine' needs an engine name");
+            }
+            if (cl.engine) {
+                return fail("'--engine' given twice");
+            }
+            cl.engine = args[++i];
+        } else if (arg == "--json") {
+            cl.json = true;
+        } else {
+            return fail("unknown option '" + arg + "'");
+        }
+    }
+    if ((cl.engine || cl.json) && cl.mode != CommandLine::Mode::Search) {
+        return fail(std::string("'") + (cl.engine ? "--engine" : "--json") +
+                    "' goes with '--search'");
+    }
+    return {cl, {}};
+}
+
+}  // namespace varnook

@@ -1,0 +1,212 @@
+#include "host/process/runner_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/process/descendant_killer.h"
+
+extern char** environ;
+
+namespace varnook {
+namespace {
+
+// Descriptors handed to the child are first moved to 10 and above, so that dup2 onto 0, 1 or
+// 3 never meets a descriptor that already has that number (dup2 onto itself would keep
+// close-on-exec set).
+constexpr int kFirstHighFd = 10;
+
+UniqueFd highFd(int fd) {
+    UniqueFd original(fd);
+    if (fd < 0) {
+        return {};
+    }
+    return UniqueFd(fcntl(fd, F_DUPFD_CLOEXEC, kFirstHighFd));
+}
+
+std::string errnoText(const char* what, int error) {
+    return std::string(what) + ": " + std::strerror(error);
+}
+
+// The keyword as a file the runner reads from its standard input: writing it can never block
+// on a runner that does not read, and no SIGPIPE can reach the host.
+UniqueFd keywordFile(std::string_view keyword, std::string& error) {
+    UniqueFd fd = highFd(memfd_create("varnook-keyword", MFD_CLOEXEC));
+    if (!fd.isValid()) {
+        error = errnoText("memfd_create", errno);
+        return {};
+    }
+    std::size_t done = 0;
+    while (done < keyword.size()) {
+        const ssize_t put = write(fd.get(), keyword.data() + done, keyword.size() - done);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            error = errnoText("writing the keyword", errno);
+            return {};
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    if (lseek(fd.get(), 0, SEEK_SET) != 0) {
+        error = errnoText("lseek", errno);
+        return {};
+    }
+    return fd;
+}
+
+struct SpawnAttributes {
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_t actions;
+    SpawnAttributes() {
+        posix_spawnattr_init(&attr);
+        posix_spawn_file_actions_init(&actions);
+    }
+    ~SpawnAttributes() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attr);
+    }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+};
+
+}  // namespace
+
+std::filesystem::path defaultRunnerPath() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || self.empty()) {
+        return {};
+    }
+    return self.parent_path() / "varnook-runner";
+}
+
+RunnerProcess::RunnerProcess(pid_t pid, UniqueFd stream, UniqueFd exitFd)
+    : m_pid(pid), m_stream(std::move(stream)), m_exit(std::move(exitFd)), m_reaped(false) {}
+
+RunnerProcess::RunnerProcess(RunnerProcess&& other) noexcept
+    : m_pid(std::exchange(other.m_pid, -1)),
+      m_stream(std::move(other.m_stream)),
+      m_exit(std::move(other.m_exit)),
+      m_reaped(std::exchange(other.m_reaped, true)),
+      m_status(other.m_status) {}
+
+RunnerProcess::~RunnerProcess() {
+    if (!m_reaped) {
+        killGroup();
+        reap();
+    }
+}
+
+std::optional<RunnerProcess> RunnerProcess::start(const std::filesystem::path& runner,
+                                                  const std::filesystem::path& library,
+                                                  std::string_view keyword, std::string& error) {
+    UniqueFd keywordFd = keywordFile(keyword, error);
+    if (!keywordFd.isValid()) {
+        return std::nullopt;
+    }
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        error = errnoText("pipe2", errno);
+        return std::nullopt;
+    }
+    UniqueFd readEnd = highFd(ends[0]);
+    UniqueFd writeEnd = highFd(ends[1]);
+    if (!readEnd.isValid() || !writeEnd.isValid()) {
+        error = errnoText("fcntl", errno);
+        return std::nullopt;
+    }
+    // A bigger pipe lets a runner with many rows stream them in fewer rounds; the default size
+    // works too, so a refusal is fine.
+    fcntl(readEnd.get(), F_SETPIPE_SZ, 1 << 20);
+    fcntl(readEnd.get(), F_SETFL, O_NONBLOCK);
+
+    SpawnAttributes spawn;
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) {
+        sigaddset(&defaults, sig);
+    }
+    posix_spawnattr_setflags(
+        &spawn.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&spawn.attr, 0);
+    posix_spawnattr_setsigmask(&spawn.attr, &none);
+    posix_spawnattr_setsigdefault(&spawn.attr, &defaults);
+    posix_spawn_file_actions_adddup2(&spawn.actions, keywordFd.get(), 0);
+    // What a plug-in prints goes where the host's own diagnostics go, or nowhere when the
+    // host has no standard error.
+    if (fcntl(2, F_GETFD) >= 0) {
+        posix_spawn_file_actions_adddup2(&spawn.actions, 2, 1);
+    } else {
+        posix_spawn_file_actions_addopen(&spawn.actions, 1, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_adddup2(&spawn.actions, writeEnd.get(), 3);
+    posix_spawn_file_actions_addclosefrom_np(&spawn.actions, 4);
+
+    const std::string parent = std::to_string(getpid());
+    std::vector<std::string> args{runner.string(), library.string(), parent};
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int rc =
+        posix_spawn(&pid, runner.c_str(), &spawn.actions, &spawn.attr, argv.data(), environ);
+    if (rc != 0) {
+        error = errnoText("starting the engine runner", rc);
+        return std::nullopt;
+    }
+    UniqueFd exitFd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+    RunnerProcess process(pid, std::move(readEnd), std::move(exitFd));
+    if (!process.m_exit.isValid()) {
+        error = errnoText("pidfd_open", errno);
+        return std::nullopt;  // the destructor kills and reaps the runner
+    }
+    return process;
+}
+
+void RunnerProcess::killGroup() noexcept {
+    if (!m_reaped && m_pid > 0) {
+        // A plug-in may have started processes outside the group (setsid); the runner adopts
+        // them, so while it lives they are all below it. Stopped, it starts no more.
+        ::kill(m_pid, SIGSTOP);
+        killDescendantsOf(m_pid);
+        ::kill(-m_pid, SIGKILL);
+        // The runner itself too: its plug-in may have moved it into another group (setpgid).
+        ::kill(m_pid, SIGKILL);
+    }
+}
+
+int RunnerProcess::reap() noexcept {
+    if (m_reaped) {
+        return m_status;
+    }
+    // The runner is not reaped yet, so its process id, which is also its group's id, cannot
+    // have been reused: the group signal reaches only what the runner left behind.
+    ::kill(-m_pid, SIGKILL);
+    int status = 0;
+    while (waitpid(m_pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            status = 0;
+            break;
+        }
+    }
+    m_status = status;
+    m_reaped = true;
+    return m_status;
+}
+
+}  // namespace varnook

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+namespace varnook {
+
+// One result as the list holds it. The texts are the plug-in's code page 936 bytes, unchanged;
+// the window and the command line convert them where they show them.
+struct ResultRow {
+    std::string title;    // column 0
+    std::string kind;     // column 1: the engine's IsWeb result in decimal, "0" = plain address
+    std::string address;  // column 2
+};
+
+}  // namespace varnook

@@ -1,0 +1,406 @@
+#include "host/search/search_coordinator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+
+#include "host/search/search_messages.h"
+#include "tests/support/search_fixture.h"
+
+namespace varnook {
+namespace {
+namespace fs = std::filesystem;
+using test::EngineFolder;
+using test::kRunner;
+using test::waitUntil;
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+class Coordinator : public ::testing::Test {
+protected:
+    std::unique_ptr<SearchCoordinator> make(const EngineRegistry& registry,
+                                            fs::path runner = kRunner) {
+        return std::make_unique<SearchCoordinator>(registry, sink, observer, std::move(runner));
+    }
+    bool finishAll(SearchCoordinator& coordinator) {
+        return waitUntil([&] { return coordinator.allFinished(); });
+    }
+
+    EngineFolder folder;
+    test::RecordingSink sink;
+    test::RecordingObserver observer;
+};
+
+TEST_F(Coordinator, ThreeEnginesTickThreeTwoOneThenComplete) {
+    folder.add("fake_gated", "A").add("fake_gated", "B").add("fake_gated", "C");
+    const auto coordinator = make(folder.load());
+
+    ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
+    EXPECT_EQ(coordinator->listedCount(), 3);
+    ProgressTick tick = coordinator->tick();
+    EXPECT_EQ(tick.status, "还剩3个引擎没有完成");
+    EXPECT_FALSE(tick.complete);
+
+    folder.open("A");
+    ASSERT_TRUE(waitUntil([&] { return coordinator->unfinishedCount() == 2; }));
+    EXPECT_EQ(coordinator->tick().status, "还剩2个引擎没有完成");
+    folder.open("B");
+    ASSERT_TRUE(waitUntil([&] { return coordinator->unfinishedCount() == 1; }));
+    EXPECT_EQ(coordinator->tick().status, "还剩1个引擎没有完成");
+    folder.open("C");
+    ASSERT_TRUE(finishAll(*coordinator));
+
+    tick = coordinator->tick();
+    EXPECT_TRUE(tick.complete);
+    EXPECT_TRUE(startsWith(tick.status, "已经全部完成,谢谢您的使用 ")) << tick.status;
+    EXPECT_EQ(coordinator->listedCount(), 0);
+    EXPECT_EQ(sink.rows().size(), 9u);
+    EXPECT_TRUE(observer.reports().empty());
+}
+
+TEST_F(Coordinator, EachEngineIsOneBlockAtTheTopLastResultFirst) {
+    folder.add("fake_gated", "P").add("fake_gated", "Q");
+    const auto coordinator = make(folder.load());
+    ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
+    folder.open("P");
+    ASSERT_TRUE(waitUntil([&] { return observer.finished() == std::vector<int>{0}; }));
+    folder.open("Q");
+    ASSERT_TRUE(finishAll(*coordinator));
+
+    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"Q kw 2", "Q kw 1", "Q kw 0", "P kw 2",
+                                                       "P kw 1", "P kw 0"}));
+    EXPECT_EQ(sink.rows()[0].address, "http://Q.invalid/2");
+}
+
+TEST_F(Coordinator, KindTextIsIsWebInDecimal) {
+    folder.add("fake_basic", "Zero").add("fake_isweb_one", "One").add("fake_isweb_minus", "Minus");
+    const auto coordinator = make(folder.load());
+    ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
+    ASSERT_TRUE(finishAll(*coordinator));
+
+    const struct {
+        const char* tag;
+        const char* kind;
+    } cases[] = {{"basic", "0"}, {"web", "1"}, {"minus", "-1"}};
+    const auto rows = sink.rows();
+    ASSERT_EQ(rows.size(), 9u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const auto count = std::count_if(rows.begin(), rows.end(), [&](const ResultRow& row) {
+            return startsWith(row.title, c.tag) && row.kind == c.kind;
+        });
+        EXPECT_EQ(count, 3);
+    }
+}
+
+TEST_F(Coordinator, NoResultsIsANormalFinish) {
+    // GetSize 0, GetSize negative, Search returning 0.
+    folder.add("fake_empty_size", "Zero")
+        .add("fake_negative_size", "Negative")
+        .add("fake_search_fails", "Fails");
+    const auto coordinator = make(folder.load());
+    ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
+    ASSERT_TRUE(finishAll(*coordinator));
+    EXPECT_TRUE(sink.rows().empty());
+    EXPECT_TRUE(observer.reports().empty());
+    EXPECT_EQ(observer.finished().size(), 3u);
+    EXPECT_TRUE(coordinator->tick().complete);
+}
+
+TEST_F(Coordinator, CrashInGetDataKeepsEarlierRowsReportsAndBlocksNoOne) {
+    folder.add("fake_crash_getdata", "Crashy").add("fake_basic", "Other");
+    const auto coordinator = make(folder.load());
+    ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
+    ASSERT_TRUE(finishAll(*coordinator));
+
+    std::vector<std::string> crashy;
+    for (const std::string& title : sink.titles()) {
+        if (startsWith(title, "p ")) {
+            crashy.push_back(title);
+        }
+    }
+    EXPECT_EQ(crashy, (std::vector<std::string>{"p kw 1", "p kw 0"}));
+    EXPECT_EQ(sink.rows().size(), 5u);  // and the other engine's three
+
+    const auto reports = observer.reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].engineName, "Crashy");
+    EXPECT_EQ(reports[0].caption, "提示");
+    EXPECT_TRUE(startsWith(reports[0].text, "Crashy 引擎出错\r\n发生错误,请加入QQ群咨询:"))
+        << reports[0].text;
+    EXPECT_GT(reports[0].text.size(),
+              std::string("Crashy 引擎出错\r\n发生错误,请加入QQ群咨询:").size());
+    EXPECT_NE(reports[0].reason.find("signal 11"), std::string::npos) << reports[0].reason;
+}
+
+TEST_F(Coordinator, EveryWayARunnerCanFailIsAnEngineFailure) {
+    struct Case {
+        const char* name;
+        const char* fake;
+        bool removeLibrary;
+        bool badRunner;
+    };
+    const Case cases[] = {
+        {"crash in Search", "fake_crash_search", false, false},
+        {"exit inside Search, no end record", "fake_exit_search", false, false},
+        {"library gone, runner exits non-zero", "fake_basic", true, false},
+        {"runner missing", "fake_basic", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineFolder own;
+        own.add(c.fake, "E");
+        test::RecordingSink rows;
+        test::RecordingObserver reports;
+        EngineRegistry& registry = own.load();
+        if (c.removeLibrary) {
+            fs::remove(own.engines() / "E.so");
+        }
+        SearchCoordinator coordinator(registry, rows, reports,
+                                      c.badRunner ? own.root() / "no-such-runner" : kRunner);
+        ASSERT_EQ(coordinator.find("kw"), FindResult::Started);
+        ASSERT_TRUE(finishAll(coordinator));
+        EXPECT_TRUE(rows.rows().empty());
+        ASSERT_EQ(reports.reports().size(), 1u);
+        EXPECT_EQ(reports.reports()[0].engineName, "E");
+        EXPECT_FALSE(reports.reports()[0].reason.empty());
+    }
+}
+
+TEST_F(Coordinator, FindTwiceQuicklyKeepsOnlyTheSecondSearchsRows) {
+    folder.add("fake_echo", "Echo").add("fake_basic", "Basic");
+    const auto coordinator = make(folder.load());
+    ASSERT_EQ(coordinator->find("first"), FindResult::Started);
+    ASSERT_EQ(coordinator->find("second"), FindResult::Started);
+    ASSERT_TRUE(finishAll(*coordinator));
+    for (const std::string& title : sink.titles()) {
+        EXPECT_EQ(title.find("first"), std::string::npos) << title;
+    }
+    EXPECT_EQ(sink.rows().size(), 4u);
+    EXPECT_EQ(sink.clears(), 2);
+}
+
+TEST_F(Coordinator, HangingEngineIsEndedByTheNextFindAndByTheDestructor) {
+    folder.add("fake_hang", "Hang").add("fake_echo", "Echo");
+    auto coordinator = make(folder.load());
+    ASSERT_EQ(coordinator->find("one"), FindResult::Started);
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(folder.pidFile("Hang")); }));
+    const int firstRunner = test::readPidFile(folder.pidFile("Hang"));
+    ASSERT_GT(firstRunner, 0);
+    ASSERT_TRUE(waitUntil([&] { return coordinator->unfinishedCount() == 1; }));
+    fs::remove(folder.pidFile("Hang"));
+
+    ASSERT_EQ(coordinator->find("two"), FindResult::Started);
+    EXPECT_TRUE(waitUntil([&] { return test::processGone(firstRunner); }));
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(folder.pidFile("Hang")); }));
+    const int secondRunner = test::readPidFile(folder.pidFile("Hang"));
+    ASSERT_TRUE(waitUntil([&] { return coordinator->unfinishedCount() == 1; }));
+    EXPECT_EQ(coordinator->tick().status, "还剩1个引擎没有完成");
+    EXPECT_EQ(sink.titles(), std::vector<std::string>{"two"});
+    EXPECT_TRUE(observer.reports().empty());  // an ended engine is not a failed one
+
+    coordinator.reset();
+    EXPECT_TRUE(test::processGone(secondRunner));
+}
+
+TEST_F(Coordinator, EndAllCountsEndedWorkersAsFinished) {
+    folder.add("fake_hang", "Hang");
+    const auto coordinator = make(folder.load());
+    ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
+    ASSERT_TRUE(waitUntil([&] { return !coordinator->runnerPids().empty(); }));
+    const int runner = coordinator->runnerPids().front();
+    coordinator->endAll();
+    EXPECT_EQ(coordinator->unfinishedCount(), 0);
+    EXPECT_TRUE(waitUntil([&] { return test::processGone(runner); }));
+    EXPECT_TRUE(waitUntil([&] { return coordinator->runnerPids().empty(); }));
+    EXPECT_TRUE(coordinator->tick().complete);
+}
+
+TEST_F(Coordinator, KeywordReachesTheEngineByteForByte) {
+    folder.add("fake_echo", "Echo");
+    const auto coordinator = make(folder.load());
+    const std::string keywords[] = {"   ", "\xB2\xE2\xCA\xD4 a\tb"};  // "测试 a<TAB>b" in CP936
+    for (const std::string& keyword : keywords) {
+        ASSERT_EQ(coordinator->find(keyword), FindResult::Started);
+        ASSERT_TRUE(finishAll(*coordinator));
+        EXPECT_EQ(sink.titles(), std::vector<std::string>{keyword});
+    }
+}
+
+TEST_F(Coordinator, EmptyKeywordClearsRowsAndStartsNothing) {
+    folder.add("fake_echo", "Echo");
+    const auto coordinator = make(folder.load());
+    ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
+    ASSERT_TRUE(finishAll(*coordinator));
+    ASSERT_EQ(sink.rows().size(), 1u);
+
+    EXPECT_EQ(coordinator->find(""), FindResult::EmptyKeyword);
+    EXPECT_TRUE(sink.rows().empty());
+    EXPECT_EQ(sink.clears(), 2);
+    EXPECT_EQ(coordinator->listedCount(), 1);  // the earlier, finished worker
+    EXPECT_TRUE(coordinator->tick().complete);
+}
+
+TEST_F(Coordinator, EngineChoice) {
+    folder.add("fake_alpha", "A").add("fake_gamma", "G");
+    const auto coordinator = make(folder.load());
+    EXPECT_EQ(coordinator->find("kw", 2), FindResult::NoSuchEngine);
+    EXPECT_EQ(coordinator->find("kw", -2), FindResult::NoSuchEngine);
+    EXPECT_EQ(sink.clears(), 0);
+
+    ASSERT_EQ(coordinator->find("kw", 1), FindResult::Started);
+    EXPECT_EQ(coordinator->listedCount(), 1);
+    ASSERT_TRUE(finishAll(*coordinator));
+    EXPECT_EQ(sink.titles(), std::vector<std::string>{"gamma kw 0"});
+}
+
+TEST_F(Coordinator, NoEngineCompletesAtTheFirstTick) {
+    const auto coordinator = make(folder.load());
+    EXPECT_EQ(coordinator->find("kw"), FindResult::Started);
+    EXPECT_EQ(coordinator->listedCount(), 0);
+    const ProgressTick tick = coordinator->tick();
+    EXPECT_TRUE(tick.complete);
+    EXPECT_EQ(tick.status, completionMessage());
+}
+
+TEST_F(Coordinator, PluginThatPrintsDoesNotTouchTheStream) {
+    folder.add("fake_print", "Printer");
+    const auto coordinator = make(folder.load());
+    ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
+    ASSERT_TRUE(finishAll(*coordinator));
+    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"print kw 2", "print kw 1", "print kw 0"}));
+    EXPECT_TRUE(observer.reports().empty());
+}
+
+TEST_F(Coordinator, ChildForkedByAPluginIsKilledAndDoesNotHoldTheRunOpen) {
+    folder.add("fake_fork_child", "Forker");
+    const auto coordinator = make(folder.load());
+    ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
+    // The child keeps the stream's pipe open; the run still ends when the runner does.
+    ASSERT_TRUE(finishAll(*coordinator));
+    EXPECT_EQ(sink.rows().size(), 3u);
+    EXPECT_TRUE(observer.reports().empty());
+    const int child = test::readPidFile(folder.childFile("Forker"));
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(waitUntil([&] { return test::processGone(child); }));
+}
+
+// Stands in for the window's UI thread: sink and observer calls are queued to the test thread
+// and the worker waits until the test thread has run them, as a blocking queued call does.
+class UiThread : public RowSink, public SearchObserver {
+public:
+    void clearRows() override { m_rows.clear(); }  // called by find, on the "UI thread"
+    void insertEngineRows(int, std::vector<ResultRow> rows,
+                          const InsertionTicket& ticket) override {
+        runThere([&] {
+            if (!ticket.isCurrent()) {
+                ++m_dropped;
+                return;
+            }
+            for (ResultRow& row : rows) {
+                m_rows.insert(m_rows.begin(), std::move(row));
+            }
+        });
+    }
+    void reportEngineFailure(const EngineFailureReport& report) override {
+        runThere([&] { m_reports.push_back(report.engineName); });
+    }
+
+    bool waitForCall() {
+        return waitUntil([&] {
+            std::lock_guard lock(m_mutex);
+            return !m_calls.empty();
+        });
+    }
+    // No worker thread is inside a call any more (one left to end on its own included).
+    bool idle() {
+        return waitUntil([&] {
+            std::lock_guard lock(m_mutex);
+            return m_inside == 0;
+        });
+    }
+    // Runs every queued call on this thread.
+    void pump() {
+        std::unique_lock lock(m_mutex);
+        while (!m_calls.empty()) {
+            auto call = std::move(m_calls.front());
+            m_calls.pop_front();
+            call();
+        }
+        m_done.notify_all();
+    }
+
+    std::vector<ResultRow> m_rows;
+    std::vector<std::string> m_reports;
+    int m_dropped = 0;
+
+private:
+    void runThere(const std::function<void()>& work) {
+        std::unique_lock lock(m_mutex);
+        ++m_inside;
+        bool done = false;
+        m_calls.push_back([&] {
+            work();
+            done = true;
+        });
+        m_done.wait(lock, [&] { return done; });
+        --m_inside;
+    }
+
+    int m_inside = 0;  // worker threads inside runThere
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    std::deque<std::function<void()>> m_calls;
+};
+
+TEST_F(Coordinator, FindWhileAWorkerWaitsOnTheUiThreadNeitherBlocksNorLetsItsRowsIn) {
+    folder.add("fake_echo", "Echo");
+    UiThread ui;
+    SearchCoordinator coordinator(folder.load(), ui, ui, kRunner);
+    ASSERT_EQ(coordinator.find("first"), FindResult::Started);
+    ASSERT_TRUE(ui.waitForCall());  // the worker now waits inside insertEngineRows
+
+    ASSERT_EQ(coordinator.find("second"), FindResult::Started);  // must not wait for it
+    EXPECT_EQ(coordinator.unfinishedCount(), 1);                 // only the new worker
+    ASSERT_TRUE(waitUntil([&] {
+        ui.pump();
+        return coordinator.allFinished();
+    }));
+    EXPECT_EQ(ui.m_dropped, 1);
+    ASSERT_EQ(ui.m_rows.size(), 1u);
+    EXPECT_EQ(ui.m_rows[0].title, "second");
+}
+
+TEST_F(Coordinator, FailureReportCountsAsUnfinishedUntilItIsClosed) {
+    folder.add("fake_crash_search", "Crashy");
+    UiThread ui;
+    SearchCoordinator coordinator(folder.load(), ui, ui, kRunner);
+    ASSERT_EQ(coordinator.find("kw"), FindResult::Started);
+    ASSERT_TRUE(ui.waitForCall());  // the report is "open"
+    EXPECT_EQ(coordinator.tick().status, "还剩1个引擎没有完成");
+    ui.pump();
+    ASSERT_TRUE(waitUntil([&] { return coordinator.allFinished(); }));
+    EXPECT_EQ(ui.m_reports, std::vector<std::string>{"Crashy"});
+    EXPECT_TRUE(coordinator.tick().complete);
+}
+
+TEST_F(Coordinator, DestroyingWhileAWorkerWaitsOnTheUiThreadReturns) {
+    folder.add("fake_echo", "Echo");
+    UiThread ui;
+    {
+        SearchCoordinator coordinator(folder.load(), ui, ui, kRunner);
+        ASSERT_EQ(coordinator.find("kw"), FindResult::Started);
+        ASSERT_TRUE(ui.waitForCall());
+    }  // the destructor runs on the "UI thread" with the call still queued
+    ui.pump();
+    EXPECT_TRUE(ui.idle());
+    EXPECT_EQ(ui.m_dropped, 1);
+    EXPECT_TRUE(ui.m_rows.empty());
+}
+
+}  // namespace
+}  // namespace varnook

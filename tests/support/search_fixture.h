@@ -1,0 +1,191 @@
+#pragma once
+
+// Shared pieces of the search tests: an engine folder of fake plug-ins, a row sink and an
+// observer that record what the coordinator hands them, and a bounded wait.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/registry/engine_registry.h"
+#include "host/search/row_sink.h"
+#include "host/search/search_coordinator.h"
+#include "host/search/search_observer.h"
+#include "tests/support/temp_dir.h"
+
+namespace varnook::test {
+
+inline const std::filesystem::path kFakes = VARNOOK_FAKE_ENGINE_DIR;
+inline const std::filesystem::path kRunner =
+    std::filesystem::path(VARNOOK_BUILD_DIR) / "varnook-runner";
+inline const std::filesystem::path kVarnook = std::filesystem::path(VARNOOK_BUILD_DIR) / "Varnook";
+
+// Polls `done` until it holds or a generous deadline passes (a safety net against a hang, not
+// a measure of speed). Returns whether it held.
+inline bool waitUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// True when no process `pid` exists any more (or only its zombie, left to init to reap).
+inline bool processGone(int pid) {
+    if (::kill(pid, 0) != 0) {
+        return errno == ESRCH;
+    }
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+inline int readPidFile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    int pid = 0;
+    in >> pid;
+    return pid;
+}
+
+// A temporary folder with Engine/ of fake plug-ins under chosen names, and a gate folder that
+// the gated and hanging fakes use (VARNOOK_FAKE_GATE_DIR, set for the fixture's life).
+class EngineFolder {
+public:
+    EngineFolder() {
+        std::filesystem::create_directories(engines());
+        std::filesystem::create_directories(gates());
+        ::setenv("VARNOOK_FAKE_GATE_DIR", gates().c_str(), 1);
+    }
+    ~EngineFolder() { ::unsetenv("VARNOOK_FAKE_GATE_DIR"); }
+
+    // Copies tests/fakes/<fake>.so to Engine/<name>.so; copies, not links, so that every
+    // engine is a library of its own even in one process.
+    EngineFolder& add(const std::string& fake, const std::string& name) {
+        std::filesystem::copy_file(kFakes / (fake + ".so"), engines() / (name + ".so"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        return *this;
+    }
+    void open(const std::string& name) const { std::ofstream(gates() / (name + ".open")) << "1"; }
+    std::filesystem::path pidFile(const std::string& name) const {
+        return gates() / (name + ".pid");
+    }
+    std::filesystem::path childFile(const std::string& name) const {
+        return gates() / (name + ".child");
+    }
+
+    const std::filesystem::path& root() const { return m_dir.path(); }
+    std::filesystem::path engines() const { return m_dir.path() / "Engine"; }
+    std::filesystem::path gates() const { return m_dir.path() / "gates"; }
+
+    EngineRegistry& load() {
+        m_registry.load(engines());
+        return m_registry;
+    }
+
+private:
+    TempDir m_dir;
+    EngineRegistry m_registry;
+};
+
+// Holds rows as the window's list would: each block inserted at the top, each block's last
+// result first. Thread-safe, checks the ticket under the same mutex as clearRows.
+class RecordingSink : public RowSink {
+public:
+    void clearRows() override {
+        std::lock_guard lock(m_mutex);
+        m_topFirst.clear();
+        ++m_clears;
+    }
+    void insertEngineRows(int engineIndex, std::vector<ResultRow> rows,
+                          const InsertionTicket& ticket) override {
+        std::lock_guard lock(m_mutex);
+        if (!ticket.isCurrent()) {
+            ++m_dropped;
+            return;
+        }
+        for (ResultRow& row : rows) {
+            m_topFirst.insert(m_topFirst.begin(), std::move(row));
+        }
+        m_engines.push_back(engineIndex);
+    }
+
+    std::vector<ResultRow> rows() const {
+        std::lock_guard lock(m_mutex);
+        return m_topFirst;
+    }
+    std::vector<std::string> titles() const {
+        std::vector<std::string> titles;
+        for (const ResultRow& row : rows()) {
+            titles.push_back(row.title);
+        }
+        return titles;
+    }
+    int clears() const {
+        std::lock_guard lock(m_mutex);
+        return m_clears;
+    }
+    int dropped() const {
+        std::lock_guard lock(m_mutex);
+        return m_dropped;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<ResultRow> m_topFirst;
+    std::vector<int> m_engines;
+    int m_clears = 0;
+    int m_dropped = 0;
+};
+
+class RecordingObserver : public SearchObserver {
+public:
+    void reportEngineFailure(const EngineFailureReport& report) override {
+        std::lock_guard lock(m_mutex);
+        m_reports.push_back(report);
+    }
+    void engineFinished(int engineIndex) override {
+        std::lock_guard lock(m_mutex);
+        m_finished.push_back(engineIndex);
+    }
+    std::vector<EngineFailureReport> reports() const {
+        std::lock_guard lock(m_mutex);
+        return m_reports;
+    }
+    std::vector<int> finished() const {
+        std::lock_guard lock(m_mutex);
+        return m_finished;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<EngineFailureReport> m_reports;
+    std::vector<int> m_finished;
+};
+
+// One search of every engine in `registry` for "kw", run to its end by a coordinator that is
+// gone again when this returns. True when the search started and every worker finished within
+// `limit`.
+inline bool searchToTheEnd(const EngineRegistry& registry, RecordingSink& sink,
+                           RecordingObserver& observer,
+                           std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    SearchCoordinator coordinator(registry, sink, observer, kRunner);
+    return coordinator.find("kw") == FindResult::Started &&
+           waitUntil([&] { return coordinator.allFinished(); }, limit);
+}
+
+}  // namespace varnook::test
