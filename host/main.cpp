@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -17,5 +19,5 @@ int main(int argc, char** argv) {
         return varnook::runWindowApp(argc, argv);
     }
     // Command-line modes never create a QApplication, so they need no display.
-    return varnook::runCommandLine(*parsed.commandLine, std::cout, std::cerr);
+    return varnook::runCommandLine(*parsed.commandLine, std::cout, std::cerr, STDOUT_FILENO);
 }

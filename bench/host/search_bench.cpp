@@ -9,9 +9,7 @@
 // stream, insert).
 #include <benchmark/benchmark.h>
 
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
 
 #include "host/search/search_coordinator.h"
 #include "tests/support/process_runner.h"
@@ -61,29 +59,10 @@ BENCHMARK(Cat100k)->Unit(benchmark::kMillisecond)->UseRealTime();
 class CountingSink : public RowSink, public SearchObserver {
 public:
     void clearRows() override { m_rows = 0; }
-    void insertEngineRows(int, std::vector<ResultRow> rows, const InsertionTicket& t) override {
-        if (t.isCurrent()) {
-            m_rows += rows.size();
-        }
-    }
+    void insertEngineRows(int, std::vector<ResultRow> rows) override { m_rows += rows.size(); }
     void reportEngineFailure(const EngineFailureReport&) override { m_failed = true; }
-    void engineFinished(int) override {
-        std::lock_guard lock(m_mutex);
-        ++m_finished;
-        m_changed.notify_all();
-    }
-    void waitFor(int finished) {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_finished >= finished; });
-        m_finished = 0;
-    }
-    std::size_t m_rows = 0;  // written under the insertion lock only
+    std::size_t m_rows = 0;
     bool m_failed = false;
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_finished = 0;
 };
 
 void Coordinator21x50(benchmark::State& state) {
@@ -94,10 +73,10 @@ void Coordinator21x50(benchmark::State& state) {
     }
     const EngineRegistry& registry = folder.load();
     CountingSink sink;
-    SearchCoordinator coordinator(registry, sink, sink, test::kRunner);
+    SearchCoordinator coordinator(registry, sink, sink, folder.service(), folder.loop());
     for (auto _ : state) {
         coordinator.find("kw");
-        sink.waitFor(kEngines);
+        folder.runUntil([&] { return coordinator.allFinished(); });
         coordinator.tick();
     }
     if (sink.m_failed || sink.m_rows != 50u * kEngines) {

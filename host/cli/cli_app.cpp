@@ -2,11 +2,21 @@
 
 #include <ostream>
 
+#include "host/process/runner_process.h"
+#include "host/process/runner_service.h"
 #include "host/registry/engine_registry.h"
 
 namespace varnook {
 
-int runCommandLine(const CommandLine& commandLine, std::ostream& out, std::ostream& err) {
+void loadEngines(EngineRegistry& registry, RunnerService& service, std::ostream& err) {
+    registry.load(engineFolder(), service);
+    for (const BindFailure& failure : registry.failures()) {
+        err << ("Varnook: " + describeBindFailure(failure) + '\n') << std::flush;
+    }
+}
+
+int runCommandLine(const CommandLine& commandLine, std::ostream& out, std::ostream& err,
+                   int outputFd) {
     switch (commandLine.mode) {
         case CommandLine::Mode::Help:
             out << usageText();
@@ -15,15 +25,16 @@ int runCommandLine(const CommandLine& commandLine, std::ostream& out, std::ostre
             out << versionText();
             return 0;
         case CommandLine::Mode::ListEngines: {
+            RunnerService service(defaultRunnerPath());
             EngineRegistry registry;
-            registry.load(engineFolder());
+            loadEngines(registry, service, err);
             for (int i = 0; i < registry.count(); ++i) {
                 out << registry.name(i) << '\n';
             }
             return 0;
         }
         case CommandLine::Mode::Search:
-            return runCommandLineSearch(commandLine, out, err);
+            return runCommandLineSearch(commandLine, out, err, outputFd);
         case CommandLine::Mode::Window:
             break;
     }

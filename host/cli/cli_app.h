@@ -6,10 +6,21 @@
 
 namespace varnook {
 
+class EngineRegistry;
+class RunnerService;
+
 // Runs a command-line mode (not Mode::Window) without any display; returns the exit status.
-int runCommandLine(const CommandLine& commandLine, std::ostream& out, std::ostream& err);
+// `outputFd` is the descriptor behind `out` when there is one (standard output): the search
+// ends early when its reader goes away.
+int runCommandLine(const CommandLine& commandLine, std::ostream& out, std::ostream& err,
+                   int outputFd = -1);
 
 // The command-line search (cli_search.cpp).
-int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std::ostream& err);
+int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std::ostream& err,
+                         int outputFd);
+
+// The engines of the engine folder, bound through `service`; each plug-in left out is named on
+// `err`, once, with the reason.
+void loadEngines(EngineRegistry& registry, RunnerService& service, std::ostream& err);
 
 }  // namespace varnook

@@ -1,13 +1,13 @@
 // Varnook --search KEYWORD [--engine NAME] [--json]: the Find of the window without a window.
 #include <poll.h>
 #include <signal.h>
-#include <sys/eventfd.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,7 +15,9 @@
 #include "engine_frame/code_page.h"
 #include "host/cli/cli_app.h"
 #include "host/cli/collected_rows.h"
+#include "host/process/poll_loop.h"
 #include "host/process/runner_process.h"
+#include "host/process/runner_service.h"
 #include "host/process/unique_fd.h"
 #include "host/registry/engine_registry.h"
 #include "host/search/search_coordinator.h"
@@ -26,42 +28,33 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Failures become one stderr line each; every finished engine wakes the main loop.
+// Failures become one stderr line each.
 class CommandLineObserver : public SearchObserver {
 public:
-    CommandLineObserver(std::ostream& err, std::mutex& errMutex, int wakeFd)
-        : m_err(err), m_errMutex(errMutex), m_wakeFd(wakeFd) {}
+    explicit CommandLineObserver(std::ostream& err) : m_err(err) {}
     void reportEngineFailure(const EngineFailureReport& report) override {
-        std::lock_guard lock(m_errMutex);
         // One piece, so that one write puts the whole line out: runners print to the same
         // standard error, and a plug-in's bytes must not land inside the line.
         m_err << (engineFailureLine(report.engineName) + '\n') << std::flush;
         m_failed = true;
     }
-    void engineFinished(int) override {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t put = ::write(m_wakeFd, &one, sizeof one);
-    }
-    bool anyFailed() const {
-        std::lock_guard lock(m_errMutex);
-        return m_failed;
-    }
+    bool anyFailed() const { return m_failed; }
 
 private:
     std::ostream& m_err;
-    std::mutex& m_errMutex;
-    int m_wakeFd;
     bool m_failed = false;
 };
 
-// SIGINT and SIGTERM blocked for the whole process (worker threads inherit the mask) and read
-// from a signalfd, so nothing runs in a signal handler. The runners get a clean mask.
+// The signals that end a search, blocked for the whole process and read from a signalfd, so
+// that nothing runs in a signal handler and the loop ends the search before Varnook exits.
+// Runners start with a clean mask.
 class BlockedStopSignals {
 public:
     BlockedStopSignals() {
         sigemptyset(&m_set);
-        sigaddset(&m_set, SIGINT);
-        sigaddset(&m_set, SIGTERM);
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+            sigaddset(&m_set, sig);
+        }
         pthread_sigmask(SIG_BLOCK, &m_set, &m_previous);
         m_fd.reset(signalfd(-1, &m_set, SFD_CLOEXEC | SFD_NONBLOCK));
     }
@@ -85,11 +78,28 @@ private:
     UniqueFd m_fd;
 };
 
+// A pipe or socket reports its reader's departure; a file or terminal never does.
+bool reportsReaderGone(int fd) {
+    struct stat info {};
+    return fd >= 0 && fstat(fd, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+}
+
 }  // namespace
 
-int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std::ostream& err) {
+int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std::ostream& err,
+                         int outputFd) {
+    // Before any child exists: the fork server and the runners inherit neither.
+    BlockedStopSignals signals;
+    if (signals.fd() < 0) {
+        err << "Varnook: cannot set up signal handling\n";
+        return 1;
+    }
+    // A reader that went away is a write error to report, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    RunnerService service(defaultRunnerPath());
     EngineRegistry registry;
-    registry.load(engineFolder());
+    loadEngines(registry, service, err);
 
     int engineIndex = SearchCoordinator::kAllEngines;
     if (commandLine.engine) {
@@ -105,16 +115,17 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
         }
     }
 
-    BlockedStopSignals signals;
-    UniqueFd wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (signals.fd() < 0 || !wake.isValid()) {
-        err << "Varnook: cannot set up signal handling\n";
-        return 1;
-    }
-    std::mutex errMutex;
+    PollLoop loop;
     CollectedRows rows;
-    CommandLineObserver observer(err, errMutex, wake.get());
-    SearchCoordinator coordinator(registry, rows, observer, defaultRunnerPath());
+    CommandLineObserver observer(err);
+    SearchCoordinator coordinator(registry, rows, observer, service, loop);
+
+    int stopSignal = 0;
+    bool readerGone = false;
+    loop.watch(signals.fd(), [&] { stopSignal = signals.take(); });
+    if (reportsReaderGone(outputFd)) {
+        loop.watchForError(outputFd, [&] { readerGone = true; });
+    }
 
     const FindResult found = coordinator.find(frame::utf8ToCp936(commandLine.keyword), engineIndex);
     if (found == FindResult::EmptyKeyword) {
@@ -127,22 +138,19 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
     while (!coordinator.allFinished()) {
         const auto wait =
             std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now());
-        pollfd fds[2] = {{signals.fd(), POLLIN, 0}, {wake.get(), POLLIN, 0}};
-        poll(fds, 2, static_cast<int>(std::max<std::int64_t>(wait.count(), 0)));
-        if (fds[0].revents != 0) {
-            if (const int sig = signals.take(); sig != 0) {
-                // Kill every runner; the destructor joins the workers, which reap them.
-                coordinator.endAll();
-                return 128 + sig;
-            }
+        loop.runOnce(std::max(wait, std::chrono::milliseconds(0)));
+        if (stopSignal != 0) {
+            // Every process of the search ends (killed and reaped) before Varnook does.
+            coordinator.endAll();
+            return 128 + stopSignal;
         }
-        if (fds[1].revents != 0) {
-            std::uint64_t count = 0;
-            [[maybe_unused]] const ssize_t got = ::read(wake.get(), &count, sizeof count);
+        if (readerGone) {
+            coordinator.endAll();
+            err << "Varnook: standard output was closed; the search was ended\n";
+            return 1;
         }
         if (Clock::now() >= nextTick) {
             const ProgressTick tick = coordinator.tick();
-            std::lock_guard lock(errMutex);
             err << (tick.status + '\n') << std::flush;
             if (tick.complete) {
                 completionShown = true;
@@ -152,10 +160,13 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
         }
     }
     if (!completionShown) {
-        std::lock_guard lock(errMutex);
         err << (completionMessage() + '\n') << std::flush;
     }
     rows.write(out, registry, commandLine.json);
+    if (!out) {
+        err << "Varnook: cannot write the results to standard output\n";
+        return 1;
+    }
     return observer.anyFailed() ? 1 : 0;
 }
 

@@ -19,20 +19,14 @@ std::string toUtf8(const std::string& cp936) {
 }  // namespace
 
 void CollectedRows::clearRows() {
-    std::lock_guard lock(m_mutex);
     m_blocks.clear();
 }
 
-void CollectedRows::insertEngineRows(int engineIndex, std::vector<ResultRow> rows,
-                                     const InsertionTicket& ticket) {
-    std::lock_guard lock(m_mutex);
-    if (ticket.isCurrent()) {
-        m_blocks.push_back({engineIndex, std::move(rows)});
-    }
+void CollectedRows::insertEngineRows(int engineIndex, std::vector<ResultRow> rows) {
+    m_blocks.push_back({engineIndex, std::move(rows)});
 }
 
 void CollectedRows::write(std::ostream& out, const EngineRegistry& registry, bool json) const {
-    std::lock_guard lock(m_mutex);
     for (auto block = m_blocks.rbegin(); block != m_blocks.rend(); ++block) {
         const std::string engine = registry.name(block->engineIndex);
         for (auto row = block->rows.rbegin(); row != block->rows.rend(); ++row) {

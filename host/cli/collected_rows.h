@@ -1,6 +1,5 @@
 #pragma once
 
-#include <mutex>
 #include <ostream>
 #include <vector>
 
@@ -11,12 +10,11 @@ namespace varnook {
 
 // The command line's RowSink: keeps each engine's block as it arrives and writes the rows in
 // the order the window's list would hold them (the last block first, each block's last row
-// first). Thread-safe; the ticket is checked under the same mutex as clearRows.
+// first).
 class CollectedRows : public RowSink {
 public:
     void clearRows() override;
-    void insertEngineRows(int engineIndex, std::vector<ResultRow> rows,
-                          const InsertionTicket& ticket) override;
+    void insertEngineRows(int engineIndex, std::vector<ResultRow> rows) override;
 
     // Writes every row, converted from code page 936 to UTF-8: plain (title, kind, address
     // separated by tabs, escaped) or, with `json`, one JSON object a line that also names the
@@ -28,7 +26,6 @@ private:
         int engineIndex;
         std::vector<ResultRow> rows;
     };
-    mutable std::mutex m_mutex;
     std::vector<Block> m_blocks;
 };
 

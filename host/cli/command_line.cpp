@@ -12,7 +12,8 @@ std::string usageText() {
            "Engines are the plug-ins in the folder Engine of the current directory.\n"
            "--search prints one row a line: title, kind and address separated by a tab\n"
            "(--json: one JSON object a line). Progress and failures go to standard error.\n"
-           "Exit status: 0 every engine finished, 1 an engine failed, 2 a usage error.\n";
+           "Exit status: 0 every engine finished, 1 an engine failed or standard output could\n"
+           "not be written, 2 a usage error, 128+N after signal N (HUP, INT, QUIT, TERM).\n";
 }
 
 // VARNOOK_VERSION comes from the project's version in CMake, its one definition.

@@ -37,8 +37,23 @@ std::string errnoText(const char* what, int error) {
     return std::string(what) + ": " + std::strerror(error);
 }
 
-// The keyword as a file the runner reads from its standard input: writing it can never block
-// on a runner that does not read, and no SIGPIPE can reach the host.
+struct SpawnAttributes {
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_t actions;
+    SpawnAttributes() {
+        posix_spawnattr_init(&attr);
+        posix_spawn_file_actions_init(&actions);
+    }
+    ~SpawnAttributes() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attr);
+    }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+};
+
+}  // namespace
+
 UniqueFd keywordFile(std::string_view keyword, std::string& error) {
     UniqueFd fd = highFd(memfd_create("varnook-keyword", MFD_CLOEXEC));
     if (!fd.isValid()) {
@@ -64,22 +79,23 @@ UniqueFd keywordFile(std::string_view keyword, std::string& error) {
     return fd;
 }
 
-struct SpawnAttributes {
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_t actions;
-    SpawnAttributes() {
-        posix_spawnattr_init(&attr);
-        posix_spawn_file_actions_init(&actions);
+std::optional<StreamPipe> makeStreamPipe(std::string& error) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        error = errnoText("pipe2", errno);
+        return std::nullopt;
     }
-    ~SpawnAttributes() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attr);
+    StreamPipe pipe{highFd(ends[0]), highFd(ends[1])};
+    if (!pipe.read.isValid() || !pipe.write.isValid()) {
+        error = errnoText("fcntl", errno);
+        return std::nullopt;
     }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-};
-
-}  // namespace
+    // A bigger pipe lets a runner with many rows stream them in fewer rounds; the default size
+    // works too, so a refusal is fine.
+    fcntl(pipe.read.get(), F_SETPIPE_SZ, 1 << 20);
+    fcntl(pipe.read.get(), F_SETFL, O_NONBLOCK);
+    return pipe;
+}
 
 std::filesystem::path defaultRunnerPath() {
     std::error_code ec;
@@ -108,27 +124,16 @@ RunnerProcess::~RunnerProcess() {
 }
 
 std::optional<RunnerProcess> RunnerProcess::start(const std::filesystem::path& runner,
-                                                  const std::filesystem::path& library,
+                                                  const RunRequest& request,
                                                   std::string_view keyword, std::string& error) {
     UniqueFd keywordFd = keywordFile(keyword, error);
     if (!keywordFd.isValid()) {
         return std::nullopt;
     }
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) {
-        error = errnoText("pipe2", errno);
+    std::optional<StreamPipe> stream = makeStreamPipe(error);
+    if (!stream) {
         return std::nullopt;
     }
-    UniqueFd readEnd = highFd(ends[0]);
-    UniqueFd writeEnd = highFd(ends[1]);
-    if (!readEnd.isValid() || !writeEnd.isValid()) {
-        error = errnoText("fcntl", errno);
-        return std::nullopt;
-    }
-    // A bigger pipe lets a runner with many rows stream them in fewer rounds; the default size
-    // works too, so a refusal is fine.
-    fcntl(readEnd.get(), F_SETPIPE_SZ, 1 << 20);
-    fcntl(readEnd.get(), F_SETFL, O_NONBLOCK);
 
     SpawnAttributes spawn;
     sigset_t none;
@@ -150,12 +155,18 @@ std::optional<RunnerProcess> RunnerProcess::start(const std::filesystem::path& r
         posix_spawn_file_actions_adddup2(&spawn.actions, 2, 1);
     } else {
         posix_spawn_file_actions_addopen(&spawn.actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&spawn.actions, 2, "/dev/null", O_WRONLY, 0);
     }
-    posix_spawn_file_actions_adddup2(&spawn.actions, writeEnd.get(), 3);
+    posix_spawn_file_actions_adddup2(&spawn.actions, stream->write.get(), 3);
     posix_spawn_file_actions_addclosefrom_np(&spawn.actions, 4);
 
-    const std::string parent = std::to_string(getpid());
-    std::vector<std::string> args{runner.string(), library.string(), parent};
+    std::vector<std::string> args{runner.string()};
+    if (request.kind == RunRequest::Kind::Probe) {
+        args.push_back("--probe");
+    }
+    args.insert(args.end(),
+                {"--memory-limit", std::to_string(request.addressSpaceLimit), "--process-limit",
+                 std::to_string(request.processLimit), request.library, std::to_string(getpid())});
     std::vector<char*> argv;
     for (std::string& arg : args) {
         argv.push_back(arg.data());
@@ -169,8 +180,12 @@ std::optional<RunnerProcess> RunnerProcess::start(const std::filesystem::path& r
         error = errnoText("starting the engine runner", rc);
         return std::nullopt;
     }
+    return adopt(pid, std::move(stream->read), error);
+}
+
+std::optional<RunnerProcess> RunnerProcess::adopt(pid_t pid, UniqueFd stream, std::string& error) {
     UniqueFd exitFd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
-    RunnerProcess process(pid, std::move(readEnd), std::move(exitFd));
+    RunnerProcess process(pid, std::move(stream), std::move(exitFd));
     if (!process.m_exit.isValid()) {
         error = errnoText("pidfd_open", errno);
         return std::nullopt;  // the destructor kills and reaps the runner

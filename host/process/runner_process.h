@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "host/process/unique_fd.h"
+#include "host/protocol/run_request.h"
 
 namespace varnook {
 
@@ -15,23 +16,38 @@ namespace varnook {
 // up in the PATH. Empty when the program's own path cannot be read.
 std::filesystem::path defaultRunnerPath();
 
-// One varnook-runner child that runs one plug-in library for one keyword.
+// The keyword as a file the runner reads from its standard input: handing it over can never
+// block on a runner that does not read, and no SIGPIPE can reach the host. Close-on-exec, at
+// its start; invalid on failure, with `error` set.
+UniqueFd keywordFile(std::string_view keyword, std::string& error);
+
+// A result stream: the read end non-blocking for the host, the write end for the runner.
+struct StreamPipe {
+    UniqueFd read;
+    UniqueFd write;
+};
+std::optional<StreamPipe> makeStreamPipe(std::string& error);
+
+// The keeper of one engine run (varnook-runner, host/runner/keeper.h), a child of the host.
 //
-// The runner is started with its standard input reading the keyword (bytes, unchanged), its
-// standard output on the host's standard error (a plug-in that prints cannot touch the result
-// stream), the result stream on its descriptor 3 and nothing else open; it leads a process
-// group of its own, so killGroup() also ends whatever the plug-in forked (and what left the
-// group: the runner adopts orphans, killGroup() walks the tree below it), and it dies with the
-// thread that started it (the runner sets PR_SET_PDEATHSIG itself).
+// The runner reads the keyword (bytes, unchanged) from its standard input, writes the result
+// stream to its descriptor 3 and what the plug-in prints to the host's standard error (so a
+// plug-in that prints cannot touch the result stream), and has nothing else open. The keeper
+// leads a process group of its own and reaps everything below it, so killGroup() also ends
+// whatever the plug-in forked, also what left the group. A run started directly dies with the
+// host (PR_SET_PDEATHSIG); one from the fork server watches the host's lifeline.
 //
-// Not thread-safe: the owner serialises killGroup() against reap(), so that a signal never
-// reaches a process id that was already reaped and reused.
+// The owner serialises killGroup() against reap(), so that a signal never reaches a process
+// id that was already reaped and reused.
 class RunnerProcess {
 public:
-    // Starts `runner` for `library`. On failure returns nothing and sets `error`.
+    // Starts `runner` directly as the keeper of `request`. On failure returns nothing and sets
+    // `error`.
     static std::optional<RunnerProcess> start(const std::filesystem::path& runner,
-                                              const std::filesystem::path& library,
-                                              std::string_view keyword, std::string& error);
+                                              const RunRequest& request, std::string_view keyword,
+                                              std::string& error);
+    // Takes charge of a keeper that the fork server made and that is now the host's child.
+    static std::optional<RunnerProcess> adopt(pid_t pid, UniqueFd stream, std::string& error);
 
     // Kills the process group and reaps the runner if reap() has not run.
     ~RunnerProcess();

@@ -164,6 +164,11 @@ bool RunnerStreamDecoder::decodeOne() {
                 fail("rows beyond the cap of " + std::to_string(kMaxResultBytes >> 20) + " MiB");
                 return false;
             }
+            if (m_sharedBudget && !m_sharedBudget->take(cost)) {
+                fail("the search's rows beyond the cap of " +
+                     std::to_string(m_sharedBudget->capBytes() >> 20) + " MiB");
+                return false;
+            }
             m_resultBytes += cost;
             m_rows.push_back(ResultRow{m_pending.substr(body + 4, titleLength), m_kindText,
                                        m_pending.substr(addressAt + 4, addressLength)});

@@ -33,6 +33,26 @@ namespace varnook {
 //
 // Bytes may arrive in pieces of any size: a record that is not complete yet is kept for the
 // next feed. The decoder touches no file and no process, so it can be fed any bytes.
+// Bytes of rows that several streams share (all engine runs of one search): each row a
+// decoder accepts is taken from it, counted as in kMaxResultBytes.
+class RowBudget {
+public:
+    explicit RowBudget(std::uint64_t capBytes) : m_cap(capBytes) {}
+    // Takes `bytes` when that stays within the cap; false (taking nothing) otherwise.
+    bool take(std::uint64_t bytes) {
+        if (m_used + bytes > m_cap) {
+            return false;
+        }
+        m_used += bytes;
+        return true;
+    }
+    std::uint64_t capBytes() const { return m_cap; }
+
+private:
+    std::uint64_t m_cap;
+    std::uint64_t m_used = 0;
+};
+
 class RunnerStreamDecoder {
 public:
     // One field (title or address) may hold at most 16 MiB. Real titles and addresses are
@@ -47,6 +67,11 @@ public:
     static constexpr std::uint64_t kRowOverheadBytes = sizeof(ResultRow);
 
     enum class State { Reading, Complete, Malformed };
+
+    RunnerStreamDecoder() = default;
+    // Rows also take from `shared` (not owned; must outlive the decoder): a row beyond it makes
+    // the stream malformed, and the rows before it stay.
+    explicit RunnerStreamDecoder(RowBudget* shared) : m_sharedBudget(shared) {}
 
     // Decodes every whole record in the bytes so far; returns the state afterwards. Bytes fed
     // after the stream became Complete or Malformed make it (or keep it) Malformed.
@@ -86,6 +111,7 @@ private:
     std::optional<std::int32_t> m_count;
     std::uint32_t m_rowsDecoded = 0;
     std::uint64_t m_resultBytes = 0;
+    RowBudget* m_sharedBudget = nullptr;
     std::vector<ResultRow> m_rows;
 };
 

@@ -1,7 +1,19 @@
 #include "host/registry/engine_registry.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <system_error>
+
+#include "host/process/poll_loop.h"
+#include "host/process/runner_service.h"
+#include "host/protocol/run_request.h"
 
 namespace varnook {
 namespace fs = std::filesystem;
@@ -9,7 +21,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kExtension = ".so";
-constexpr const char* kExportNames[] = {"Search", "GetSize", "GetData", "IsWeb"};
+// A probe says "ok" or one line of dlerror(); anything longer is cut.
+constexpr std::size_t kMaxAnswerBytes = 4096;
 
 bool hasEngineExtension(const std::string& fileName) {
     return fileName.size() >= kExtension.size() &&
@@ -17,7 +30,85 @@ bool hasEngineExtension(const std::string& fileName) {
                0;
 }
 
+// stat, not open: opening a FIFO would block, a device could do anything.
+bool isRegularFile(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// One library being probed in a runner of its own.
+struct Probe {
+    std::size_t scanIndex = 0;
+    fs::path path;
+    std::optional<RunnerProcess> runner;
+    std::string answer;
+    bool exited = false;
+    int status = 0;
+
+    // Takes what the stream holds; true at its end of file.
+    bool read() {
+        char buffer[1024];
+        for (;;) {
+            const ssize_t got = ::read(runner->streamFd(), buffer, sizeof buffer);
+            if (got > 0) {
+                const std::size_t room = kMaxAnswerBytes - std::min(answer.size(), kMaxAnswerBytes);
+                answer.append(buffer, std::min(static_cast<std::size_t>(got), room));
+                continue;
+            }
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            return got == 0;
+        }
+    }
+};
+
+BindFailure judge(const std::string& name, const Probe& probe) {
+    BindFailure failure{name, probe.path, BindFailure::Reason::CannotLoad, {}};
+    if (!probe.exited) {
+        failure.reason = BindFailure::Reason::TimedOut;
+    } else if (WIFSIGNALED(probe.status)) {
+        failure.reason = BindFailure::Reason::Crashed;
+        const char* abbrev = sigabbrev_np(WTERMSIG(probe.status));
+        failure.detail =
+            abbrev ? std::string("SIG") + abbrev : std::to_string(WTERMSIG(probe.status));
+    } else if (WIFEXITED(probe.status) && WEXITSTATUS(probe.status) == run_status::kLoadFailed) {
+        failure.detail = probe.answer.empty() ? "cannot be loaded" : probe.answer;
+    } else {
+        // A clean exit without "ok", or any other status: load-time code ended the process.
+        failure.reason = BindFailure::Reason::Exited;
+        failure.detail = "exit status " + std::to_string(WEXITSTATUS(probe.status));
+    }
+    return failure;
+}
+
 }  // namespace
+
+std::string describeBindFailure(const BindFailure& failure) {
+    std::string why;
+    switch (failure.reason) {
+        case BindFailure::Reason::NotAFile:
+            why = "not a regular file";
+            break;
+        case BindFailure::Reason::CannotLoad:
+            why = failure.detail;
+            break;
+        case BindFailure::Reason::Crashed:
+            why = "crashed while loading (" + failure.detail + ")";
+            break;
+        case BindFailure::Reason::Exited:
+            why = "ended the process while loading (" + failure.detail + ")";
+            break;
+        case BindFailure::Reason::TimedOut:
+            why = "did not load within " +
+                  std::to_string(EngineRegistry::kBindTimeLimit.count() / 1000) + " s";
+            break;
+        case BindFailure::Reason::NoRunner:
+            why = "no runner could load it: " + failure.detail;
+            break;
+    }
+    return "left out engine " + failure.name + " (" + failure.libraryPath.string() + "): " + why;
+}
 
 fs::path engineFolder() {
     std::error_code ec;
@@ -59,46 +150,77 @@ void EngineRegistry::scanFolder(const fs::path& folder, std::vector<fs::path>& s
             continue;
         }
         const std::string fileName = entry.path().filename().string();
-        m_scanned.push_back(fileName.substr(0, fileName.size() - kExtension.size()));
-    }
-}
-
-void EngineRegistry::bind(const fs::path& folder) {
-    for (const std::string& name : m_scanned) {
-        const fs::path path = folder / (name + std::string(kExtension));
-        std::string error;
-        EngineLibrary library = EngineLibrary::open(path, &error);
-        if (!library.isOpen()) {
-            m_failures.push_back({name, path, BindFailure::Reason::CannotOpen, error});
+        const std::string name = fileName.substr(0, fileName.size() - kExtension.size());
+        if (!isRegularFile(entry.path())) {
+            m_failures.push_back({name, entry.path(), BindFailure::Reason::NotAFile, {}});
             continue;
         }
-        void* symbols[4] = {};
-        const char* missing = nullptr;
-        for (int slot = 0; slot < 4 && !missing; ++slot) {
-            symbols[slot] = library.symbol(kExportNames[slot]);
-            if (!symbols[slot]) {
-                missing = kExportNames[slot];
-            }
-        }
-        if (missing) {
-            m_failures.push_back({name, path, BindFailure::Reason::MissingExport, missing});
-            continue;  // `library` closes here
-        }
-        EngineEntry engine;
-        engine.name = name;
-        engine.libraryPath = path;
-        engine.search = reinterpret_cast<SearchFn>(symbols[0]);
-        engine.getSize = reinterpret_cast<GetSizeFn>(symbols[1]);
-        engine.getData = reinterpret_cast<GetDataFn>(symbols[2]);
-        engine.isWeb = reinterpret_cast<IsWebFn>(symbols[3]);
-        m_engines.push_back(std::move(engine));
-        m_libraries.push_back(std::move(library));
+        m_scanned.push_back(name);
     }
 }
 
-void EngineRegistry::load(const fs::path& folder) {
+void EngineRegistry::bind(const fs::path& folder, RunnerService& service,
+                          std::chrono::milliseconds timeLimit) {
+    PollLoop loop;
+    std::vector<std::unique_ptr<Probe>> probes;
+    for (std::size_t i = 0; i < m_scanned.size(); ++i) {
+        const fs::path path = folder / (m_scanned[i] + std::string(kExtension));
+        if (!isRegularFile(path)) {
+            m_failures.push_back({m_scanned[i], path, BindFailure::Reason::NotAFile, {}});
+            continue;
+        }
+        auto probe = std::make_unique<Probe>();
+        probe->scanIndex = i;
+        probe->path = path;
+        std::string error;
+        if (std::optional<RunnerProcess> runner =
+                service.start(RunRequest::Kind::Probe, path, {}, error)) {
+            probe->runner.emplace(std::move(*runner));
+        } else {
+            m_failures.push_back({m_scanned[i], path, BindFailure::Reason::NoRunner, error});
+            continue;
+        }
+        Probe* p = probe.get();
+        loop.watch(p->runner->streamFd(), [p, &loop] {
+            if (p->read()) {
+                loop.unwatch(p->runner->streamFd());
+            }
+        });
+        loop.watch(p->runner->exitFd(), [p, &loop] {
+            loop.unwatch(p->runner->exitFd());
+            p->read();
+            loop.unwatch(p->runner->streamFd());
+            p->status = p->runner->reap();
+            p->exited = true;
+        });
+        probes.push_back(std::move(probe));
+    }
+
+    loop.runUntil(
+        [&] {
+            return std::all_of(probes.begin(), probes.end(),
+                               [](const auto& p) { return p->exited; });
+        },
+        timeLimit);
+
+    for (const auto& probe : probes) {
+        if (!probe->exited) {
+            probe->runner->killGroup();
+            probe->runner->reap();
+        }
+        const std::string& name = m_scanned[probe->scanIndex];
+        if (probe->exited && WIFEXITED(probe->status) &&
+            WEXITSTATUS(probe->status) == run_status::kDone && probe->answer == kProbeBound) {
+            m_engines.push_back({name, probe->path});
+        } else {
+            m_failures.push_back(judge(name, *probe));
+        }
+    }
+}
+
+void EngineRegistry::load(const fs::path& folder, RunnerService& service) {
     scan(folder);
-    bind(folder);
+    bind(folder, service);
 }
 
 std::string EngineRegistry::name(int index) const {
@@ -106,24 +228,6 @@ std::string EngineRegistry::name(int index) const {
         return {};
     }
     return m_engines[static_cast<std::size_t>(index)].name;
-}
-
-void* EngineRegistry::entryPoint(int index, int slot) const {
-    if (index < 0 || index >= count() || slot < 0 || slot > 3) {
-        return nullptr;
-    }
-    const EngineEntry& e = m_engines[static_cast<std::size_t>(index)];
-    switch (static_cast<EntrySlot>(slot)) {
-        case EntrySlot::Search:
-            return reinterpret_cast<void*>(e.search);
-        case EntrySlot::GetSize:
-            return reinterpret_cast<void*>(e.getSize);
-        case EntrySlot::GetData:
-            return reinterpret_cast<void*>(e.getData);
-        case EntrySlot::IsWeb:
-            return reinterpret_cast<void*>(e.isWeb);
-    }
-    return nullptr;
 }
 
 }  // namespace varnook

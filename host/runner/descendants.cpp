@@ -36,88 +36,95 @@ long parseNumber(const char* text) {
     return *text == '\0' ? value : -1;
 }
 
-// "/proc/<pid>/stat" into `path`.
-void statPath(long pid, char (&path)[32]) {
-    char digits[20];
+// Appends `text` at `at` of `out` (which holds `size` bytes), keeping room for the final zero.
+int appendText(char* out, int at, int size, const char* text) {
+    for (; *text && at < size - 1; ++text) {
+        out[at++] = *text;
+    }
+    out[at] = '\0';
+    return at;
+}
+
+int appendNumber(char* out, int at, int size, long value) {
+    char digits[24];
     int count = 0;
     do {
-        digits[count++] = static_cast<char>('0' + pid % 10);
-        pid /= 10;
-    } while (pid > 0);
-    const char prefix[] = "/proc/";
-    int at = 0;
-    for (const char* p = prefix; *p; ++p) {
-        path[at++] = *p;
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (count > 0 && at < size - 1) {
+        out[at++] = digits[--count];
     }
-    while (count > 0) {
-        path[at++] = digits[--count];
-    }
-    for (const char* p = "/stat"; *p; ++p) {
-        path[at++] = *p;
-    }
-    path[at] = '\0';
+    out[at] = '\0';
+    return at;
 }
 
-// The parent of `pid` and whether it is still running (not a zombie); false when it is gone.
-bool readParent(long pid, long& parent, bool& running) {
-    char path[32];
-    statPath(pid, path);
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
+// Calls `visit` with every process id listed in /proc/<pid>/task/*/children: the children of
+// every thread of `pid`. Children listed more than once are visited more than once.
+template <typename Visit>
+void forEachChild(long pid, Visit&& visit) {
+    char tasksPath[48];
+    int at = appendText(tasksPath, 0, sizeof tasksPath, "/proc/");
+    at = appendNumber(tasksPath, at, sizeof tasksPath, pid);
+    appendText(tasksPath, at, sizeof tasksPath, "/task");
+    const int tasks = open(tasksPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tasks < 0) {
+        return;
     }
-    char stat[512];
-    const ssize_t got = read(fd, stat, sizeof stat - 1);
-    close(fd);
-    if (got <= 0) {
-        return false;
-    }
-    stat[got] = '\0';
-    // "<pid> (<name>) <state> <ppid> ...": the name may hold anything, so the last ')' counts.
-    const char* close = nullptr;
-    for (const char* p = stat; *p; ++p) {
-        if (*p == ')') {
-            close = p;
-        }
-    }
-    if (!close || close[1] != ' ' || close[2] == '\0' || close[3] != ' ') {
-        return false;
-    }
-    running = close[2] != 'Z' && close[2] != 'X';
-    parent = 0;
-    for (const char* p = close + 4; *p >= '0' && *p <= '9'; ++p) {
-        parent = parent * 10 + (*p - '0');
-    }
-    return true;
-}
-
-// Sends SIGKILL to every living child; returns how many there were.
-int killChildren() {
-    const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (proc < 0) {
-        return 0;
-    }
-    const long self = getpid();
-    int killed = 0;
     alignas(LinuxDirent64) char entries[4096];
     for (;;) {
-        const long got = syscall(SYS_getdents64, proc, entries, sizeof entries);
+        const long got = syscall(SYS_getdents64, tasks, entries, sizeof entries);
         if (got <= 0) {
             break;
         }
-        for (long at = 0; at < got;) {
-            const auto* entry = reinterpret_cast<const LinuxDirent64*>(entries + at);
-            at += entry->length;
-            const long pid = parseNumber(entry->name);
-            long parent = 0;
-            bool running = false;
-            if (pid > 0 && readParent(pid, parent, running) && parent == self && running) {
-                kill(static_cast<pid_t>(pid), SIGKILL);
-                ++killed;
+        for (long offset = 0; offset < got;) {
+            const auto* entry = reinterpret_cast<const LinuxDirent64*>(entries + offset);
+            offset += entry->length;
+            if (parseNumber(entry->name) <= 0) {
+                continue;
             }
+            char childrenPath[64];
+            int end = appendText(childrenPath, 0, sizeof childrenPath, entry->name);
+            appendText(childrenPath, end, sizeof childrenPath, "/children");
+            const int fd = openat(tasks, childrenPath, O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                continue;
+            }
+            // "<pid> <pid> ... ": numbers may be cut between two reads.
+            char buffer[4096];
+            long number = -1;
+            for (;;) {
+                const ssize_t read = ::read(fd, buffer, sizeof buffer);
+                if (read <= 0) {
+                    break;
+                }
+                for (ssize_t i = 0; i < read; ++i) {
+                    const char c = buffer[i];
+                    if (c >= '0' && c <= '9') {
+                        number = (number < 0 ? 0 : number * 10) + (c - '0');
+                    } else if (number >= 0) {
+                        visit(number);
+                        number = -1;
+                    }
+                }
+            }
+            if (number >= 0) {
+                visit(number);
+            }
+            close(fd);
         }
     }
-    close(proc);
+    close(tasks);
+}
+
+// Sends SIGKILL to every child; returns how many there were. A child that is already a zombie
+// is counted too: the caller's wait then reaps it.
+int killChildren() {
+    int killed = 0;
+    forEachChild(getpid(), [&](long child) {
+        kill(static_cast<pid_t>(child), SIGKILL);
+        ++killed;
+    });
     return killed;
 }
 
@@ -132,6 +139,27 @@ void reapExited() {
 
 void adoptDescendants() noexcept {
     prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+long countDescendants() noexcept {
+    // Breadth first through a fixed queue: the count only has to tell a limit of a few dozen
+    // apart, so the walk stops once the queue is full.
+    constexpr int kMost = 4096;
+    long queue[kMost];
+    int size = 0;
+    forEachChild(getpid(), [&](long child) {
+        if (size < kMost) {
+            queue[size++] = child;
+        }
+    });
+    for (int next = 0; next < size; ++next) {
+        forEachChild(queue[next], [&](long child) {
+            if (size < kMost) {
+                queue[size++] = child;
+            }
+        });
+    }
+    return size;
 }
 
 void killDescendants() noexcept {

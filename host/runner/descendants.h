@@ -13,4 +13,8 @@ void adoptDescendants() noexcept;
 // so a signal handler may call it after a fault inside the plug-in.
 void killDescendants() noexcept;
 
+// How many processes live below this one (children, theirs, and so on; zombies too), counted
+// up to 4096. Only async-signal-safe calls, like killDescendants().
+long countDescendants() noexcept;
+
 }  // namespace varnook::runner

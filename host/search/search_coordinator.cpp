@@ -2,47 +2,68 @@
 
 #include <algorithm>
 
+#include "host/protocol/runner_stream_decoder.h"
+#include "host/search/engine_run.h"
 #include "host/search/search_messages.h"
-#include "host/search/search_worker.h"
 
 namespace varnook {
 
 SearchCoordinator::SearchCoordinator(const EngineRegistry& registry, RowSink& sink,
-                                     SearchObserver& observer, std::filesystem::path runnerPath)
+                                     SearchObserver& observer, RunnerService& service,
+                                     FdWatcher& watcher)
     : m_registry(registry),
-      m_runnerPath(std::move(runnerPath)),
-      m_shared(std::make_shared<SearchShared>()) {
-    m_shared->sink = &sink;
-    m_shared->observer = &observer;
-}
+      m_observer(observer),
+      m_sink(sink),
+      m_service(service),
+      m_watcher(watcher) {}
 
 SearchCoordinator::~SearchCoordinator() {
-    // End them all first, so that no runner waits for the one before it to be joined.
     endAll();
-    m_workers.clear();
 }
 
 FindResult SearchCoordinator::find(const std::string& keyword, int engineIndex) {
     if (engineIndex != kAllEngines && (engineIndex < 0 || engineIndex >= m_registry.count())) {
         return FindResult::NoSuchEngine;
     }
-    // Ended workers stay listed (they count as finished) until a tick finds all finished.
     endAll();
-    m_shared->sink->clearRows();
+    m_retiredRuns = std::move(m_runs);
+    m_retiredBudget = std::move(m_budget);
+    m_runs.clear();
+    m_sink.clearRows();
     if (keyword.empty()) {
         return FindResult::EmptyKeyword;
     }
 
-    // Workers of this search share one copy, written before any of them starts.
-    const auto shared = std::make_shared<const std::string>(keyword);
+    m_budget = std::make_unique<RowBudget>(kMaxSearchRowBytes);
+    RowBudget* budget = m_budget.get();
     const int first = engineIndex == kAllEngines ? 0 : engineIndex;
     const int last = engineIndex == kAllEngines ? m_registry.count() - 1 : engineIndex;
     for (int index = first; index <= last; ++index) {
         const EngineEntry& entry = m_registry.entry(index);
-        EngineJob job{index, entry.name, entry.libraryPath, m_runnerPath, shared};
-        m_workers.push_back(std::make_unique<SearchWorker>(std::move(job), m_shared));
+        m_runs.push_back(std::make_unique<EngineRun>(
+            EngineJob{index, entry.name, entry.libraryPath}, keyword, m_service, m_watcher, budget,
+            [this](EngineRun& run) { completed(run); }));
     }
     return FindResult::Started;
+}
+
+void SearchCoordinator::completed(EngineRun& run) {
+    RunOutcome& outcome = run.outcome();
+    const int index = run.job().engineIndex;
+    if (!outcome.rows.empty()) {
+        m_sink.insertEngineRows(index, std::move(outcome.rows));
+        outcome.rows.clear();
+    }
+    if (outcome.failed) {
+        EngineFailureReport report;
+        report.engineIndex = index;
+        report.engineName = run.job().engineName;
+        report.caption = kEngineFailureCaption;
+        report.text = engineFailureMessage(run.job().engineName);
+        report.reason = outcome.reason;
+        m_observer.reportEngineFailure(report);
+    }
+    m_observer.engineFinished(index);
 }
 
 ProgressTick SearchCoordinator::tick() {
@@ -50,32 +71,34 @@ ProgressTick SearchCoordinator::tick() {
     if (left > 0) {
         return {progressMessage(left), false};
     }
-    // Finished workers join at once; ended ones still inside a sink or observer call are left
-    // to end on their own.
-    m_workers.clear();
+    m_runs.clear();
+    m_budget.reset();
+    m_retiredRuns.clear();
+    m_retiredBudget.reset();
     return {completionMessage(), true};
 }
 
 void SearchCoordinator::endAll() {
-    for (const auto& worker : m_workers) {
-        worker->end();
+    for (const auto& run : m_runs) {
+        run->end();
     }
+    m_retiredRuns.clear();
+    m_retiredBudget.reset();
 }
 
 int SearchCoordinator::listedCount() const {
-    return static_cast<int>(m_workers.size());
+    return static_cast<int>(m_runs.size());
 }
 
 int SearchCoordinator::unfinishedCount() const {
-    return static_cast<int>(
-        std::count_if(m_workers.begin(), m_workers.end(),
-                      [](const auto& worker) { return !worker->isFinished(); }));
+    return static_cast<int>(std::count_if(m_runs.begin(), m_runs.end(),
+                                          [](const auto& run) { return !run->isFinished(); }));
 }
 
 std::vector<int> SearchCoordinator::runnerPids() const {
     std::vector<int> pids;
-    for (const auto& worker : m_workers) {
-        if (const pid_t pid = worker->runnerPid(); pid > 0) {
+    for (const auto& run : m_runs) {
+        if (const pid_t pid = run->runnerPid(); pid > 0) {
             pids.push_back(pid);
         }
     }

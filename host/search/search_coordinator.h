@@ -1,22 +1,22 @@
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host/process/fd_watcher.h"
+#include "host/process/runner_service.h"
 #include "host/registry/engine_registry.h"
 #include "host/search/row_sink.h"
 #include "host/search/search_observer.h"
 
 namespace varnook {
 
-class SearchWorker;
-struct SearchShared;
+class EngineRun;
+class RowBudget;
 
-// What find did.
 enum class FindResult {
-    Started,       // workers started (possibly none, when the registry is empty); the caller
+    Started,       // runs started (possibly none, when the registry is empty); the caller
                    // (re)starts its progress tick with a full period of kTickIntervalMs
     EmptyKeyword,  // refused: show kEmptyKeywordMessage; the caller leaves its tick as it is
     NoSuchEngine,  // refused: the engine index is not below the registry's count; nothing was
@@ -26,69 +26,53 @@ enum class FindResult {
 // One progress tick's outcome.
 struct ProgressTick {
     std::string status;     // UTF-8: progressMessage(n) or completionMessage()
-    bool complete = false;  // every listed worker finished: the caller stops its tick
+    bool complete = false;  // every listed run finished: the caller stops its tick
 };
 
 // Turns a press of Find into a search: ends what is left of the previous search, clears the
-// rows, starts one SearchWorker (a thread with its own varnook-runner child process) per chosen
-// engine, and reports progress when its owner drives tick() (the window from a QTimer, the
-// command line from its own loop, tests by hand).
+// rows, starts one EngineRun (a runner process of its own) per chosen engine, and reports
+// progress when its owner drives tick() (the window from a QTimer, the command line from its
+// poll loop, tests by hand).
 //
-// Threads: find, tick, endAll and the queries run on one owner thread (the window's UI thread).
-// Rows reach the RowSink and failures the SearchObserver from worker threads, under the
-// contracts written in row_sink.h and search_observer.h. No call of the coordinator ever
-// waits for a plug-in, nor for a worker that may be inside a sink or observer call: an ended
-// worker's runner is killed at once (its whole process group), its ticket turns stale so its
-// rows can never reach the list, and its thread is joined later, or left to finish on its own
-// when it is still blocked in a sink or observer call. Ended workers count as finished.
+// Everything happens on the thread of the event loop behind the FdWatcher: find, tick, endAll,
+// the queries, and the calls to the RowSink and the SearchObserver, which come from the loop
+// when a run completes: its rows as one block, then its failure, then engineFinished. Ending a
+// search kills and reaps its runs at once; an ended run counts as finished and its rows never
+// reach the sink.
 //
-// How the window drives it (the command line does the same from its own loop):
-//   Find clicked:   find(utf8ToCp936(keyword), chosen); on Started (re)start a QTimer of
-//                   kTickIntervalMs; on EmptyKeyword show kEmptyKeywordMessage.
-//   QTimer:         ProgressTick t = tick(); show t.status; stop the timer when t.complete.
-//   RowSink:        insertEngineRows runs the insertion on the UI thread with a blocking queued
-//                   call, checking ticket.isCurrent() there; clearRows runs inline.
-//   SearchObserver: reportEngineFailure shows a blocking message box (caption and text of the
-//                   report) through a blocking queued call.
-//   After such a blocking call returns, the sink or observer must not touch the window: when
-//   the window closed meanwhile, it may be gone.
-//
-// The registry, sink and observer must outlive the coordinator; the sink and observer are not
-// called any more once the destructor has returned (except for a call that was already
-// running, which returns to a worker that then touches nothing but its own state).
+// The registry, sink, observer, service and watcher must outlive the coordinator.
 class SearchCoordinator {
 public:
     static constexpr int kAllEngines = -1;
     static constexpr int kTickIntervalMs = 5000;
+    // What the rows of one search may cost the host in all (each row counted as in
+    // RunnerStreamDecoder::kMaxResultBytes); the run that would pass it fails.
+    static constexpr std::uint64_t kMaxSearchRowBytes = 512u * 1024 * 1024;
 
-    // `runnerPath`: the engine runner executable, normally defaultRunnerPath()
-    // (runner_process.h); tests pass VARNOOK_BUILD_DIR "/varnook-runner".
     SearchCoordinator(const EngineRegistry& registry, RowSink& sink, SearchObserver& observer,
-                      std::filesystem::path runnerPath);
-    // Ends every worker (see endAll) and releases them; returns without waiting for any sink or
-    // observer call that is running.
+                      RunnerService& service, FdWatcher& watcher);
+    // Ends every run.
     ~SearchCoordinator();
     SearchCoordinator(const SearchCoordinator&) = delete;
     SearchCoordinator& operator=(const SearchCoordinator&) = delete;
 
     // The Find button. `keyword` is the code page 936 text the engines get, byte for byte;
     // `engineIndex` is kAllEngines (every engine in registry order) or one registry index.
-    // In this order: ends every running worker, clears the rows (sink.clearRows), refuses the
-    // empty keyword, then starts one worker per chosen engine. The caller (re)starts its tick
-    // when the result is Started. Never blocks on a plug-in or a worker.
+    // In this order: ends every running run, clears the rows (sink.clearRows), refuses the
+    // empty keyword, then starts one run per chosen engine.
     FindResult find(const std::string& keyword, int engineIndex = kAllEngines);
 
-    // The progress tick: counts the listed workers that have not finished; when none is left,
+    // The progress tick: counts the listed runs that have not finished; when none is left,
     // forgets them all and reports completion (ProgressTick::complete), otherwise reports
     // progressMessage with the number left.
     ProgressTick tick();
 
-    // Ends every worker now (the command line on SIGINT/SIGTERM): kills its runner, turns its
-    // ticket stale. The workers stay listed and count as finished. Does not clear rows.
+    // Ends every run now (the command line on a signal). The runs stay listed and count as
+    // finished. Does not clear rows.
     void endAll();
 
-    // Workers listed since the last completed tick, and how many of them have not finished
-    // (running, or showing a failure report), at this moment.
+    // Runs of the current search (since the last find, until a tick finds them all finished),
+    // and how many of them have not finished.
     int listedCount() const;
     int unfinishedCount() const;
     bool allFinished() const { return unfinishedCount() == 0; }
@@ -97,10 +81,20 @@ public:
     std::vector<int> runnerPids() const;
 
 private:
+    void completed(EngineRun& run);
+
     const EngineRegistry& m_registry;
-    std::filesystem::path m_runnerPath;
-    std::shared_ptr<SearchShared> m_shared;  // sink, observer, insertion lock, keyword
-    std::vector<std::unique_ptr<SearchWorker>> m_workers;
+    SearchObserver& m_observer;
+    RowSink& m_sink;
+    RunnerService& m_service;
+    FdWatcher& m_watcher;
+    // The runs of the search shown, and the rows they may cost together.
+    std::vector<std::unique_ptr<EngineRun>> m_runs;
+    std::unique_ptr<RowBudget> m_budget;
+    // The ended search before it: find may run inside a callback of one of its runs, so they
+    // are destroyed only at the next find or tick.
+    std::vector<std::unique_ptr<EngineRun>> m_retiredRuns;
+    std::unique_ptr<RowBudget> m_retiredBudget;
 };
 
 }  // namespace varnook

@@ -13,24 +13,19 @@ struct EngineFailureReport {
     std::string reason;      // for diagnostics only: what went wrong, e.g. "killed by signal 11"
 };
 
-// What the coordinator's workers tell their owner while a search runs. Every call comes from a
-// worker thread, never with the insertion lock held, and only from a worker that has not been
-// ended. A call may be running when the worker is ended (by find or by the coordinator's
-// destructor): it must then still return in time, and must not touch the coordinator after the
-// coordinator is gone. Neither call may call back into the coordinator.
+// What the coordinator tells its owner while a search runs: on the event loop's thread, from
+// the coordinator, for runs that were not ended. Neither call may block or call back into the
+// coordinator.
 class SearchObserver {
 public:
     virtual ~SearchObserver() = default;
 
-    // Shows the failure and returns when the user has read it (the window: a blocking message
-    // box with the report's caption; the command line: a line on stderr). Until it returns the
-    // worker counts as not finished. Rows that the engine sent before it failed are already in
-    // the list.
+    // Shows the failure (the window: a box that leaves the window usable; the command line: a
+    // line on stderr) and returns at once. Rows that the engine sent before it failed are
+    // already in the list.
     virtual void reportEngineFailure(const EngineFailureReport& report) = 0;
 
-    // The worker of `engineIndex` has just finished (it already counts as finished). For owners
-    // that want to act before the next progress tick; must not block: the coordinator's
-    // destructor waits for a call of it that is running.
+    // The run of `engineIndex` has just finished (it already counts as finished).
     virtual void engineFinished(int engineIndex) {}
 };
 

@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <iostream>
+
 #include "host/results/column_spec.h"
 #include "host/search/search_coordinator.h"
 #include "host/search/search_messages.h"
@@ -21,6 +23,7 @@
 #include "host/window/dialog_font.h"
 #include "host/window/dialog_units.h"
 #include "host/window/openable_address.h"
+#include "host/window/qt_fd_watcher.h"
 #include "host/window/qt_user_messages.h"
 #include "host/window/result_table_model.h"
 #include "host/window/result_view.h"
@@ -59,8 +62,8 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
       m_ownedOpener(options.opener == nullptr ? std::make_unique<DesktopUrlOpener>() : nullptr),
       m_messages(options.messages != nullptr ? options.messages : m_ownedMessages.get()),
       m_opener(options.opener != nullptr ? options.opener : m_ownedOpener.get()),
-      m_runnerPath(options.runnerPath),
-      m_icon(applicationIcon()) {
+      m_icon(applicationIcon()),
+      m_service(std::make_unique<RunnerService>(options.runnerPath, options.limits)) {
     createControls();
 
     // No window system menu exists to extend, so the About entry sits in the window's context
@@ -76,7 +79,10 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     // Scanned and bound once: the chooser's entries keep their registry index for the window's
     // whole life.
     m_engineFolder = options.engineFolder.empty() ? engineFolder() : options.engineFolder;
-    m_registry.load(m_engineFolder);
+    m_registry.load(m_engineFolder, *m_service);
+    for (const BindFailure& failure : m_registry.failures()) {
+        std::cerr << ("Varnook: " + describeBindFailure(failure) + '\n') << std::flush;
+    }
 
     // "All engines" is entry 0, so entry i + 1 is engine i.
     m_chooser->addItem(QStringLiteral("全部引擎"));
@@ -92,10 +98,11 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     m_model->addColumns(columns);
     m_resultView->applyColumnWidths(columns);
 
+    m_watcher = new QtFdWatcher(this);
     m_rowSink = std::make_unique<WindowRowSink>(*m_model);
     m_observer = std::make_unique<WindowSearchObserver>(*m_messages);
-    m_coordinator =
-        std::make_unique<SearchCoordinator>(m_registry, *m_rowSink, *m_observer, m_runnerPath);
+    m_coordinator = std::make_unique<SearchCoordinator>(m_registry, *m_rowSink, *m_observer,
+                                                        *m_service, *m_watcher);
     m_progressTimer.setInterval(SearchCoordinator::kTickIntervalMs);
     connect(&m_progressTimer, &QTimer::timeout, this, &MainWindow::progressTick);
 
@@ -107,8 +114,7 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
 
 MainWindow::~MainWindow() {
     m_progressTimer.stop();
-    // The coordinator first: it ends every worker, and no worker may reach the sink or the
-    // observer after they are gone. The observer then lets go of workers waiting on a report.
+    // The coordinator first: ending its runs unwatches their descriptors.
     m_coordinator.reset();
     m_observer.reset();
     m_rowSink.reset();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "host/process/runner_service.h"
 #include "host/registry/engine_registry.h"
 #include "host/window/about_dialog.h"
 #include "host/window/collator_text_collation.h"
@@ -21,6 +22,7 @@ class QPushButton;
 
 namespace varnook {
 
+class QtFdWatcher;
 class ResultTableModel;
 class ResultView;
 class SearchCoordinator;
@@ -34,6 +36,7 @@ class WindowSearchObserver;
 struct MainWindowOptions {
     std::filesystem::path engineFolder;  // empty: engineFolder() (<current directory>/Engine)
     std::filesystem::path runnerPath;    // the engine runner, normally beside the program
+    RunnerLimits limits;                 // what each engine run may use
     UserMessages* messages = nullptr;    // not owned; null: QMessageBox boxes
     UrlOpener* opener = nullptr;         // not owned; null: the desktop's default handler
 };
@@ -67,6 +70,7 @@ public:
 
     // For tests and the screenshot script.
     const EngineRegistry& registry() const { return m_registry; }
+    RunnerService& runnerService() const { return *m_service; }
     ResultTableModel* resultModel() const { return m_model; }
     ResultView* resultView() const { return m_resultView; }
     QComboBox* chooser() const { return m_chooser; }
@@ -98,7 +102,6 @@ private:
     std::unique_ptr<UrlOpener> m_ownedOpener;
     UserMessages* m_messages;
     UrlOpener* m_opener;
-    std::filesystem::path m_runnerPath;
     std::filesystem::path m_engineFolder;
     QIcon m_icon;
 
@@ -116,10 +119,13 @@ private:
     QString m_keywordText;
     QString m_statusText;
 
+    // The fork server, started with the window, binds the engines and starts every run.
+    std::unique_ptr<RunnerService> m_service;
     EngineRegistry m_registry;
     CollatorTextCollation m_collation;
     ResultTableModel* m_model = nullptr;  // owned by the dialog
-    // The coordinator uses the sink and the observer; it goes first (see the destructor).
+    // The coordinator uses the watcher, the sink and the observer; it goes first.
+    QtFdWatcher* m_watcher = nullptr;  // owned by the dialog
     std::unique_ptr<WindowRowSink> m_rowSink;
     std::unique_ptr<WindowSearchObserver> m_observer;
     std::unique_ptr<SearchCoordinator> m_coordinator;

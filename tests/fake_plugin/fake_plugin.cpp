@@ -16,10 +16,10 @@
 //   FAKE_FORK_CHILD       Search leaves a forked child behind (it sleeps with every
 //                         descriptor still open) and writes its pid to <gate dir>/<name>.child
 //   FAKE_PRINT            Search and GetData print to standard output and standard error
-//   FAKE_FORK_SETSID      with FAKE_FORK_CHILD: the child first leaves the runner's session
-//                         and process group (setsid), as a daemon would
-//   FAKE_LEAVE_GROUP      Search first moves the runner out of its own process group, into
-//                         the host's (setpgid), so that a signal to the group misses it
+//   FAKE_FORK_SETSID      with FAKE_FORK_CHILD or FAKE_CLONE_PARENT: the child first leaves
+//                         the runner's session and process group (setsid), as a daemon would
+//   FAKE_LEAVE_GROUP      Search first moves its process out of the run's process group into
+//                         a group of its own (setpgid), so that a signal to the group misses it
 //   FAKE_DIE_HOW          how FAKE_DIE_IN_SEARCH and FAKE_DIE_AT_ROW end the process:
 //                         1 exit(0), 2 _exit(0), 3 abort()
 //   FAKE_DIE_IN_SEARCH    Search ends the process as FAKE_DIE_HOW says
@@ -35,6 +35,19 @@
 //   FAKE_ECHO             one result: the keyword, byte for byte, as title; address "echo"
 //   FAKE_SPECIAL          one result whose title holds a tab, CR, LF, backslash, a quote, a
 //                         control byte and code page 936 text
+//   FAKE_LOAD_HOW         the library's load-time code, which runs inside dlopen before any
+//                         export can be looked up, misbehaves: 1 dies of a segmentation fault,
+//                         2 exit(3), 3 abort(), 4 never returns, 5 _exit(0)
+//   FAKE_CLONE_PARENT     Search leaves a child made by the raw clone call with CLONE_PARENT:
+//                         it is the runner's sibling, a child of the runner's parent, not the
+//                         runner's own; it sleeps for ever with every descriptor still open.
+//                         Its pid goes to <gate dir>/<name>.child before Search returns; when
+//                         clone fails, Search returns 0 and writes no file
+//   FAKE_ALLOC_MB         Search first allocates this many MiB and touches every page of it; an
+//                         allocation that fails makes Search return 0
+//   FAKE_FORK_MANY        Search leaves this many forked children (fewer when a fork fails),
+//                         each sleeping for ever, and writes their pids, one a line, to
+//                         <gate dir>/<name>.child
 //
 // <gate dir> is the environment variable VARNOOK_FAKE_GATE_DIR and <name> the library's file
 // name without ".so"; FAKE_HANG, FAKE_HANG_AT_ROW and FAKE_GATED write the process id to <gate
@@ -42,10 +55,14 @@
 //
 // Result i has the title "<tag> <keyword> <i>" and the address "http://<tag>.invalid/<i>".
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -53,8 +70,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine_frame/engine_exports.h"
 
@@ -147,6 +166,83 @@ std::string libraryName() {
     return text;
 }
 
+// Safe in a forked child too: it touches no lock that another thread may have held at the fork.
+[[maybe_unused]] [[noreturn]] void sleepForEver() {
+    for (;;) {
+        pause();
+    }
+}
+
+#ifdef FAKE_LOAD_HOW
+// A constructor runs inside dlopen, so whoever loads the library suffers this before it has
+// even looked up an export.
+__attribute__((constructor)) void misbehaveAtLoad() {
+#if FAKE_LOAD_HOW == 1
+    // A real fault rather than raise(): ignoring or blocking SIGSEGV cannot save the loader.
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+#elif FAKE_LOAD_HOW == 2
+    std::exit(3);
+#elif FAKE_LOAD_HOW == 3
+    std::abort();
+#elif FAKE_LOAD_HOW == 4
+    sleepForEver();
+#elif FAKE_LOAD_HOW == 5
+    _exit(0);
+#endif
+}
+#endif
+
+#ifdef FAKE_CLONE_PARENT
+// The child's parent is the runner's parent, so the runner can neither wait for it nor find it
+// among its own children. Returns the child's pid once the child has left the session (with
+// FAKE_FORK_SETSID), or -1.
+pid_t cloneSibling() {
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) {
+        return -1;
+    }
+    const long child = syscall(SYS_clone, CLONE_PARENT | SIGCHLD, 0, 0, 0, 0);
+    if (child == 0) {
+        // A copy of a process that may have other threads: raw system calls only.
+#ifdef FAKE_FORK_SETSID
+        syscall(SYS_setsid);
+#endif
+        const char byte = 1;
+        syscall(SYS_write, ready[1], &byte, 1);
+        // Only the descriptors the runner had before Search stay open.
+        syscall(SYS_close, ready[0]);
+        syscall(SYS_close, ready[1]);
+        sleepForEver();
+    }
+    close(ready[1]);
+    // Whoever reads the pid file may look at the child's session at once.
+    char byte = 0;
+    while (child > 0 && read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    close(ready[0]);
+    return static_cast<pid_t>(child);
+}
+#endif
+
+#ifdef FAKE_FORK_MANY
+std::vector<pid_t> forkMany(int count) {
+    std::vector<pid_t> children;
+    children.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const pid_t child = fork();
+        if (child == 0) {
+            sleepForEver();
+        }
+        if (child < 0) {
+            break;
+        }
+        children.push_back(child);
+    }
+    return children;
+}
+#endif
+
 std::int32_t fakeSearch(const std::string& keyword, varnook::frame::ResultStore& store) {
 #ifdef FAKE_CRASH_IN_SEARCH
     std::raise(SIGSEGV);
@@ -161,7 +257,7 @@ std::int32_t fakeSearch(const std::string& keyword, varnook::frame::ResultStore&
     flood(4u << 20);
 #endif
 #ifdef FAKE_LEAVE_GROUP
-    setpgid(0, getpgid(getppid()));
+    setpgid(0, 0);
 #endif
 #ifdef FAKE_FORK_CHILD
     if (const pid_t child = fork(); child == 0) {
@@ -172,6 +268,32 @@ std::int32_t fakeSearch(const std::string& keyword, varnook::frame::ResultStore&
         std::_Exit(0);
     } else {
         writeFileAtomically(gateFile(".child"), std::to_string(child));
+    }
+#endif
+#ifdef FAKE_CLONE_PARENT
+    if (const pid_t child = cloneSibling(); child > 0) {
+        writeFileAtomically(gateFile(".child"), std::to_string(child));
+    } else {
+        // No pid file, rather than one whose -1 or 0 a test might hand to kill().
+        return 0;
+    }
+#endif
+#ifdef FAKE_FORK_MANY
+    std::string pids;
+    for (const pid_t child : forkMany(FAKE_FORK_MANY)) {
+        pids += std::to_string(child) + "\n";
+    }
+    writeFileAtomically(gateFile(".child"), pids);
+#endif
+#ifdef FAKE_ALLOC_MB
+    {
+        const std::size_t bytes = std::size_t{FAKE_ALLOC_MB} << 20;
+        const auto block = std::make_unique<char[]>(bytes);
+        // Volatile stores, so the compiler may not drop the allocation as unused.
+        volatile char* const pages = block.get();
+        for (std::size_t i = 0; i < bytes; i += 4096) {
+            pages[i] = 'a';
+        }
     }
 #endif
 #if defined(FAKE_HANG) || defined(FAKE_GATED)

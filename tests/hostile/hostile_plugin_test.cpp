@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <mutex>
 
 #include "host/protocol/runner_stream_decoder.h"
 #include "host/search/search_coordinator.h"
@@ -21,7 +20,6 @@ namespace varnook {
 namespace {
 namespace fs = std::filesystem;
 using test::EngineFolder;
-using test::kRunner;
 using test::waitUntil;
 
 bool startsWith(const std::string& text, const std::string& prefix) {
@@ -108,10 +106,11 @@ TEST(HostilePlugin, HostKeepsTheOtherEnginesRowsReportsTheEngineAndLeavesNoProce
         test::RecordingSink sink;
         test::RecordingObserver observer;
         {
-            SearchCoordinator coordinator(folder.load(), sink, observer, kRunner);
+            SearchCoordinator coordinator(folder.load(), sink, observer, folder.service(),
+                                          folder.loop());
             ASSERT_EQ(coordinator.find("kw"), FindResult::Started);
-            ASSERT_TRUE(
-                waitUntil([&] { return coordinator.allFinished(); }, std::chrono::seconds(10)));
+            ASSERT_TRUE(folder.runUntil([&] { return coordinator.allFinished(); },
+                                        std::chrono::seconds(10)));
             EXPECT_TRUE(coordinator.runnerPids().empty());
         }
         const auto rows = sink.rows();
@@ -127,7 +126,7 @@ TEST(HostilePlugin, HostKeepsTheOtherEnginesRowsReportsTheEngineAndLeavesNoProce
         } else {
             EXPECT_TRUE(reports.empty());
         }
-        EXPECT_EQ(leftovers.aliveAfter(), std::vector<int>{});
+        EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
     }
 }
 
@@ -138,24 +137,26 @@ TEST(HostilePlugin, UnderscoreExitInsideGetDataFailsTheEngineOnly) {
     folder.add("fake_underscore_exit_getdata", "Hostile").add("fake_basic", "Other");
     test::RecordingSink sink;
     test::RecordingObserver observer;
-    ASSERT_TRUE(test::searchToTheEnd(folder.load(), sink, observer));
+    ASSERT_TRUE(test::searchToTheEnd(folder, folder.load(), sink, observer));
     EXPECT_EQ(titlesOf(sink.rows(), "basic "), kOtherRows);
     const auto own = titlesOf(sink.rows(), "x ");
     EXPECT_TRUE(own.empty() || own == (std::vector<std::string>{"x kw 1", "x kw 0"}));
     ASSERT_EQ(observer.reports().size(), 1u);
     EXPECT_EQ(observer.reports()[0].engineName, "Hostile");
-    EXPECT_EQ(leftovers.aliveAfter(), std::vector<int>{});
+    EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
 }
 
 TEST(HostilePlugin, PrintingBinaryFloodsGoToStandardErrorNotIntoTheRows) {
-    EngineFolder folder;
-    folder.add("fake_flood", "Flood").add("fake_basic", "Other");
+    test::TempDir out;
+    const fs::path printed = out.path() / "stderr.bin";
     test::RecordingSink sink;
     test::RecordingObserver observer;
-    const fs::path printed = folder.root() / "stderr.bin";
     {
+        // Before the fork server starts: runs print where it does.
         StderrToFile redirect(printed);
-        ASSERT_TRUE(test::searchToTheEnd(folder.load(), sink, observer));
+        EngineFolder folder;
+        folder.add("fake_flood", "Flood").add("fake_basic", "Other");
+        ASSERT_TRUE(test::searchToTheEnd(folder, folder.load(), sink, observer));
     }
     EXPECT_TRUE(observer.reports().empty());
     EXPECT_EQ(titlesOf(sink.rows(), "flood "),
@@ -170,7 +171,8 @@ TEST(HostilePlugin, HugeTextsAreCutAtTheFieldCap) {
     folder.add("fake_huge_text", "Huge").add("fake_basic", "Other");
     test::RecordingSink sink;
     test::RecordingObserver observer;
-    ASSERT_TRUE(test::searchToTheEnd(folder.load(), sink, observer, std::chrono::seconds(20)));
+    ASSERT_TRUE(
+        test::searchToTheEnd(folder, folder.load(), sink, observer, std::chrono::seconds(20)));
     EXPECT_TRUE(observer.reports().empty());
     EXPECT_EQ(titlesOf(sink.rows(), "basic "), kOtherRows);
     const auto rows = sink.rows();
@@ -191,27 +193,28 @@ TEST(HostilePlugin, GetDataThatNeverReturnsIsEndedByFindAndByEndAll) {
     folder.add("fake_hang_getdata", "Hang").add("fake_basic", "Other");
     test::RecordingSink sink;
     test::RecordingObserver observer;
-    SearchCoordinator coordinator(folder.load(), sink, observer, kRunner);
+    SearchCoordinator coordinator(folder.load(), sink, observer, folder.service(), folder.loop());
     for (const bool byFind : {true, false}) {
         SCOPED_TRACE(byFind ? "a new Find" : "endAll");
         fs::remove(folder.pidFile("Hang"));
         ASSERT_EQ(coordinator.find("kw"), FindResult::Started);
-        ASSERT_TRUE(waitUntil([&] { return fs::exists(folder.pidFile("Hang")); }));
+        ASSERT_TRUE(folder.runUntil([&] { return fs::exists(folder.pidFile("Hang")); }));
         const int runner = test::readPidFile(folder.pidFile("Hang"));
-        ASSERT_TRUE(waitUntil([&] { return coordinator.unfinishedCount() == 1; }));
+        ASSERT_TRUE(folder.runUntil([&] { return coordinator.unfinishedCount() == 1; }));
         EXPECT_EQ(titlesOf(sink.rows(), "basic "), kOtherRows);
         if (byFind) {
             ASSERT_EQ(coordinator.find("again"), FindResult::Started);
         } else {
             coordinator.endAll();
         }
-        EXPECT_TRUE(waitUntil([&] { return test::processGone(runner); }, std::chrono::seconds(5)));
+        EXPECT_TRUE(
+            folder.runUntil([&] { return test::processGone(runner); }, std::chrono::seconds(5)));
         if (!byFind) {
             EXPECT_EQ(coordinator.unfinishedCount(), 0);
             EXPECT_TRUE(coordinator.tick().complete);
         } else {
             // The new search's hanging engine is ended by the next round.
-            ASSERT_TRUE(waitUntil([&] { return coordinator.unfinishedCount() == 1; }));
+            ASSERT_TRUE(folder.runUntil([&] { return coordinator.unfinishedCount() == 1; }));
             EXPECT_EQ(
                 titlesOf(sink.rows(), "basic again"),
                 (std::vector<std::string>{"basic again 2", "basic again 1", "basic again 0"}));
@@ -220,8 +223,8 @@ TEST(HostilePlugin, GetDataThatNeverReturnsIsEndedByFindAndByEndAll) {
         EXPECT_TRUE(titlesOf(sink.rows(), "x ").empty());
         EXPECT_TRUE(observer.reports().empty());  // ended, not failed
     }
-    EXPECT_TRUE(waitUntil([&] { return coordinator.runnerPids().empty(); }));
-    EXPECT_EQ(leftovers.aliveAfter(), std::vector<int>{});
+    EXPECT_TRUE(folder.runUntil([&] { return coordinator.runnerPids().empty(); }));
+    EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
 }
 
 TEST(HostilePlugin, DaemonOfAHangingPluginDiesWhenTheSearchIsEnded) {
@@ -232,23 +235,24 @@ TEST(HostilePlugin, DaemonOfAHangingPluginDiesWhenTheSearchIsEnded) {
     folder.add("fake_fork_daemon_hang", "Daemon").add("fake_basic", "Other");
     test::RecordingSink sink;
     test::RecordingObserver observer;
-    SearchCoordinator coordinator(folder.load(), sink, observer, kRunner);
+    SearchCoordinator coordinator(folder.load(), sink, observer, folder.service(), folder.loop());
     ASSERT_EQ(coordinator.find("kw"), FindResult::Started);
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(folder.pidFile("Daemon")); }));
+    ASSERT_TRUE(folder.runUntil([&] { return fs::exists(folder.pidFile("Daemon")); }));
     const int daemon = test::readPidFile(folder.childFile("Daemon"));
     ASSERT_GT(daemon, 0);
-    ASSERT_TRUE(waitUntil([&] { return coordinator.unfinishedCount() == 1; }));
+    ASSERT_TRUE(folder.runUntil([&] { return coordinator.unfinishedCount() == 1; }));
     coordinator.endAll();
-    EXPECT_TRUE(waitUntil([&] { return test::processGone(daemon); }, std::chrono::seconds(5)));
-    EXPECT_TRUE(waitUntil([&] { return coordinator.runnerPids().empty(); }));
+    EXPECT_TRUE(
+        folder.runUntil([&] { return test::processGone(daemon); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(folder.runUntil([&] { return coordinator.runnerPids().empty(); }));
     EXPECT_EQ(titlesOf(sink.rows(), "basic "), kOtherRows);
     EXPECT_TRUE(observer.reports().empty());
-    EXPECT_EQ(leftovers.aliveAfter(), std::vector<int>{});
+    EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
 }
 
 TEST(HostilePlugin, RunnerThatLeftItsProcessGroupIsStillEnded) {
-    // The plug-in moves its runner into the host's own process group and hangs: the group
-    // signal misses the runner, which must still die, or the worker would wait for ever.
+    // The plug-in moves its process into a group of its own and hangs: the group signal
+    // misses it, and it must still die, or the run would never end.
     test::LeftoverProcesses leftovers;
     EngineFolder folder;
     folder.add("fake_leave_group_hang", "Leaver").add("fake_basic", "Other");
@@ -256,20 +260,22 @@ TEST(HostilePlugin, RunnerThatLeftItsProcessGroupIsStillEnded) {
     test::RecordingObserver observer;
     int runner = 0;
     {
-        SearchCoordinator coordinator(folder.load(), sink, observer, kRunner);
+        SearchCoordinator coordinator(folder.load(), sink, observer, folder.service(),
+                                      folder.loop());
         ASSERT_EQ(coordinator.find("kw"), FindResult::Started);
-        ASSERT_TRUE(waitUntil([&] { return fs::exists(folder.pidFile("Leaver")); }));
+        ASSERT_TRUE(folder.runUntil([&] { return fs::exists(folder.pidFile("Leaver")); }));
         runner = test::readPidFile(folder.pidFile("Leaver"));
-        ASSERT_TRUE(waitUntil([&] { return getpgid(runner) == getpgrp(); }));
-        ASSERT_TRUE(waitUntil([&] { return coordinator.unfinishedCount() == 1; }));
+        ASSERT_TRUE(folder.runUntil([&] { return getpgid(runner) == runner; }));
+        ASSERT_TRUE(folder.runUntil([&] { return coordinator.unfinishedCount() == 1; }));
         coordinator.endAll();
-        EXPECT_TRUE(waitUntil([&] { return test::processGone(runner); }, std::chrono::seconds(5)));
         EXPECT_TRUE(
-            waitUntil([&] { return coordinator.runnerPids().empty(); }, std::chrono::seconds(5)));
-    }  // the destructor joins the worker, which has reaped the runner
+            folder.runUntil([&] { return test::processGone(runner); }, std::chrono::seconds(5)));
+        EXPECT_TRUE(folder.runUntil([&] { return coordinator.runnerPids().empty(); },
+                                    std::chrono::seconds(5)));
+    }
     EXPECT_EQ(titlesOf(sink.rows(), "basic "), kOtherRows);
     EXPECT_TRUE(observer.reports().empty());
-    EXPECT_EQ(leftovers.aliveAfter(), std::vector<int>{});
+    EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
 }
 
 TEST(HostilePlugin, CommandLineSearchSurvivesThemAllAndExitsOne) {
@@ -302,7 +308,7 @@ TEST(HostilePlugin, CommandLineSearchSurvivesThemAllAndExitsOne) {
         EXPECT_NE(result.out.find(row), std::string::npos) << row;
     }
     EXPECT_NE(result.err.find("已经全部完成"), std::string::npos);
-    EXPECT_EQ(leftovers.aliveAfter(), std::vector<int>{});
+    EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
 }
 
 // Counts what reaches the list instead of keeping it in order: millions of rows inserted one
@@ -310,12 +316,10 @@ TEST(HostilePlugin, CommandLineSearchSurvivesThemAllAndExitsOne) {
 class CountingSink : public RowSink {
 public:
     void clearRows() override {}
-    void insertEngineRows(int, std::vector<ResultRow> rows, const InsertionTicket&) override {
-        std::lock_guard lock(m_mutex);
+    void insertEngineRows(int, std::vector<ResultRow> rows) override {
         m_blocks.push_back(std::move(rows));
     }
     std::size_t rowsOfBlockStartingWith(const std::string& tag) const {
-        std::lock_guard lock(m_mutex);
         for (const auto& block : m_blocks) {
             if (!block.empty() && startsWith(block[0].title, tag)) {
                 return block.size();
@@ -325,7 +329,6 @@ public:
     }
 
 private:
-    mutable std::mutex m_mutex;
     std::vector<std::vector<ResultRow>> m_blocks;
 };
 
@@ -353,9 +356,10 @@ TEST(HostilePlugin, RowsWithoutEndStopAtTheRunsBudget) {
     long peak = before;
     const auto started = std::chrono::steady_clock::now();
     {
-        SearchCoordinator coordinator(folder.load(), sink, observer, kRunner);
+        SearchCoordinator coordinator(folder.load(), sink, observer, folder.service(),
+                                      folder.loop());
         ASSERT_EQ(coordinator.find("kw"), FindResult::Started);
-        ASSERT_TRUE(waitUntil(
+        ASSERT_TRUE(folder.runUntil(
             [&] {
                 peak = std::max(peak, residentKib());
                 return coordinator.allFinished();
@@ -378,7 +382,7 @@ TEST(HostilePlugin, RowsWithoutEndStopAtTheRunsBudget) {
     EXPECT_NE(observer.reports()[0].reason.find("256 MiB"), std::string::npos)
         << observer.reports()[0].reason;
     EXPECT_LT(peak - before, 1024 * 1024);  // far from 2^31 rows
-    EXPECT_EQ(leftovers.aliveAfter(), std::vector<int>{});
+    EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
 }
 
 }  // namespace

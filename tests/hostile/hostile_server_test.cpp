@@ -32,7 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::EngineFolder;
 using test::HttpRequest;
-using test::kRunner;
 using test::LoopbackHttpServer;
 using test::waitUntil;
 
@@ -272,7 +271,7 @@ TEST(HostileServer, EachEndsWithAClearOutcomeAndTheOtherEnginesRows) {
         addEngines(folder, true);
         test::RecordingSink sink;
         test::RecordingObserver observer;
-        ASSERT_TRUE(test::searchToTheEnd(folder.load(), sink, observer));
+        ASSERT_TRUE(test::searchToTheEnd(folder, folder.load(), sink, observer));
         EXPECT_EQ(titlesOf(sink.rows(), "page "), c.avrelRows);
         EXPECT_EQ(titlesOf(sink.rows(), "magnet "), c.quintorRows);
         EXPECT_EQ(titlesOf(sink.rows(), "basic "), kOtherRows);
@@ -280,7 +279,7 @@ TEST(HostileServer, EachEndsWithAClearOutcomeAndTheOtherEnginesRows) {
         EXPECT_EQ(observer.finished().size(), 3u);
         EXPECT_EQ(server.requests(), c.avrelRequests);
         EXPECT_EQ(server.magnetRequests(), c.quintorRequests);
-        EXPECT_EQ(leftovers.aliveAfter(), std::vector<int>{});
+        EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
     }
 }
 
@@ -296,9 +295,10 @@ TEST(HostileServer, HugeBodyIsSearchedWholeInTheRunnerAndTheHostStaysSmall) {
     long hostPeak = hostBefore;
     const auto started = std::chrono::steady_clock::now();
     {
-        SearchCoordinator coordinator(folder.load(), sink, observer, kRunner);
+        SearchCoordinator coordinator(folder.load(), sink, observer, folder.service(),
+                                      folder.loop());
         ASSERT_EQ(coordinator.find("kw"), FindResult::Started);
-        ASSERT_TRUE(waitUntil(
+        ASSERT_TRUE(folder.runUntil(
             [&] {
                 hostPeak = std::max(hostPeak, residentKib(getpid()));
                 return coordinator.allFinished();
@@ -317,13 +317,14 @@ TEST(HostileServer, HugeBodyIsSearchedWholeInTheRunnerAndTheHostStaysSmall) {
     // The page lives in the runner; the host only ever sees the one row. (The margin is for
     // the sanitizers' own bookkeeping of this process's threads; the page would be 200 MB.)
     EXPECT_LT(hostPeak - hostBefore, 100 * 1024);
-    EXPECT_EQ(leftovers.aliveAfter(), std::vector<int>{});
+    EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
 }
 
 // Waits until the runner of Avrel (the one engine that does not finish) is the only one left,
 // and returns its pid.
-int loopingRunner(SearchCoordinator& coordinator, const HostileServer& server, int minRequests) {
-    if (!waitUntil([&] {
+int loopingRunner(EngineFolder& folder, SearchCoordinator& coordinator, const HostileServer& server,
+                  int minRequests) {
+    if (!folder.runUntil([&] {
             return coordinator.unfinishedCount() == 1 && coordinator.runnerPids().size() == 1 &&
                    server.requests() >= minRequests;
         })) {
@@ -345,11 +346,11 @@ TEST(HostileServer, SearchesThatNeverEndAreEndedByFindAndByClosingTheCoordinator
         addEngines(folder);
         test::RecordingSink sink;
         test::RecordingObserver observer;
-        auto coordinator =
-            std::make_unique<SearchCoordinator>(folder.load(), sink, observer, kRunner);
+        auto coordinator = std::make_unique<SearchCoordinator>(folder.load(), sink, observer,
+                                                               folder.service(), folder.loop());
 
         ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
-        const int first = loopingRunner(*coordinator, server, trickle ? 1 : 50);
+        const int first = loopingRunner(folder, *coordinator, server, trickle ? 1 : 50);
         ASSERT_GT(first, 0);
         EXPECT_EQ(titlesOf(sink.rows(), "basic "), kOtherRows);
         if (!trickle) {
@@ -362,17 +363,19 @@ TEST(HostileServer, SearchesThatNeverEndAreEndedByFindAndByClosingTheCoordinator
         }
 
         ASSERT_EQ(coordinator->find("again"), FindResult::Started);  // Find
-        EXPECT_TRUE(waitUntil([&] { return test::processGone(first); }, std::chrono::seconds(5)));
-        const int second = loopingRunner(*coordinator, server, 1);
+        EXPECT_TRUE(
+            folder.runUntil([&] { return test::processGone(first); }, std::chrono::seconds(5)));
+        const int second = loopingRunner(folder, *coordinator, server, 1);
         ASSERT_GT(second, 0);
         EXPECT_EQ(titlesOf(sink.rows(), "basic "),
                   (std::vector<std::string>{"basic again 2", "basic again 1", "basic again 0"}));
 
         coordinator.reset();  // Escape: the window closes, the coordinator with it
-        EXPECT_TRUE(waitUntil([&] { return test::processGone(second); }, std::chrono::seconds(5)));
+        EXPECT_TRUE(
+            folder.runUntil([&] { return test::processGone(second); }, std::chrono::seconds(5)));
         EXPECT_TRUE(titlesOf(sink.rows(), "page ").empty());
         EXPECT_TRUE(observer.reports().empty());  // ended, not failed
-        EXPECT_EQ(leftovers.aliveAfter(), std::vector<int>{});
+        EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
     }
 }
 
@@ -463,7 +466,7 @@ TEST(HostileServer, SigtermEndsACommandLineSearchThatNeverEndsAndItsMemoryStaysF
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 143);
         EXPECT_EQ(readText(folder.root() / "err.txt").find("引擎出错"), std::string::npos);
-        EXPECT_EQ(leftovers.aliveAfter(), std::vector<int>{});
+        EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
     }
 }
 

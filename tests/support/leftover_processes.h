@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -37,10 +38,15 @@ public:
     // Children of this process that are still alive after `grace`. Dead orphans that were
     // re-parented here are reaped on the way; call it only when the code under test has
     // reaped (or let go of) every child of its own, or it would steal their exit statuses.
-    std::vector<int> aliveAfter(std::chrono::milliseconds grace = std::chrono::seconds(2)) {
+    // `own`: children that belong to the test's own host (its fork server), not to a search.
+    std::vector<int> aliveAfter(const std::vector<int>& own = {},
+                                std::chrono::milliseconds grace = std::chrono::seconds(2)) {
         const auto end = std::chrono::steady_clock::now() + grace;
         for (;;) {
             std::vector<int> alive = aliveChildren();
+            std::erase_if(alive, [&](int pid) {
+                return std::find(own.begin(), own.end(), pid) != own.end();
+            });
             if (alive.empty() || std::chrono::steady_clock::now() >= end) {
                 return alive;
             }

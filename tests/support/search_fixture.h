@@ -1,21 +1,22 @@
 #pragma once
 
-// Shared pieces of the search tests: an engine folder of fake plug-ins, a row sink and an
-// observer that record what the coordinator hands them, and a bounded wait.
+// Shared pieces of the search tests: an engine folder of fake plug-ins with the host's runner
+// service and event loop, a row sink and an observer that record what the coordinator hands
+// them, and a bounded wait.
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "host/process/poll_loop.h"
+#include "host/process/runner_service.h"
 #include "host/registry/engine_registry.h"
 #include "host/search/row_sink.h"
 #include "host/search/search_coordinator.h"
@@ -30,7 +31,8 @@ inline const std::filesystem::path kRunner =
 inline const std::filesystem::path kVarnook = std::filesystem::path(VARNOOK_BUILD_DIR) / "Varnook";
 
 // Polls `done` until it holds or a generous deadline passes (a safety net against a hang, not
-// a measure of speed). Returns whether it held.
+// a measure of speed). Returns whether it held. For what the event loop drives, use
+// EngineFolder::runUntil.
 inline bool waitUntil(const std::function<bool()>& done,
                       std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
     const auto end = std::chrono::steady_clock::now() + deadline;
@@ -63,15 +65,11 @@ inline int readPidFile(const std::filesystem::path& file) {
 }
 
 // A temporary folder with Engine/ of fake plug-ins under chosen names, and a gate folder that
-// the gated and hanging fakes use (VARNOOK_FAKE_GATE_DIR, set for the fixture's life).
+// the gated and hanging fakes use (VARNOOK_FAKE_GATE_DIR, set for the fixture's life); with the
+// runner service (its fork server) and the poll loop that a host would have.
 class EngineFolder {
 public:
-    EngineFolder() {
-        std::filesystem::create_directories(engines());
-        std::filesystem::create_directories(gates());
-        ::setenv("VARNOOK_FAKE_GATE_DIR", gates().c_str(), 1);
-    }
-    ~EngineFolder() { ::unsetenv("VARNOOK_FAKE_GATE_DIR"); }
+    explicit EngineFolder(RunnerLimits limits = {}) : m_service(kRunner, limits) {}
 
     // Copies tests/fakes/<fake>.so to Engine/<name>.so; copies, not links, so that every
     // engine is a library of its own even in one process.
@@ -93,41 +91,58 @@ public:
     std::filesystem::path gates() const { return m_dir.path() / "gates"; }
 
     EngineRegistry& load() {
-        m_registry.load(engines());
+        m_registry.load(engines(), m_service);
         return m_registry;
     }
 
+    RunnerService& service() { return m_service; }
+    PollLoop& loop() { return m_loop; }
+    // Turns the loop until `done` holds or a generous deadline passes; whether it held.
+    bool runUntil(const std::function<bool()>& done,
+                  std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
+        return m_loop.runUntil(done, deadline);
+    }
+    // Turns the loop for `time`, for checks that something does not happen.
+    void runFor(std::chrono::milliseconds time) {
+        m_loop.runUntil([] { return false; }, time);
+    }
+
 private:
+    // Set before the fork server starts: runs inherit the server's environment.
+    struct GateEnvironment {
+        explicit GateEnvironment(const std::filesystem::path& root) {
+            std::filesystem::create_directories(root / "Engine");
+            std::filesystem::create_directories(root / "gates");
+            ::setenv("VARNOOK_FAKE_GATE_DIR", (root / "gates").c_str(), 1);
+        }
+        ~GateEnvironment() { ::unsetenv("VARNOOK_FAKE_GATE_DIR"); }
+        GateEnvironment(const GateEnvironment&) = delete;
+        GateEnvironment& operator=(const GateEnvironment&) = delete;
+    };
+
     TempDir m_dir;
+    GateEnvironment m_gateEnvironment{m_dir.path()};
+    RunnerService m_service;
+    PollLoop m_loop;
     EngineRegistry m_registry;
 };
 
 // Holds rows as the window's list would: each block inserted at the top, each block's last
-// result first. Thread-safe, checks the ticket under the same mutex as clearRows.
+// result first.
 class RecordingSink : public RowSink {
 public:
     void clearRows() override {
-        std::lock_guard lock(m_mutex);
         m_topFirst.clear();
         ++m_clears;
     }
-    void insertEngineRows(int engineIndex, std::vector<ResultRow> rows,
-                          const InsertionTicket& ticket) override {
-        std::lock_guard lock(m_mutex);
-        if (!ticket.isCurrent()) {
-            ++m_dropped;
-            return;
-        }
+    void insertEngineRows(int engineIndex, std::vector<ResultRow> rows) override {
         for (ResultRow& row : rows) {
             m_topFirst.insert(m_topFirst.begin(), std::move(row));
         }
         m_engines.push_back(engineIndex);
     }
 
-    std::vector<ResultRow> rows() const {
-        std::lock_guard lock(m_mutex);
-        return m_topFirst;
-    }
+    const std::vector<ResultRow>& rows() const { return m_topFirst; }
     std::vector<std::string> titles() const {
         std::vector<std::string> titles;
         for (const ResultRow& row : rows()) {
@@ -135,57 +150,38 @@ public:
         }
         return titles;
     }
-    int clears() const {
-        std::lock_guard lock(m_mutex);
-        return m_clears;
-    }
-    int dropped() const {
-        std::lock_guard lock(m_mutex);
-        return m_dropped;
-    }
+    int clears() const { return m_clears; }
+    const std::vector<int>& engines() const { return m_engines; }
 
 private:
-    mutable std::mutex m_mutex;
     std::vector<ResultRow> m_topFirst;
     std::vector<int> m_engines;
     int m_clears = 0;
-    int m_dropped = 0;
 };
 
 class RecordingObserver : public SearchObserver {
 public:
     void reportEngineFailure(const EngineFailureReport& report) override {
-        std::lock_guard lock(m_mutex);
         m_reports.push_back(report);
     }
-    void engineFinished(int engineIndex) override {
-        std::lock_guard lock(m_mutex);
-        m_finished.push_back(engineIndex);
-    }
-    std::vector<EngineFailureReport> reports() const {
-        std::lock_guard lock(m_mutex);
-        return m_reports;
-    }
-    std::vector<int> finished() const {
-        std::lock_guard lock(m_mutex);
-        return m_finished;
-    }
+    void engineFinished(int engineIndex) override { m_finished.push_back(engineIndex); }
+    const std::vector<EngineFailureReport>& reports() const { return m_reports; }
+    const std::vector<int>& finished() const { return m_finished; }
 
 private:
-    mutable std::mutex m_mutex;
     std::vector<EngineFailureReport> m_reports;
     std::vector<int> m_finished;
 };
 
-// One search of every engine in `registry` for "kw", run to its end by a coordinator that is
-// gone again when this returns. True when the search started and every worker finished within
-// `limit`.
-inline bool searchToTheEnd(const EngineRegistry& registry, RecordingSink& sink,
-                           RecordingObserver& observer,
+// One search of every engine in the folder's registry for "kw", run to its end by a
+// coordinator that is gone again when this returns. True when the search started and every
+// run finished within `limit`.
+inline bool searchToTheEnd(EngineFolder& folder, const EngineRegistry& registry,
+                           RecordingSink& sink, RecordingObserver& observer,
                            std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    SearchCoordinator coordinator(registry, sink, observer, kRunner);
+    SearchCoordinator coordinator(registry, sink, observer, folder.service(), folder.loop());
     return coordinator.find("kw") == FindResult::Started &&
-           waitUntil([&] { return coordinator.allFinished(); }, limit);
+           folder.runUntil([&] { return coordinator.allFinished(); }, limit);
 }
 
 }  // namespace varnook::test

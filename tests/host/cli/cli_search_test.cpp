@@ -8,6 +8,7 @@
 
 #include "host/cli/collected_rows.h"
 #include "host/cli/search_output_format.h"
+#include "tests/support/leftover_processes.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/search_fixture.h"
 
@@ -54,15 +55,13 @@ TEST(OutputFormat, JsonStringEscapes) {
               "{\"engine\":\"E\",\"title\":\"t\",\"kind\":\"1\",\"address\":\"a\"}\n");
 }
 
-TEST(CollectedRowsOrder, LastBlockFirstAndEachBlocksLastRowFirstStaleBlocksDropped) {
+TEST(CollectedRowsOrder, LastBlockFirstAndEachBlocksLastRowFirst) {
     EngineFolder folder;
     folder.add("fake_alpha", "P").add("fake_gamma", "Q");
     const EngineRegistry& registry = folder.load();
     CollectedRows rows;
-    auto ended = std::make_shared<std::atomic<bool>>(true);
-    rows.insertEngineRows(1, {{"stale", "0", "s"}}, InsertionTicket(ended));
-    rows.insertEngineRows(0, {{"p0", "0", "a0"}, {"p1", "0", "a1"}, {"p2", "0", "a2"}}, {});
-    rows.insertEngineRows(1, {{"q0", "-1", "b0"}, {"q1", "-1", "b1"}}, {});
+    rows.insertEngineRows(0, {{"p0", "0", "a0"}, {"p1", "0", "a1"}, {"p2", "0", "a2"}});
+    rows.insertEngineRows(1, {{"q0", "-1", "b0"}, {"q1", "-1", "b1"}});
     std::ostringstream plain;
     rows.write(plain, registry, false);
     EXPECT_EQ(plain.str(), "q1\t-1\tb1\nq0\t-1\tb0\np2\t0\ta2\np1\t0\ta1\np0\t0\ta0\n");
@@ -177,12 +176,14 @@ TEST(CommandLineSearch, PluginOutputStaysOffStdout) {
 
 // Starts Varnook --search on a hanging engine, waits until the engine runs, sends `sig` and
 // returns Varnook's wait status; `runner` receives the engine runner's pid.
-int interruptedSearch(const EngineFolder& folder, int sig, int& runner) {
+// Starts Varnook --search kw in `folder` with standard output on `out` (or /dev/null), its
+// other descriptors on /dev/null.
+pid_t startSearch(const EngineFolder& folder, int out = -1) {
     const pid_t pid = fork();
     if (pid == 0) {
         const int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
-        dup2(null, 1);
+        dup2(out >= 0 ? out : null, 1);
         dup2(null, 2);
         if (chdir(folder.root().c_str()) != 0) {
             _exit(126);
@@ -190,31 +191,96 @@ int interruptedSearch(const EngineFolder& folder, int sig, int& runner) {
         execl(test::kVarnook.c_str(), "Varnook", "--search", "kw", static_cast<char*>(nullptr));
         _exit(127);
     }
-    const bool started = test::waitUntil([&] { return fs::exists(folder.pidFile("Hang")); });
-    runner = started ? test::readPidFile(folder.pidFile("Hang")) : 0;
-    kill(pid, started ? sig : SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
+    return pid;
 }
 
-TEST(CommandLineSearch, SigintAndSigtermEndEveryRunner) {
+// The search's plug-ins hang, one of them with a child that it made with CLONE_PARENT in a
+// session of its own: a stop signal must still leave no process of the search behind.
+TEST(CommandLineSearch, StopSignalsEndEveryProcessOfTheSearchFirst) {
     const struct {
         int sig;
         int exitCode;
-    } cases[] = {{SIGTERM, 143}, {SIGINT, 130}};
+    } cases[] = {{SIGTERM, 143}, {SIGINT, 130}, {SIGHUP, 129}, {SIGQUIT, 131}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sig);
+        test::LeftoverProcesses leftovers;
         EngineFolder folder;
-        folder.add("fake_hang", "Hang").add("fake_basic", "Basic");
-        int runner = 0;
-        const int status = interruptedSearch(folder, c.sig, runner);
-        ASSERT_GT(runner, 0);
+        folder.add("fake_hang", "Hang").add("fake_clone_parent_hang", "Sibling");
+        folder.add("fake_basic", "Basic");
+        const pid_t varnook = startSearch(folder);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return fs::exists(folder.pidFile("Hang")) && fs::exists(folder.childFile("Sibling"));
+        }));
+        const int runner = test::readPidFile(folder.pidFile("Hang"));
+        const int sibling = test::readPidFile(folder.childFile("Sibling"));
+        kill(varnook, c.sig);
+        int status = 0;
+        waitpid(varnook, &status, 0);
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
-        // Varnook reaped its runner before exiting: not even a zombie is left.
-        EXPECT_NE(kill(runner, 0), 0);
-        EXPECT_EQ(errno, ESRCH);
+        // Gone before Varnook exited: nothing was left to be re-parented here.
+        EXPECT_TRUE(test::processGone(runner));
+        EXPECT_TRUE(test::processGone(sibling));
+        EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
+    }
+}
+
+// A reader that goes away ends the search like a signal, and so does a write error: a failure
+// with a message, never a silent exit 0.
+TEST(CommandLineSearch, OutputThatCannotBeWrittenIsAFailure) {
+    test::LeftoverProcesses leftovers;
+    EngineFolder folder;
+    folder.add("fake_hang", "Hang").add("fake_clone_parent_hang", "Sibling");
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    const pid_t varnook = startSearch(folder, ends[1]);
+    close(ends[1]);
+    const bool started = test::waitUntil([&] { return fs::exists(folder.childFile("Sibling")); });
+    const int sibling = started ? test::readPidFile(folder.childFile("Sibling")) : 0;
+    close(ends[0]);  // the reader leaves, as `head` does
+    int status = 0;
+    if (!test::waitUntil([&] { return waitpid(varnook, &status, WNOHANG) == varnook; },
+                         std::chrono::seconds(10))) {
+        kill(varnook, SIGKILL);
+        waitpid(varnook, &status, 0);
+    }
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_TRUE(test::processGone(sibling));
+    EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
+
+    EngineFolder basic;
+    basic.add("fake_basic", "Basic");
+    test::ProcessOptions options;
+    options.workingDir = basic.root();
+    options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+    const auto full = test::runProcess(
+        "/bin/sh", {"-c", "exec \"$0\" --search kw >/dev/full", test::kVarnook.string()}, options);
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_NE(full.err.find("cannot write the results"), std::string::npos) << full.err;
+}
+
+// A plug-in whose load-time code crashes is named once on stderr; the others still work.
+TEST(CommandLineSearch, PluginLeftOutAtLoadIsNamedOnceAndTheRestWork) {
+    EngineFolder folder;
+    folder.add("fake_load_crash", "Broken").add("fake_basic", "Basic");
+    for (const char* mode : {"--list-engines", "--search"}) {
+        SCOPED_TRACE(mode);
+        std::vector<std::string> args{mode};
+        if (std::string(mode) == "--search") {
+            args.push_back("kw");
+        }
+        const auto result = search(folder, args);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_NE(result.out.find(std::string(mode) == "--search" ? "basic kw 0" : "Basic\n"),
+                  std::string::npos)
+            << result.out;
+        const std::string line = "left out engine Broken (";
+        const auto first = result.err.find(line);
+        ASSERT_NE(first, std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find(line, first + 1), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("crashed while loading (SIGSEGV)"), std::string::npos);
     }
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "host/process/runner_service.h"
 #include "host/registry/engine_registry.h"
+#include "tests/support/search_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace varnook {
@@ -28,15 +30,12 @@ std::vector<std::string> registryNames(const EngineRegistry& registry) {
     return names;
 }
 
-std::string libraryOf(void* function) {
-    Dl_info info{};
-    if (!function || dladdr(function, &info) == 0 || !info.dli_fname) {
-        return {};
-    }
-    return fs::path(info.dli_fname).filename().string();
-}
+class Registry : public ::testing::Test {
+protected:
+    RunnerService service{test::kRunner};
+};
 
-TEST(EngineRegistry, LibraryLackingAnExportIsLeftOutAndOthersKeepConsecutiveIndices) {
+TEST_F(Registry, LibraryLackingAnExportIsLeftOutAndOthersKeepConsecutiveIndices) {
     test::TempDir dir;
     const fs::path engines = dir.path() / "Engine";
     putEngine(engines, "fake_alpha", "A.so");
@@ -44,24 +43,78 @@ TEST(EngineRegistry, LibraryLackingAnExportIsLeftOutAndOthersKeepConsecutiveIndi
     putEngine(engines, "fake_gamma", "C.so");
 
     EngineRegistry registry;
-    registry.load(engines);
+    registry.load(engines, service);
 
     EXPECT_EQ(registryNames(registry), (std::vector<std::string>{"A", "C"}));
-    EXPECT_EQ(libraryOf(registry.entryPoint(1, 0)), "C.so");
-    EXPECT_EQ(libraryOf(registry.entryPoint(1, 3)), "C.so");
+    EXPECT_EQ(registry.entry(1).libraryPath, engines / "C.so");
     ASSERT_EQ(registry.failures().size(), 1u);
     EXPECT_EQ(registry.failures()[0].name, "B");
-    EXPECT_EQ(registry.failures()[0].reason, BindFailure::Reason::MissingExport);
-    EXPECT_EQ(registry.failures()[0].detail, "IsWeb");
-
-    // Choosing C runs C's entry points.
-    const EngineEntry& c = registry.entry(1);
-    ASSERT_EQ(c.search("kw"), 1);
-    ASSERT_EQ(c.getSize(), 1);
-    EXPECT_STREQ(c.getData(0, 0), "gamma kw 0");
+    EXPECT_EQ(registry.failures()[0].reason, BindFailure::Reason::CannotLoad);
+    EXPECT_EQ(registry.failures()[0].detail, "no entry point IsWeb");
+    EXPECT_EQ(registry.name(2), "");
+    EXPECT_EQ(registry.name(-1), "");
 }
 
-TEST(EngineRegistry, NamesAndSubFolders) {
+// Load-time code runs only in a probe runner: whatever it does, the host carries on, leaves
+// that plug-in out with the reason, and keeps the others in their order.
+TEST_F(Registry, PluginsWhoseLoadTimeCodeMisbehavesAreLeftOutWithTheReason) {
+    test::TempDir dir;
+    const fs::path engines = dir.path() / "Engine";
+    const struct {
+        const char* fake;
+        const char* name;
+        BindFailure::Reason reason;
+        const char* detail;
+    } cases[] = {
+        {"fake_load_crash", "B", BindFailure::Reason::Crashed, "SIGSEGV"},
+        {"fake_load_abort", "C", BindFailure::Reason::Crashed, "SIGABRT"},
+        {"fake_load_exit", "D", BindFailure::Reason::Exited, "exit status 3"},
+        {"fake_load_underscore_exit", "E", BindFailure::Reason::Exited, "exit status 0"},
+        {"fake_load_hang", "F", BindFailure::Reason::TimedOut, ""},
+    };
+    putEngine(engines, "fake_basic", "A.so");
+    for (const auto& c : cases) {
+        putEngine(engines, c.fake, std::string(c.name) + ".so");
+    }
+    putEngine(engines, "fake_basic", "G.so");
+
+    EngineRegistry registry;
+    registry.scan(engines);
+    registry.bind(engines, service, std::chrono::milliseconds(1500));
+
+    EXPECT_EQ(registryNames(registry), (std::vector<std::string>{"A", "G"}));
+    ASSERT_EQ(registry.failures().size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].fake);
+        EXPECT_EQ(registry.failures()[i].name, cases[i].name);
+        EXPECT_EQ(registry.failures()[i].reason, cases[i].reason);
+        EXPECT_EQ(registry.failures()[i].detail, cases[i].detail);
+    }
+    EXPECT_EQ(
+        describeBindFailure(registry.failures()[0]),
+        "left out engine B (" + (engines / "B.so").string() + "): crashed while loading (SIGSEGV)");
+}
+
+// A FIFO would block whoever opens it, a device could do anything: neither is ever opened.
+TEST_F(Registry, FifoAndDeviceNamedLikePluginsAreSkippedUnopened) {
+    test::TempDir dir;
+    const fs::path engines = dir.path() / "Engine";
+    putEngine(engines, "fake_basic", "A.so");
+    ASSERT_EQ(mkfifo((engines / "fifo.so").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", engines / "zero.so");
+
+    EngineRegistry registry;
+    registry.load(engines, service);
+
+    EXPECT_EQ(registryNames(registry), (std::vector<std::string>{"A"}));
+    ASSERT_EQ(registry.failures().size(), 2u);
+    EXPECT_EQ(registry.failures()[0].name, "fifo");
+    EXPECT_EQ(registry.failures()[0].reason, BindFailure::Reason::NotAFile);
+    EXPECT_EQ(registry.failures()[1].name, "zero");
+    EXPECT_EQ(registry.failures()[1].reason, BindFailure::Reason::NotAFile);
+}
+
+TEST_F(Registry, NamesAndSubFolders) {
     test::TempDir dir;
     const fs::path engines = dir.path() / "Engine";
     putEngine(engines, "fake_basic", "x.y.so");
@@ -73,60 +126,40 @@ TEST(EngineRegistry, NamesAndSubFolders) {
     fs::create_directories(engines / "empty.so");
 
     EngineRegistry registry;
-    registry.load(engines);
+    registry.load(engines, service);
 
     EXPECT_EQ(registry.scannedNames(), (std::vector<std::string>{"Deep", "z", "x.y", "z"}));
     // Deep is looked for directly in Engine/ and fails; z met twice binds the same library.
     EXPECT_EQ(registryNames(registry), (std::vector<std::string>{"z", "x.y", "z"}));
     ASSERT_EQ(registry.failures().size(), 1u);
-    EXPECT_EQ(registry.failures()[0].reason, BindFailure::Reason::CannotOpen);
+    EXPECT_EQ(registry.failures()[0].reason, BindFailure::Reason::NotAFile);
     EXPECT_EQ(registry.failures()[0].libraryPath, engines / "Deep.so");
 }
 
-TEST(EngineRegistry, EntriesAreTakenInFileNameByteOrder) {
+TEST_F(Registry, EntriesAreTakenInFileNameByteOrder) {
     test::TempDir dir;
     const fs::path engines = dir.path() / "Engine";
     for (const char* name : {"b.so", "B.so", "a.so", "_x.so", "10.so", "9.so"}) {
         putEngine(engines, "fake_basic", name);
     }
     EngineRegistry registry;
-    registry.load(engines);
+    registry.load(engines, service);
     EXPECT_EQ(registryNames(registry), (std::vector<std::string>{"10", "9", "B", "_x", "a", "b"}));
 }
 
-TEST(EngineRegistry, MissingOrEmptyFolderGivesEmptyRegistry) {
+TEST_F(Registry, MissingOrEmptyFolderGivesEmptyRegistry) {
     test::TempDir dir;
     EngineRegistry missing;
-    missing.load(dir.path() / "Engine");
+    missing.load(dir.path() / "Engine", service);
     EXPECT_EQ(missing.count(), 0);
 
     fs::create_directories(dir.path() / "Engine");
     std::ofstream(dir.path() / "Engine" / "broken.so") << "not a library";
     EngineRegistry broken;
-    broken.load(dir.path() / "Engine");
+    broken.load(dir.path() / "Engine", service);
     EXPECT_EQ(broken.count(), 0);
     ASSERT_EQ(broken.failures().size(), 1u);
-    EXPECT_EQ(broken.failures()[0].reason, BindFailure::Reason::CannotOpen);
-}
-
-TEST(EngineRegistry, EntryPointOutsideTheTableYieldsNothing) {
-    test::TempDir dir;
-    putEngine(dir.path(), "fake_basic", "one.so");
-    EngineRegistry registry;
-    registry.load(dir.path());
-    ASSERT_EQ(registry.count(), 1);
-    struct Case {
-        int index;
-        int slot;
-        bool found;
-    };
-    const Case cases[] = {{0, 0, true},   {0, 3, true},  {0, 4, false},
-                          {0, -1, false}, {1, 0, false}, {-1, 0, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.index << "," << c.slot);
-        EXPECT_EQ(registry.entryPoint(c.index, c.slot) != nullptr, c.found);
-    }
-    EXPECT_EQ(registry.name(1), "");
+    EXPECT_EQ(broken.failures()[0].reason, BindFailure::Reason::CannotLoad);
 }
 
 TEST(EngineRegistry, LinkLoopInTheFolderIsEnteredOnce) {
@@ -139,7 +172,7 @@ TEST(EngineRegistry, LinkLoopInTheFolderIsEnteredOnce) {
     EXPECT_EQ(registry.scannedNames(), (std::vector<std::string>{"a"}));
 }
 
-TEST(EngineRegistry, EngineFolderUnderALongCurrentDirectory) {
+TEST_F(Registry, EngineFolderUnderALongCurrentDirectory) {
     test::TempDir dir;
     fs::path deep = dir.path();
     while (deep.string().size() < 300) {
@@ -149,7 +182,7 @@ TEST(EngineRegistry, EngineFolderUnderALongCurrentDirectory) {
     test::ScopedCurrentDir cwd(deep);
     EXPECT_EQ(engineFolder(), fs::current_path() / "Engine");
     EngineRegistry registry;
-    registry.load(engineFolder());
+    registry.load(engineFolder(), service);
     EXPECT_EQ(registryNames(registry), (std::vector<std::string>{"Deep"}));
 }
 

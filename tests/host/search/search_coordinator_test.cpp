@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
+#include <fstream>
 #include <memory>
 
 #include "host/search/search_messages.h"
@@ -13,8 +13,6 @@ namespace varnook {
 namespace {
 namespace fs = std::filesystem;
 using test::EngineFolder;
-using test::kRunner;
-using test::waitUntil;
 
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -22,13 +20,14 @@ bool startsWith(const std::string& text, const std::string& prefix) {
 
 class Coordinator : public ::testing::Test {
 protected:
-    std::unique_ptr<SearchCoordinator> make(const EngineRegistry& registry,
-                                            fs::path runner = kRunner) {
-        return std::make_unique<SearchCoordinator>(registry, sink, observer, std::move(runner));
+    std::unique_ptr<SearchCoordinator> make(const EngineRegistry& registry) {
+        return std::make_unique<SearchCoordinator>(registry, sink, observer, folder.service(),
+                                                   folder.loop());
     }
     bool finishAll(SearchCoordinator& coordinator) {
-        return waitUntil([&] { return coordinator.allFinished(); });
+        return folder.runUntil([&] { return coordinator.allFinished(); });
     }
+    bool runUntil(const std::function<bool()>& done) { return folder.runUntil(done); }
 
     EngineFolder folder;
     test::RecordingSink sink;
@@ -46,10 +45,10 @@ TEST_F(Coordinator, ThreeEnginesTickThreeTwoOneThenComplete) {
     EXPECT_FALSE(tick.complete);
 
     folder.open("A");
-    ASSERT_TRUE(waitUntil([&] { return coordinator->unfinishedCount() == 2; }));
+    ASSERT_TRUE(runUntil([&] { return coordinator->unfinishedCount() == 2; }));
     EXPECT_EQ(coordinator->tick().status, "还剩2个引擎没有完成");
     folder.open("B");
-    ASSERT_TRUE(waitUntil([&] { return coordinator->unfinishedCount() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return coordinator->unfinishedCount() == 1; }));
     EXPECT_EQ(coordinator->tick().status, "还剩1个引擎没有完成");
     folder.open("C");
     ASSERT_TRUE(finishAll(*coordinator));
@@ -67,7 +66,7 @@ TEST_F(Coordinator, EachEngineIsOneBlockAtTheTopLastResultFirst) {
     const auto coordinator = make(folder.load());
     ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
     folder.open("P");
-    ASSERT_TRUE(waitUntil([&] { return observer.finished() == std::vector<int>{0}; }));
+    ASSERT_TRUE(runUntil([&] { return observer.finished() == std::vector<int>{0}; }));
     folder.open("Q");
     ASSERT_TRUE(finishAll(*coordinator));
 
@@ -160,10 +159,11 @@ TEST_F(Coordinator, EveryWayARunnerCanFailIsAnEngineFailure) {
         if (c.removeLibrary) {
             fs::remove(own.engines() / "E.so");
         }
+        RunnerService badRunner(own.root() / "no-such-runner");
         SearchCoordinator coordinator(registry, rows, reports,
-                                      c.badRunner ? own.root() / "no-such-runner" : kRunner);
+                                      c.badRunner ? badRunner : own.service(), own.loop());
         ASSERT_EQ(coordinator.find("kw"), FindResult::Started);
-        ASSERT_TRUE(finishAll(coordinator));
+        ASSERT_TRUE(own.runUntil([&] { return coordinator.allFinished(); }));
         EXPECT_TRUE(rows.rows().empty());
         ASSERT_EQ(reports.reports().size(), 1u);
         EXPECT_EQ(reports.reports()[0].engineName, "E");
@@ -188,17 +188,17 @@ TEST_F(Coordinator, HangingEngineIsEndedByTheNextFindAndByTheDestructor) {
     folder.add("fake_hang", "Hang").add("fake_echo", "Echo");
     auto coordinator = make(folder.load());
     ASSERT_EQ(coordinator->find("one"), FindResult::Started);
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(folder.pidFile("Hang")); }));
+    ASSERT_TRUE(runUntil([&] { return fs::exists(folder.pidFile("Hang")); }));
     const int firstRunner = test::readPidFile(folder.pidFile("Hang"));
     ASSERT_GT(firstRunner, 0);
-    ASSERT_TRUE(waitUntil([&] { return coordinator->unfinishedCount() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return coordinator->unfinishedCount() == 1; }));
     fs::remove(folder.pidFile("Hang"));
 
     ASSERT_EQ(coordinator->find("two"), FindResult::Started);
-    EXPECT_TRUE(waitUntil([&] { return test::processGone(firstRunner); }));
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(folder.pidFile("Hang")); }));
+    EXPECT_TRUE(runUntil([&] { return test::processGone(firstRunner); }));
+    ASSERT_TRUE(runUntil([&] { return fs::exists(folder.pidFile("Hang")); }));
     const int secondRunner = test::readPidFile(folder.pidFile("Hang"));
-    ASSERT_TRUE(waitUntil([&] { return coordinator->unfinishedCount() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return coordinator->unfinishedCount() == 1; }));
     EXPECT_EQ(coordinator->tick().status, "还剩1个引擎没有完成");
     EXPECT_EQ(sink.titles(), std::vector<std::string>{"two"});
     EXPECT_TRUE(observer.reports().empty());  // an ended engine is not a failed one
@@ -207,16 +207,16 @@ TEST_F(Coordinator, HangingEngineIsEndedByTheNextFindAndByTheDestructor) {
     EXPECT_TRUE(test::processGone(secondRunner));
 }
 
-TEST_F(Coordinator, EndAllCountsEndedWorkersAsFinished) {
+TEST_F(Coordinator, EndAllCountsEndedRunsAsFinished) {
     folder.add("fake_hang", "Hang");
     const auto coordinator = make(folder.load());
     ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
-    ASSERT_TRUE(waitUntil([&] { return !coordinator->runnerPids().empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !coordinator->runnerPids().empty(); }));
     const int runner = coordinator->runnerPids().front();
     coordinator->endAll();
     EXPECT_EQ(coordinator->unfinishedCount(), 0);
-    EXPECT_TRUE(waitUntil([&] { return test::processGone(runner); }));
-    EXPECT_TRUE(waitUntil([&] { return coordinator->runnerPids().empty(); }));
+    EXPECT_TRUE(runUntil([&] { return test::processGone(runner); }));
+    EXPECT_TRUE(runUntil([&] { return coordinator->runnerPids().empty(); }));
     EXPECT_TRUE(coordinator->tick().complete);
 }
 
@@ -241,7 +241,7 @@ TEST_F(Coordinator, EmptyKeywordClearsRowsAndStartsNothing) {
     EXPECT_EQ(coordinator->find(""), FindResult::EmptyKeyword);
     EXPECT_TRUE(sink.rows().empty());
     EXPECT_EQ(sink.clears(), 2);
-    EXPECT_EQ(coordinator->listedCount(), 1);  // the earlier, finished worker
+    EXPECT_EQ(coordinator->listedCount(), 0);  // the earlier search is over
     EXPECT_TRUE(coordinator->tick().complete);
 }
 
@@ -286,120 +286,83 @@ TEST_F(Coordinator, ChildForkedByAPluginIsKilledAndDoesNotHoldTheRunOpen) {
     EXPECT_TRUE(observer.reports().empty());
     const int child = test::readPidFile(folder.childFile("Forker"));
     ASSERT_GT(child, 0);
-    EXPECT_TRUE(waitUntil([&] { return test::processGone(child); }));
+    EXPECT_TRUE(runUntil([&] { return test::processGone(child); }));
 }
 
-// Stands in for the window's UI thread: sink and observer calls are queued to the test thread
-// and the worker waits until the test thread has run them, as a blocking queued call does.
-class UiThread : public RowSink, public SearchObserver {
-public:
-    void clearRows() override { m_rows.clear(); }  // called by find, on the "UI thread"
-    void insertEngineRows(int, std::vector<ResultRow> rows,
-                          const InsertionTicket& ticket) override {
-        runThere([&] {
-            if (!ticket.isCurrent()) {
-                ++m_dropped;
-                return;
-            }
-            for (ResultRow& row : rows) {
-                m_rows.insert(m_rows.begin(), std::move(row));
-            }
-        });
-    }
-    void reportEngineFailure(const EngineFailureReport& report) override {
-        runThere([&] { m_reports.push_back(report.engineName); });
-    }
+TEST_F(Coordinator, RunsAreForksOfTheForkServerAndASearchSurvivesItsDeath) {
+    folder.add("fake_alpha", "A").add("fake_gamma", "G");
+    const auto coordinator = make(folder.load());
+    const pid_t server = folder.service().forkServerPid();
+    ASSERT_GT(server, 0);
+    ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
+    ASSERT_TRUE(finishAll(*coordinator));
+    EXPECT_EQ(folder.service().directStarts(), 0);
+    EXPECT_EQ(sink.rows().size(), 3u);
 
-    bool waitForCall() {
-        return waitUntil([&] {
-            std::lock_guard lock(m_mutex);
-            return !m_calls.empty();
-        });
-    }
-    // No worker thread is inside a call any more (one left to end on its own included).
-    bool idle() {
-        return waitUntil([&] {
-            std::lock_guard lock(m_mutex);
-            return m_inside == 0;
-        });
-    }
-    // Runs every queued call on this thread.
-    void pump() {
-        std::unique_lock lock(m_mutex);
-        while (!m_calls.empty()) {
-            auto call = std::move(m_calls.front());
-            m_calls.pop_front();
-            call();
-        }
-        m_done.notify_all();
-    }
-
-    std::vector<ResultRow> m_rows;
-    std::vector<std::string> m_reports;
-    int m_dropped = 0;
-
-private:
-    void runThere(const std::function<void()>& work) {
-        std::unique_lock lock(m_mutex);
-        ++m_inside;
-        bool done = false;
-        m_calls.push_back([&] {
-            work();
-            done = true;
-        });
-        m_done.wait(lock, [&] { return done; });
-        --m_inside;
-    }
-
-    int m_inside = 0;  // worker threads inside runThere
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    std::deque<std::function<void()>> m_calls;
-};
-
-TEST_F(Coordinator, FindWhileAWorkerWaitsOnTheUiThreadNeitherBlocksNorLetsItsRowsIn) {
-    folder.add("fake_echo", "Echo");
-    UiThread ui;
-    SearchCoordinator coordinator(folder.load(), ui, ui, kRunner);
-    ASSERT_EQ(coordinator.find("first"), FindResult::Started);
-    ASSERT_TRUE(ui.waitForCall());  // the worker now waits inside insertEngineRows
-
-    ASSERT_EQ(coordinator.find("second"), FindResult::Started);  // must not wait for it
-    EXPECT_EQ(coordinator.unfinishedCount(), 1);                 // only the new worker
-    ASSERT_TRUE(waitUntil([&] {
-        ui.pump();
-        return coordinator.allFinished();
-    }));
-    EXPECT_EQ(ui.m_dropped, 1);
-    ASSERT_EQ(ui.m_rows.size(), 1u);
-    EXPECT_EQ(ui.m_rows[0].title, "second");
+    ::kill(server, SIGKILL);
+    ASSERT_TRUE(runUntil([&] { return test::processGone(server); }));
+    ASSERT_EQ(coordinator->find("again"), FindResult::Started);
+    ASSERT_TRUE(finishAll(*coordinator));
+    EXPECT_EQ(sink.titles(),
+              (std::vector<std::string>{"gamma again 0", "alpha again 1", "alpha again 0"}));
+    EXPECT_TRUE(observer.reports().empty());
+    // The first run after the death found a new server; none had to start on its own.
+    EXPECT_EQ(folder.service().directStarts(), 0);
+    EXPECT_GT(folder.service().forkServerPid(), 0);
+    EXPECT_NE(folder.service().forkServerPid(), server);
 }
 
-TEST_F(Coordinator, FailureReportCountsAsUnfinishedUntilItIsClosed) {
-    folder.add("fake_crash_search", "Crashy");
-    UiThread ui;
-    SearchCoordinator coordinator(folder.load(), ui, ui, kRunner);
+// A process created with CLONE_PARENT (and setsid) is the keeper's child, not the host's, and
+// ends with its run, whether the run completes or is ended.
+TEST_F(Coordinator, ProcessesMadeWithCloneParentEndWithTheirRun) {
+    folder.add("fake_clone_parent", "Sibling").add("fake_clone_parent_hang", "Hanging");
+    const auto coordinator = make(folder.load());
+    ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
+    ASSERT_TRUE(runUntil([&] { return coordinator->unfinishedCount() == 1; }));
+    const int finished = test::readPidFile(folder.childFile("Sibling"));
+    ASSERT_GT(finished, 0);
+    EXPECT_TRUE(runUntil([&] { return test::processGone(finished); }));
+    EXPECT_EQ(sink.rows().size(), 3u);
+
+    ASSERT_TRUE(runUntil([&] { return fs::exists(folder.childFile("Hanging")); }));
+    const int ended = test::readPidFile(folder.childFile("Hanging"));
+    ASSERT_GT(ended, 0);
+    coordinator->endAll();
+    EXPECT_TRUE(test::processGone(ended));
+}
+
+TEST_F(Coordinator, RunOverItsProcessLimitFailsAloneAndLeavesNothing) {
+    EngineFolder limited(RunnerLimits{std::uint64_t{1} << 30, 20});
+    limited.add("fake_fork_many", "Forks").add("fake_basic", "Basic");
+    SearchCoordinator coordinator(limited.load(), sink, observer, limited.service(),
+                                  limited.loop());
     ASSERT_EQ(coordinator.find("kw"), FindResult::Started);
-    ASSERT_TRUE(ui.waitForCall());  // the report is "open"
-    EXPECT_EQ(coordinator.tick().status, "还剩1个引擎没有完成");
-    ui.pump();
-    ASSERT_TRUE(waitUntil([&] { return coordinator.allFinished(); }));
-    EXPECT_EQ(ui.m_reports, std::vector<std::string>{"Crashy"});
-    EXPECT_TRUE(coordinator.tick().complete);
+    ASSERT_TRUE(limited.runUntil([&] { return coordinator.allFinished(); }));
+    ASSERT_EQ(observer.reports().size(), 1u);
+    EXPECT_EQ(observer.reports()[0].engineName, "Forks");
+    EXPECT_NE(observer.reports()[0].reason.find("process limit"), std::string::npos)
+        << observer.reports()[0].reason;
+    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"basic kw 2", "basic kw 1", "basic kw 0"}));
+    std::ifstream children(limited.childFile("Forks"));
+    int child = 0;
+    while (children >> child) {
+        EXPECT_TRUE(test::processGone(child)) << child;
+    }
 }
 
-TEST_F(Coordinator, DestroyingWhileAWorkerWaitsOnTheUiThreadReturns) {
-    folder.add("fake_echo", "Echo");
-    UiThread ui;
-    {
-        SearchCoordinator coordinator(folder.load(), ui, ui, kRunner);
-        ASSERT_EQ(coordinator.find("kw"), FindResult::Started);
-        ASSERT_TRUE(ui.waitForCall());
-    }  // the destructor runs on the "UI thread" with the call still queued
-    ui.pump();
-    EXPECT_TRUE(ui.idle());
-    EXPECT_EQ(ui.m_dropped, 1);
-    EXPECT_TRUE(ui.m_rows.empty());
+TEST_F(Coordinator, RunOverItsMemoryLimitFailsAlone) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer build runs engines without the address-space limit";
+#endif
+    folder.add("fake_alloc_huge", "Huge").add("fake_alloc_small", "Small");
+    const auto coordinator = make(folder.load());
+    ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
+    ASSERT_TRUE(finishAll(*coordinator));
+    ASSERT_EQ(observer.reports().size(), 1u);
+    EXPECT_EQ(observer.reports()[0].engineName, "Huge");
+    EXPECT_NE(observer.reports()[0].reason.find("memory limit"), std::string::npos)
+        << observer.reports()[0].reason;
+    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"alloc kw 2", "alloc kw 1", "alloc kw 0"}));
 }
 
 }  // namespace

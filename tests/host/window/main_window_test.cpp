@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +14,9 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -21,15 +25,40 @@
 #include "host/window/result_header.h"
 #include "host/window/result_table_model.h"
 #include "host/window/result_view.h"
+#include "host/window/stop_signals.h"
 #include "host/window/window_search_observer.h"
 #include "host/window/window_texts.h"
 #include "tests/host/window/window_test_support.h"
+#include "tests/support/search_fixture.h"
 
 namespace varnook {
 namespace {
 
 using test::WindowFixture;
 using Strings = std::vector<std::string>;
+
+struct ProcessFigures {
+    long threads = 0;
+    long descriptors = 0;
+    long vmSizeKib = 0;
+};
+
+ProcessFigures processFigures() {
+    ProcessFigures figures;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Threads:", 0) == 0) {
+            figures.threads = std::atol(line.c_str() + 8);
+        } else if (line.rfind("VmSize:", 0) == 0) {
+            figures.vmSizeKib = std::atol(line.c_str() + 7);
+        }
+    }
+    for ([[maybe_unused]] const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++figures.descriptors;
+    }
+    return figures;
+}
 
 TEST(MainWindow, InitialisationEffects) {
     WindowFixture fixture({"fake_gamma", "fake_alpha", "fake_basic"});
@@ -158,8 +187,8 @@ TEST(MainWindow, FindTwiceKeepsOnlyTheSecondSearchsRows) {
     MainWindow& window = fixture.window();
     window.keywordEdit()->setText(QStringLiteral("one"));
     window.find();
-    // Without events, the first search's workers end up waiting with their blocks for the UI
-    // thread; the second Find ends them before their insertions run, so those must be dropped.
+    // Without events, the first search's runs end but nothing reads them; the second Find
+    // ends them before the loop does, so none of their rows may arrive.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     window.keywordEdit()->setText(QStringLiteral("two"));
     window.find();
@@ -182,7 +211,7 @@ TEST(MainWindow, FindEndsAHangingEngine) {
     const std::vector<int> first = window.coordinator().runnerPids();
     window.keywordEdit()->setText(QStringLiteral("second"));
     window.find();  // returns at once, though the first run never would
-    EXPECT_EQ(window.coordinator().listedCount(), 2);
+    EXPECT_EQ(window.coordinator().listedCount(), 1);
     window.progressTick();
     EXPECT_EQ(window.statusLabel()->text(), QStringLiteral("还剩1个引擎没有完成"));
     // The first runner is killed and reaped; only the second search's runner is left.
@@ -223,28 +252,62 @@ TEST(MainWindow, ProgressTickShowsCompletionAndWritesTheKeywordBack) {
 }
 
 TEST(MainWindow, ProgressTickCountsUnfinishedEngines) {
+    WindowFixture fixture({"fake_hang", "fake_basic"});
+    MainWindow& window = fixture.window();
+    window.keywordEdit()->setText(QStringLiteral("kw"));
+    window.find();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.titles().size() == 3; }, 10000));
+    EXPECT_EQ(window.coordinator().unfinishedCount(), 1);
+    window.progressTick();
+    EXPECT_EQ(window.statusLabel()->text(), QStringLiteral("还剩1个引擎没有完成"));
+    EXPECT_TRUE(window.progressTimer().isActive());
+}
+
+// The failure box is shown, and nothing waits for the user to close it: the search completes
+// with the box still open.
+TEST(MainWindow, FailureBoxBlocksNothing) {
     WindowFixture fixture({"fake_crash_search", "fake_basic"});
     MainWindow& window = fixture.window();
     window.keywordEdit()->setText(QStringLiteral("kw"));
     window.find();
-    // The crashing engine's report stays open, so its worker has not finished.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.messages.reports.size() == 1; }, 10000));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return window.coordinator().unfinishedCount() == 1; }, 10000));
-    window.progressTick();
-    EXPECT_EQ(window.statusLabel()->text(), QStringLiteral("还剩1个引擎没有完成"));
-    EXPECT_TRUE(window.progressTimer().isActive());
-
+    ASSERT_TRUE(fixture.waitForSearch());
+    ASSERT_EQ(fixture.messages.reports.size(), 1u);
     EXPECT_EQ(fixture.messages.reports[0].caption, QStringLiteral("提示"));
     EXPECT_EQ(fixture.messages.reports[0].text,
               QString::fromStdString(engineFailureMessage("fake_crash_search")));
     EXPECT_EQ(fixture.titles(), (Strings{"basic kw 2", "basic kw 1", "basic kw 0"}));
-
-    fixture.messages.closeReports();  // the user closes the box: the worker finishes
-    ASSERT_TRUE(fixture.waitForSearch());
     window.progressTick();
     EXPECT_EQ(window.statusLabel()->text().toStdString(), completionMessage());
     EXPECT_FALSE(window.progressTimer().isActive());
+    fixture.messages.closeReports();
+}
+
+// Every Find ends the runs of the search before it and keeps nothing of them: no thread, no
+// descriptor, no memory that grows with the number of Finds.
+TEST(MainWindow, ManyFindsWithAHangingEngineLeaveTheWindowFlat) {
+    WindowFixture fixture({"fake_hang"});
+    MainWindow& window = fixture.window();
+    window.keywordEdit()->setText(QStringLiteral("kw"));
+    const auto findAndWait = [&] {
+        window.find();
+        return QTest::qWaitFor([&] { return window.coordinator().runnerPids().size() == 1; },
+                               10000);
+    };
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(findAndWait());
+    }
+    const ProcessFigures before = processFigures();
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(findAndWait());
+    }
+    QTest::qWait(50);  // notifiers of ended runs are deleted once control is back in the loop
+    const ProcessFigures after = processFigures();
+    std::printf("200 Finds: threads %ld -> %ld, descriptors %ld -> %ld, VmSize %ld -> %ld KiB\n",
+                before.threads, after.threads, before.descriptors, after.descriptors,
+                before.vmSizeKib, after.vmSizeKib);
+    EXPECT_EQ(after.threads, before.threads);
+    EXPECT_EQ(after.descriptors, before.descriptors);
+    EXPECT_LT(after.vmSizeKib - before.vmSizeKib, 16 * 1024);
 }
 
 TEST(MainWindow, TypedChooserText) {
@@ -393,7 +456,7 @@ TEST(MainWindow, AboutThroughF1AndTheContextMenu) {
 }
 
 TEST(MainWindow, EscapeClosesAndEndsEveryRun) {
-    // One engine hangs, one waits for its failure report to be closed.
+    // One engine hangs; the other failed, and its report is still open.
     WindowFixture fixture({"fake_crash_search", "fake_hang"});
     MainWindow& window = fixture.window();
     window.show();
@@ -401,15 +464,50 @@ TEST(MainWindow, EscapeClosesAndEndsEveryRun) {
     window.keywordEdit()->setText(QStringLiteral("kw"));
     window.find();
     ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.messages.reports.size() == 1; }, 10000));
-    ASSERT_EQ(window.coordinator().unfinishedCount(), 2);
+    ASSERT_EQ(window.coordinator().unfinishedCount(), 1);
     QSignalSpy finished(&window, &QDialog::finished);
     QTest::keyClick(window.keywordEdit(), Qt::Key_Escape);
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.result(), QDialog::Rejected);
-    EXPECT_TRUE(window.coordinator().allFinished());  // ended workers count as finished
-    // Killed at once, reaped by their workers soon after.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.coordinator().runnerPids().empty(); }, 10000));
+    EXPECT_TRUE(window.coordinator().allFinished());         // ended runs count as finished
+    EXPECT_TRUE(window.coordinator().runnerPids().empty());  // killed and reaped at once
+}
+
+// A stop signal closes the window as Escape does, and with it every process of the search,
+// also one that a plug-in made with CLONE_PARENT in a session of its own.
+TEST(MainWindow, StopSignalDuringASearchClosesAsEscapeDoes) {
+    // Set before the window starts its fork server: runs inherit the server's environment.
+    test::TempDir gateDir;
+    const std::filesystem::path gates = gateDir.path();
+    setenv("VARNOOK_FAKE_GATE_DIR", gates.c_str(), 1);
+    WindowFixture fixture({"fake_hang", "fake_clone_parent_hang"});
+    MainWindow& window = fixture.window();
+    StopSignals stopSignals;
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &window, &QDialog::reject);
+    stopSignals.listen();
+    QSignalSpy finished(&window, &QDialog::finished);
+
+    window.keywordEdit()->setText(QStringLiteral("kw"));
+    window.find();
+    const std::filesystem::path childFile = gates / "fake_clone_parent_hang.child";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window.coordinator().runnerPids().size() == 2 &&
+                   std::filesystem::exists(childFile);
+        },
+        10000));
+    std::ifstream in(childFile);
+    int sibling = 0;
+    in >> sibling;
+    ASSERT_GT(sibling, 0);
+
+    raise(SIGTERM);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 5000));
+    EXPECT_EQ(window.result(), QDialog::Rejected);
+    EXPECT_TRUE(window.coordinator().runnerPids().empty());
+    EXPECT_TRUE(test::processGone(sibling));
+    unsetenv("VARNOOK_FAKE_GATE_DIR");
 }
 
 }  // namespace

@@ -4,12 +4,9 @@
 #include <QPersistentModelIndex>
 #include <QTest>
 
-#include <atomic>
 #include <memory>
-#include <thread>
 
 #include "host/results/column_spec.h"
-#include "host/search/insertion_ticket.h"
 #include "host/window/collator_text_collation.h"
 #include "host/window/result_table_model.h"
 #include "host/window/window_row_sink.h"
@@ -98,40 +95,15 @@ TEST(CollatorTextCollation, CaseInsensitiveAndConsistentRanks) {
     }
 }
 
-TEST(WindowRowSink, InsertsOnTheUiThreadWhileTheWorkerWaits) {
+TEST(WindowRowSink, EachBlockGoesOnTopAndClearEmptiesTheList) {
     ResultTableModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.addColumns(hostColumnTable());
     WindowRowSink sink(model);
-
-    std::atomic<bool> returned{false};
-    std::thread worker([&] {
-        sink.insertEngineRows(0, rows({"w0", "w1"}), InsertionTicket());
-        returned = true;
-    });
-    // Nothing can be inserted until the UI thread runs its events.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 5000));
-    worker.join();
-    EXPECT_EQ(titles(model), (QStringList{"w1", "w0"}));
-}
-
-TEST(WindowRowSink, DropsTheBlockOfAnEndedSearch) {
-    ResultTableModel model;
-    model.addColumns(hostColumnTable());
-    WindowRowSink sink(model);
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    const InsertionTicket ticket(ended);
-
-    std::atomic<bool> returned{false};
-    std::thread worker([&] {
-        sink.insertEngineRows(0, rows({"stale"}), ticket);
-        returned = true;
-    });
-    // Find runs on the UI thread: it ends the worker before the queued insertion runs.
-    *ended = true;
+    sink.insertEngineRows(0, rows({"a0", "a1"}));
+    sink.insertEngineRows(1, rows({"b0"}));
+    EXPECT_EQ(titles(model), (QStringList{"b0", "a1", "a0"}));
     sink.clearRows();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 5000));
-    worker.join();
     EXPECT_EQ(model.rowCount(), 0);
 }
 

@@ -3,10 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTest>
-
-#include <atomic>
-#include <thread>
 
 #include "host/search/search_observer.h"
 #include "host/window/openable_address.h"
@@ -94,40 +92,21 @@ TEST(QtUserMessages, OpenReportsCloseWithIt) {
     EXPECT_TRUE(closed);
 }
 
-TEST(WindowSearchObserver, WorkerWaitsUntilTheReportIsClosed) {
+TEST(WindowSearchObserver, ShowsTheReportAndReturnsAtOnce) {
     test::FakeMessages messages;
     WindowSearchObserver observer(messages);
+    QSignalSpy shown(&observer, &WindowSearchObserver::failureShown);
     EngineFailureReport report;
     report.engineIndex = 2;
     report.caption = "提示";
     report.text = "e 引擎出错";
-    std::atomic<bool> returned{false};
-    std::thread worker([&] {
-        observer.reportEngineFailure(report);
-        returned = true;
-    });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.reports.size() == 1; }, 5000));
+    observer.reportEngineFailure(report);  // the box is still open when this returns
+    ASSERT_EQ(messages.reports.size(), 1u);
     EXPECT_EQ(messages.reports[0].caption, QStringLiteral("提示"));
     EXPECT_EQ(messages.reports[0].text, QStringLiteral("e 引擎出错"));
-    QTest::qWait(20);
-    EXPECT_FALSE(returned);
+    ASSERT_EQ(shown.count(), 1);
+    EXPECT_EQ(shown[0][0].toInt(), 2);
     messages.closeReports();
-    worker.join();
-    EXPECT_TRUE(returned);
-}
-
-TEST(WindowSearchObserver, LetsWaitingWorkersGoWhenItGoes) {
-    test::FakeMessages messages;
-    auto observer = std::make_unique<WindowSearchObserver>(messages);
-    std::atomic<bool> returned{false};
-    std::thread worker([&] {
-        observer->reportEngineFailure({});
-        returned = true;
-    });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.reports.size() == 1; }, 5000));
-    observer.reset();
-    worker.join();
-    EXPECT_TRUE(returned);
 }
 
 }  // namespace

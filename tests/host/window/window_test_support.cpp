@@ -47,8 +47,6 @@ WindowFixture::WindowFixture(const std::vector<std::string>& fakes) {
 }
 
 WindowFixture::~WindowFixture() {
-    // Reports still open would keep their workers waiting until the window goes; close them
-    // first so that teardown is quick.
     messages.closeReports();
     m_window.reset();
 }

@@ -49,7 +49,7 @@ public:
     ~WindowFixture();
 
     MainWindow& window() { return *m_window; }
-    // Runs the event loop until every worker of the search has finished (or the time-out).
+    // Runs the event loop until every run of the search has finished (or the time-out).
     bool waitForSearch(int timeoutMs = 10000);
     // Rows' titles top first, as the window shows them.
     std::vector<std::string> titles() const;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varnook {
+
+// What the host asks of the fork server (varnook-runner --serve): one engine run, or one probe
+// of whether a library loads and has the four entry points. One request is one message on a
+// SOCK_SEQPACKET socket, with two descriptors beside it (SCM_RIGHTS): the keyword (read from
+// its start) and the write end of the run's result stream. The server answers each request
+// with one message: the run's keeper's process id, or minus an errno value.
+//
+// Message: "VFR1", kind (1 byte), address-space limit (u64), process limit (u32), then the
+// library's path to the end of the message. Integers little-endian.
+struct RunRequest {
+    enum class Kind : char { Search = 'S', Probe = 'P' };
+
+    Kind kind = Kind::Search;
+    // Bytes of address space the run may map; 0: no limit.
+    std::uint64_t addressSpaceLimit = 0;
+    // Processes that may live below the run's keeper at once (the runner counts); 0: no limit.
+    std::uint32_t processLimit = 0;
+    std::string library;
+};
+
+std::string encodeRunRequest(const RunRequest& request);
+// Nothing for a message that is not a request.
+std::optional<RunRequest> decodeRunRequest(std::string_view message);
+
+// Exit statuses of a run (its keeper mirrors the runner's status, or dies of its signal).
+namespace run_status {
+inline constexpr int kDone = 0;
+inline constexpr int kBadArguments = 2;
+inline constexpr int kHostGone = 3;
+inline constexpr int kLoadFailed = 4;
+inline constexpr int kStreamBroken = 5;
+inline constexpr int kMemoryLimit = 6;
+inline constexpr int kProcessLimit = 7;
+}  // namespace run_status
+
+// A probe's answer on its result stream: "ok", or the reason the library cannot be bound.
+inline constexpr std::string_view kProbeBound = "ok";
+
+}  // namespace varnook

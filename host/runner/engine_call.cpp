@@ -1,0 +1,241 @@
+#include "host/runner/engine_call.h"
+
+#include <dlfcn.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "host/protocol/run_request.h"
+#include "host/protocol/runner_stream_encoder.h"
+#include "host/runner/descendants.h"
+
+namespace varnook::runner {
+namespace {
+
+constexpr int kStreamFd = 3;
+
+using SearchFn = std::int32_t (*)(const char*);
+using GetSizeFn = std::int32_t (*)();
+using GetDataFn = const char* (*)(std::int32_t, std::int32_t);
+using IsWebFn = std::int32_t (*)();
+
+bool writeAll(int fd, const char* bytes, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t put = write(fd, bytes + done, size - done);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// Whole records wait here until the buffer is full or the run ends, so that a large result
+// set goes out in few writes. The buffer is fixed and global so that the crash handler can
+// still send the rows read before a fault inside the plug-in: faults happen only inside
+// plug-in calls, when the buffer holds whole records only.
+constexpr std::size_t kBufferBytes = 256 * 1024;
+char g_buffer[kBufferBytes];
+std::atomic<std::size_t> g_used{0};
+static_assert(std::atomic<std::size_t>::is_always_lock_free);
+
+void flushBuffer() {
+    if (!writeAll(kStreamFd, g_buffer, g_used.load())) {
+        std::_Exit(run_status::kStreamBroken);  // the host stopped listening
+    }
+    g_used.store(0);
+}
+
+// Queues the encoder's records and empties the encoder.
+void queue(RunnerStreamEncoder& encoder) {
+    std::string& records = encoder.buffer();
+    if (g_used.load() + records.size() > kBufferBytes) {
+        flushBuffer();
+    }
+    if (records.size() > kBufferBytes) {
+        if (!writeAll(kStreamFd, records.data(), records.size())) {
+            std::_Exit(run_status::kStreamBroken);
+        }
+    } else {
+        std::memcpy(g_buffer + g_used.load(), records.data(), records.size());
+        g_used.store(g_used.load() + records.size());
+    }
+    records.clear();
+}
+
+// Sends what is queued, then dies of the same signal, so the host sees both the rows read so
+// far and the failure. Only async-signal-safe calls.
+void onFault(int sig) {
+    writeAll(kStreamFd, g_buffer, g_used.load());
+    killDescendants();
+    raise(sig);  // SA_RESETHAND restored the default action
+}
+
+// A plug-in that calls exit(): as for a fault, the rows read so far still reach the host.
+void onExit() {
+    writeAll(kStreamFd, g_buffer, g_used.load());
+    g_used.store(0);
+    killDescendants();
+}
+
+// operator new found no memory (the address-space limit, or none left at all). The rows read
+// so far still go out; the run ends as over its memory limit rather than in a crash later.
+void onOutOfMemory() {
+    writeAll(kStreamFd, g_buffer, g_used.load());
+    killDescendants();
+    std::_Exit(run_status::kMemoryLimit);
+}
+
+void catchFaults() {
+    static char alternateStack[64 * 1024];
+    stack_t stack{};
+    stack.ss_sp = alternateStack;
+    stack.ss_size = sizeof alternateStack;
+    sigaltstack(&stack, nullptr);
+    struct sigaction action {};
+    action.sa_handler = onFault;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
+        sigaction(sig, &action, nullptr);
+    }
+}
+
+std::string readKeyword() {
+    std::string keyword;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = read(0, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return keyword;
+        }
+        keyword.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+std::string copyText(const char* text) {
+    return text ? std::string(text) : std::string();
+}
+
+struct Exports {
+    SearchFn search = nullptr;
+    GetSizeFn getSize = nullptr;
+    GetDataFn getData = nullptr;
+    IsWebFn isWeb = nullptr;
+};
+
+// Loads the library and its four entry points; on failure `error` says why.
+bool loadExports(const char* library, Exports& exports, std::string& error) {
+    void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* text = dlerror();
+        error = text ? text : "cannot be loaded";
+        return false;
+    }
+    struct Slot {
+        const char* name;
+        void** target;
+    };
+    const Slot slots[] = {{"Search", reinterpret_cast<void**>(&exports.search)},
+                          {"GetSize", reinterpret_cast<void**>(&exports.getSize)},
+                          {"GetData", reinterpret_cast<void**>(&exports.getData)},
+                          {"IsWeb", reinterpret_cast<void**>(&exports.isWeb)}};
+    for (const Slot& slot : slots) {
+        *slot.target = dlsym(handle, slot.name);
+        if (!*slot.target) {
+            error = std::string("no entry point ") + slot.name;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void limitMemory(std::uint64_t addressSpaceBytes) {
+    std::set_new_handler(onOutOfMemory);
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer maps terabytes of shadow memory; under it the limit would stop every
+    // run, so a sanitizer build goes without.
+    if (addressSpaceBytes > 0) {
+        const rlimit limit{addressSpaceBytes, addressSpaceBytes};
+        setrlimit(RLIMIT_AS, &limit);
+    }
+#else
+    (void)addressSpaceBytes;
+#endif
+}
+
+void callEngine(const char* library) {
+    const std::string keyword = readKeyword();
+
+    // From here on plug-in code may run (its constructors run inside dlopen).
+    adoptDescendants();
+    std::atexit(onExit);
+    Exports exports;
+    std::string error;
+    if (!loadExports(library, exports, error)) {
+        std::fprintf(stderr, "varnook-runner: %s: %s\n", library, error.c_str());
+        std::_Exit(run_status::kLoadFailed);
+    }
+
+    catchFaults();
+    RunnerStreamEncoder encoder;
+    encoder.appendMagic();
+    encoder.appendKind(exports.isWeb());
+    queue(encoder);
+
+    const std::int32_t result = exports.search(keyword.c_str());
+    encoder.appendSearchResult(result);
+    std::uint32_t sent = 0;
+    if (result != 0) {
+        const std::int32_t count = exports.getSize();
+        encoder.appendCount(count);
+        for (std::int32_t i = 0; i < count; ++i) {
+            // The title must be copied before the next GetData call invalidates it.
+            const std::string title = copyText(exports.getData(i, 0));
+            const char* address = exports.getData(i, 1);
+            encoder.appendRow(title, address ? address : "");
+            ++sent;
+            queue(encoder);
+        }
+    }
+    encoder.appendEnd(sent);
+    queue(encoder);
+    flushBuffer();
+    killDescendants();
+    // Plug-ins own process-wide state whose teardown the host does not need; leave at once.
+    std::fflush(stdout);
+    std::_Exit(run_status::kDone);
+}
+
+void probeEngine(const char* library) {
+    adoptDescendants();
+    Exports exports;
+    std::string answer;
+    const bool bound = loadExports(library, exports, answer);
+    if (bound) {
+        answer = std::string(kProbeBound);
+    }
+    // A constructor may have forked; nothing of a probe outlives it.
+    killDescendants();
+    writeAll(kStreamFd, answer.data(), answer.size());
+    std::_Exit(bound ? run_status::kDone : run_status::kLoadFailed);
+}
+
+}  // namespace varnook::runner

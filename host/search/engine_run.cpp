@@ -1,0 +1,167 @@
+#include "host/search/engine_run.h"
+
+#include <sys/eventfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/protocol/run_request.h"
+
+namespace varnook {
+namespace {
+
+// Bytes taken from the stream in one turn of the loop, so that one engine that floods its
+// stream cannot hold the window for long.
+constexpr std::size_t kReadPerTurn = 1 << 20;
+constexpr std::size_t kChunk = 256 * 1024;
+
+}  // namespace
+
+std::string describeRunnerStatus(int status) {
+    if (WIFSIGNALED(status)) {
+        const int sig = WTERMSIG(status);
+        const char* name = sigabbrev_np(sig);
+        return "runner killed by signal " + std::to_string(sig) +
+               (name ? std::string(" (SIG") + name + ")" : "");
+    }
+    if (WIFEXITED(status)) {
+        switch (WEXITSTATUS(status)) {
+            case run_status::kMemoryLimit:
+                return "runner over its memory limit";
+            case run_status::kProcessLimit:
+                return "runner over its process limit";
+            case run_status::kLoadFailed:
+                return "runner could not load the plug-in";
+            default:
+                return "runner exited with status " + std::to_string(WEXITSTATUS(status));
+        }
+    }
+    return "runner ended abnormally";
+}
+
+EngineRun::EngineRun(EngineJob job, std::string_view keyword, RunnerService& service,
+                     FdWatcher& watcher, RowBudget* budget, Completed completed)
+    : m_job(std::move(job)),
+      m_watcher(watcher),
+      m_completed(std::move(completed)),
+      m_decoder(budget) {
+    std::string error;
+    if (std::optional<RunnerProcess> started =
+            service.start(RunRequest::Kind::Search, m_job.libraryPath, keyword, error)) {
+        m_runner.emplace(std::move(*started));
+    }
+    if (!m_runner) {
+        m_outcome.failed = true;
+        m_outcome.reason = error;
+        m_startFailed.reset(eventfd(1, EFD_CLOEXEC | EFD_NONBLOCK));
+        if (m_startFailed.isValid()) {
+            m_watcher.watch(m_startFailed.get(), [this] { complete(); });
+        } else {
+            m_finished = true;  // cannot even tell: the engine contributes nothing
+        }
+        return;
+    }
+    m_streamOpen = true;
+    m_watcher.watch(m_runner->streamFd(), [this] { readStream(); });
+    m_watcher.watch(m_runner->exitFd(), [this] { onExit(); });
+}
+
+EngineRun::~EngineRun() {
+    end();
+}
+
+pid_t EngineRun::runnerPid() const {
+    return m_runner && !m_runner->isReaped() ? m_runner->pid() : 0;
+}
+
+void EngineRun::end() {
+    if (m_finished) {
+        return;
+    }
+    m_ended = true;
+    m_finished = true;
+    if (m_startFailed.isValid()) {
+        m_watcher.unwatch(m_startFailed.get());
+        m_startFailed.reset();
+    }
+    if (m_runner) {
+        closeStream();
+        m_watcher.unwatch(m_runner->exitFd());
+        m_runner->killGroup();
+        m_runner->reap();
+    }
+}
+
+void EngineRun::closeStream() {
+    if (m_streamOpen) {
+        m_watcher.unwatch(m_runner->streamFd());
+        m_runner->closeStream();
+        m_streamOpen = false;
+    }
+}
+
+bool EngineRun::readStream() {
+    char buffer[kChunk];
+    std::size_t taken = 0;
+    while (taken < kReadPerTurn) {
+        const ssize_t got = read(m_runner->streamFd(), buffer, sizeof buffer);
+        if (got > 0) {
+            taken += static_cast<std::size_t>(got);
+            if (m_decoder.feed(std::string_view(buffer, static_cast<std::size_t>(got))) ==
+                RunnerStreamDecoder::State::Malformed) {
+                // A broken stream is the engine failing; nothing it sends later counts.
+                closeStream();
+                m_runner->killGroup();
+                return false;
+            }
+            continue;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            closeStream();  // end of file: the exit decides the rest
+        }
+        return false;
+    }
+    return true;
+}
+
+void EngineRun::onExit() {
+    // The keeper has exited and killed everything below it, so all that was written is in the
+    // pipe now: take it, without waiting for an end of file that a process which escaped
+    // could hold off.
+    while (m_streamOpen && readStream()) {
+    }
+    closeStream();
+    m_watcher.unwatch(m_runner->exitFd());
+    const int status = m_runner->reap();
+    m_decoder.finish();
+
+    m_outcome.rows = m_decoder.takeRows();
+    const bool cleanExit = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (m_decoder.state() != RunnerStreamDecoder::State::Complete) {
+        m_outcome.failed = true;
+        m_outcome.reason = "stream: " + m_decoder.error();
+        if (!cleanExit) {
+            m_outcome.reason = describeRunnerStatus(status) + "; " + m_outcome.reason;
+        }
+    } else if (!cleanExit) {
+        m_outcome.failed = true;
+        m_outcome.reason = describeRunnerStatus(status);
+    }
+    complete();
+}
+
+void EngineRun::complete() {
+    if (m_startFailed.isValid()) {
+        m_watcher.unwatch(m_startFailed.get());
+        m_startFailed.reset();
+    }
+    m_finished = true;
+    m_completed(*this);
+}
+
+}  // namespace varnook

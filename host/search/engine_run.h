@@ -1,0 +1,86 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/process/fd_watcher.h"
+#include "host/process/runner_process.h"
+#include "host/process/runner_service.h"
+#include "host/process/unique_fd.h"
+#include "host/protocol/runner_stream_decoder.h"
+#include "host/results/result_row.h"
+
+namespace varnook {
+
+// One engine's part in one search.
+struct EngineJob {
+    int engineIndex = -1;
+    std::string engineName;
+    std::filesystem::path libraryPath;
+};
+
+// How a run ended.
+struct RunOutcome {
+    std::vector<ResultRow> rows;  // in the engine's result order; kept when the run failed
+    bool failed = false;
+    std::string reason;  // why it failed, for diagnostics
+};
+
+// One engine run, driven by the event loop: its keeper's result stream and its exit (a pidfd)
+// are watched through the FdWatcher. The stream is decoded as it comes; when the keeper has
+// exited, it is reaped and `completed` is called once, on the loop, with the outcome ready.
+// A run that cannot even start completes on the next turn of the loop, never inside the
+// constructor.
+//
+// end() kills the run and everything below it and reaps it at once, without calling
+// `completed`; so does the destructor. Nothing here waits for a plug-in.
+class EngineRun {
+public:
+    using Completed = std::function<void(EngineRun&)>;
+
+    // `budget` (may be null; must outlive the run) bounds the rows of all runs of one search.
+    EngineRun(EngineJob job, std::string_view keyword, RunnerService& service, FdWatcher& watcher,
+              RowBudget* budget, Completed completed);
+    ~EngineRun();
+    EngineRun(const EngineRun&) = delete;
+    EngineRun& operator=(const EngineRun&) = delete;
+
+    void end();
+
+    // Completed or ended.
+    bool isFinished() const { return m_finished; }
+    bool isEnded() const { return m_ended; }
+    // The keeper's process id while it is alive, else 0.
+    pid_t runnerPid() const;
+    const EngineJob& job() const { return m_job; }
+    RunOutcome& outcome() { return m_outcome; }
+
+private:
+    // Reads what the stream holds, up to a turn's share; true when more may be waiting.
+    bool readStream();
+    void closeStream();
+    void onExit();
+    void complete();
+
+    EngineJob m_job;
+    FdWatcher& m_watcher;
+    Completed m_completed;
+    std::optional<RunnerProcess> m_runner;
+    RunnerStreamDecoder m_decoder;
+    UniqueFd m_startFailed;  // an eventfd that completes a run that could not start
+    bool m_streamOpen = false;
+    bool m_finished = false;
+    bool m_ended = false;
+    RunOutcome m_outcome;
+};
+
+// A runner's wait status in words: "killed by signal 11 (SIGSEGV)", "over its memory limit".
+std::string describeRunnerStatus(int status);
+
+}  // namespace varnook

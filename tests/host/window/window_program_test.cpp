@@ -1,0 +1,58 @@
+// The window as a program: Varnook without arguments, under the offscreen platform.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/support/leftover_processes.h"
+#include "tests/support/search_fixture.h"
+
+namespace varnook {
+namespace {
+namespace fs = std::filesystem;
+
+// A stop signal to the program closes the window as Escape does: its fork server and every
+// probe end with it, and it exits with the status of a normal close. (The same during a search
+// is main_window_test's StopSignalDuringASearchClosesAsEscapeDoes.)
+TEST(WindowProgram, StopSignalClosesTheWindowAndEndsTheSearch) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        test::LeftoverProcesses leftovers;
+        test::EngineFolder folder;
+        folder.add("fake_hang", "Hang").add("fake_clone_parent_hang", "Sibling");
+        const pid_t varnook = fork();
+        if (varnook == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            if (chdir(folder.root().c_str()) != 0) {
+                _exit(126);
+            }
+            execl(test::kVarnook.c_str(), "Varnook", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Time to start, bind its engines and show the window.
+        usleep(500 * 1000);
+        kill(varnook, sig);
+        int status = 0;
+        const bool ended =
+            test::waitUntil([&] { return waitpid(varnook, &status, WNOHANG) == varnook; },
+                            std::chrono::seconds(10));
+        if (!ended) {
+            kill(varnook, SIGKILL);
+            waitpid(varnook, &status, 0);
+        }
+        ASSERT_TRUE(ended);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
+    }
+}
+
+}  // namespace
+}  // namespace varnook
