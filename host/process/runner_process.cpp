@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/process/descendant_killer.h"
+#include "host/process/runner_spawn.h"
 
 extern char** environ;
 
@@ -36,21 +37,6 @@ UniqueFd highFd(int fd) {
 std::string errnoText(const char* what, int error) {
     return std::string(what) + ": " + std::strerror(error);
 }
-
-struct SpawnAttributes {
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_t actions;
-    SpawnAttributes() {
-        posix_spawnattr_init(&attr);
-        posix_spawn_file_actions_init(&actions);
-    }
-    ~SpawnAttributes() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attr);
-    }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-};
 
 }  // namespace
 
@@ -135,30 +121,10 @@ std::optional<RunnerProcess> RunnerProcess::start(const std::filesystem::path& r
         return std::nullopt;
     }
 
-    SpawnAttributes spawn;
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) {
-        sigaddset(&defaults, sig);
-    }
-    posix_spawnattr_setflags(
-        &spawn.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&spawn.attr, 0);
-    posix_spawnattr_setsigmask(&spawn.attr, &none);
-    posix_spawnattr_setsigdefault(&spawn.attr, &defaults);
-    posix_spawn_file_actions_adddup2(&spawn.actions, keywordFd.get(), 0);
-    // What a plug-in prints goes where the host's own diagnostics go, or nowhere when the
-    // host has no standard error.
-    if (fcntl(2, F_GETFD) >= 0) {
-        posix_spawn_file_actions_adddup2(&spawn.actions, 2, 1);
-    } else {
-        posix_spawn_file_actions_addopen(&spawn.actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&spawn.actions, 2, "/dev/null", O_WRONLY, 0);
-    }
-    posix_spawn_file_actions_adddup2(&spawn.actions, stream->write.get(), 3);
-    posix_spawn_file_actions_addclosefrom_np(&spawn.actions, 4);
+    RunnerSpawn spawn;
+    posix_spawn_file_actions_adddup2(spawn.actions(), keywordFd.get(), 0);
+    posix_spawn_file_actions_adddup2(spawn.actions(), stream->write.get(), 3);
+    posix_spawn_file_actions_addclosefrom_np(spawn.actions(), 4);
 
     std::vector<std::string> args{runner.string()};
     if (request.kind == RunRequest::Kind::Probe) {
@@ -174,8 +140,8 @@ std::optional<RunnerProcess> RunnerProcess::start(const std::filesystem::path& r
     argv.push_back(nullptr);
 
     pid_t pid = -1;
-    const int rc =
-        posix_spawn(&pid, runner.c_str(), &spawn.actions, &spawn.attr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, runner.c_str(), spawn.actions(), spawn.attributes(),
+                               argv.data(), environ);
     if (rc != 0) {
         error = errnoText("starting the engine runner", rc);
         return std::nullopt;

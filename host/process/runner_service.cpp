@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -12,7 +11,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
+
+#include "host/process/runner_spawn.h"
 
 extern char** environ;
 

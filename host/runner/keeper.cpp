@@ -19,7 +19,7 @@ namespace varnook::runner {
 namespace {
 
 // How often the keeper counts the processes below it while the run goes on.
-constexpr int kProcessCheckMs = 50;
+constexpr int kProcessCheckMs = 100;
 
 // Moves `fd` to `target` in the child that loads the plug-in; a descriptor already there is
 // replaced.

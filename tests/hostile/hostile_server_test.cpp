@@ -23,6 +23,7 @@
 #include "tests/support/leftover_processes.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/plugin_library.h"
+#include "tests/support/process_runner.h"
 #include "tests/support/search_fixture.h"
 
 extern char** environ;
@@ -455,16 +456,10 @@ TEST(HostileServer, SigtermEndsACommandLineSearchThatNeverEndsAndItsMemoryStaysF
         }
 
         kill(varnook, SIGTERM);
-        int status = 0;
-        const bool ended = waitUntil([&] { return waitpid(varnook, &status, WNOHANG) == varnook; },
-                                     std::chrono::seconds(10));
-        if (!ended) {
-            kill(varnook, SIGKILL);
-            waitpid(varnook, &status, 0);
-        }
-        ASSERT_TRUE(ended);
-        ASSERT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(WEXITSTATUS(status), 143);
+        const test::ChildEnd end = test::waitOrKill(varnook, std::chrono::seconds(10));
+        ASSERT_TRUE(end.ended);
+        ASSERT_TRUE(WIFEXITED(end.status)) << end.status;
+        EXPECT_EQ(WEXITSTATUS(end.status), 143);
         EXPECT_EQ(readText(folder.root() / "err.txt").find("引擎出错"), std::string::npos);
         EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
     }

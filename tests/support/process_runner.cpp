@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -160,6 +161,21 @@ ProcessResult runProcess(const std::filesystem::path& program, const std::vector
         result.signal = WTERMSIG(status);
     }
     return result;
+}
+
+ChildEnd waitOrKill(int pid, std::chrono::milliseconds limit) {
+    ChildEnd end;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(pid, &end.status, WNOHANG) == pid) {
+            end.ended = true;
+            return end;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &end.status, 0);
+    return end;
 }
 
 }  // namespace varnook::test

@@ -32,4 +32,14 @@ struct ProcessOptions {
 ProcessResult runProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
                          const ProcessOptions& options = {});
 
+// How a child that the test started itself ended.
+struct ChildEnd {
+    bool ended = false;  // on its own, within the limit; otherwise it was killed
+    int status = 0;      // the wait status
+};
+
+// Waits up to `limit` for the child `pid`; kills it (SIGKILL) if it has not ended by then, so
+// that a test never leaves it behind.
+ChildEnd waitOrKill(int pid, std::chrono::milliseconds limit);
+
 }  // namespace varnook::test

@@ -214,10 +214,10 @@ TEST(CommandLineSearch, StopSignalsEndEveryProcessOfTheSearchFirst) {
         const int runner = test::readPidFile(folder.pidFile("Hang"));
         const int sibling = test::readPidFile(folder.childFile("Sibling"));
         kill(varnook, c.sig);
-        int status = 0;
-        waitpid(varnook, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+        const test::ChildEnd end = test::waitOrKill(varnook, std::chrono::seconds(10));
+        ASSERT_TRUE(end.ended);
+        ASSERT_TRUE(WIFEXITED(end.status)) << end.status;
+        EXPECT_EQ(WEXITSTATUS(end.status), c.exitCode);
         // Gone before Varnook exited: nothing was left to be re-parented here.
         EXPECT_TRUE(test::processGone(runner));
         EXPECT_TRUE(test::processGone(sibling));
@@ -238,15 +238,11 @@ TEST(CommandLineSearch, OutputThatCannotBeWrittenIsAFailure) {
     const bool started = test::waitUntil([&] { return fs::exists(folder.childFile("Sibling")); });
     const int sibling = started ? test::readPidFile(folder.childFile("Sibling")) : 0;
     close(ends[0]);  // the reader leaves, as `head` does
-    int status = 0;
-    if (!test::waitUntil([&] { return waitpid(varnook, &status, WNOHANG) == varnook; },
-                         std::chrono::seconds(10))) {
-        kill(varnook, SIGKILL);
-        waitpid(varnook, &status, 0);
-    }
+    const test::ChildEnd end = test::waitOrKill(varnook, std::chrono::seconds(10));
     ASSERT_TRUE(started);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    ASSERT_TRUE(end.ended);
+    ASSERT_TRUE(WIFEXITED(end.status)) << end.status;
+    EXPECT_EQ(WEXITSTATUS(end.status), 1);
     EXPECT_TRUE(test::processGone(sibling));
     EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
 

@@ -151,6 +151,24 @@ TEST(RunnerStreamDecoder, RowsBeyondTheRunsBudgetAreRefusedAndTheEarlierOnesKept
     EXPECT_EQ(decoder.rows().size(), fitting);
 }
 
+// The runs of one search share a budget: whichever row would pass it fails its own stream,
+// whatever each run's own share, and the rows before it stay.
+TEST(RunnerStreamDecoder, RunsOfOneSearchShareOneBudget) {
+    constexpr std::uint64_t kCost = 2 + 2 + RunnerStreamDecoder::kRowOverheadBytes;
+    RowBudget budget(3 * kCost);
+    RunnerStreamDecoder first(&budget);
+    RunnerStreamDecoder second(&budget);
+    first.feed(head(2));
+    second.feed(head(2));
+    ASSERT_EQ(first.feed(row("t0", "a0")), State::Reading);
+    ASSERT_EQ(second.feed(row("u0", "b0")), State::Reading);
+    ASSERT_EQ(first.feed(row("t1", "a1") + end(2)), State::Complete);
+    EXPECT_EQ(second.feed(row("u1", "b1")), State::Malformed);
+    EXPECT_NE(second.error().find("the search's rows"), std::string::npos) << second.error();
+    EXPECT_EQ(first.rows().size(), 2u);
+    EXPECT_EQ(second.rows().size(), 1u);
+}
+
 TEST(RunnerStreamDecoder, FeedingAfterAFaultChangesNothing) {
     RunnerStreamDecoder decoder;
     decoder.feed(head(2) + row("t0", "a0") + "Z");

@@ -312,6 +312,22 @@ TEST_F(Coordinator, RunsAreForksOfTheForkServerAndASearchSurvivesItsDeath) {
     EXPECT_NE(folder.service().forkServerPid(), server);
 }
 
+// A server that stops answering (here: stopped by a signal) is replaced, and the run that
+// found it so starts on its own: the search does not fail because of the server.
+TEST_F(Coordinator, StuckForkServerIsReplacedAndTheRunStartsDirectly) {
+    folder.add("fake_alpha", "A");
+    const auto coordinator = make(folder.load());
+    const pid_t server = folder.service().forkServerPid();
+    ::kill(server, SIGSTOP);
+    ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
+    ASSERT_TRUE(finishAll(*coordinator));
+    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"alpha kw 1", "alpha kw 0"}));
+    EXPECT_TRUE(observer.reports().empty());
+    EXPECT_EQ(folder.service().directStarts(), 1);
+    EXPECT_TRUE(test::processGone(server));
+    EXPECT_NE(folder.service().forkServerPid(), server);
+}
+
 // A process created with CLONE_PARENT (and setsid) is the keeper's child, not the host's, and
 // ends with its run, whether the run completes or is ended.
 TEST_F(Coordinator, ProcessesMadeWithCloneParentEndWithTheirRun) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "tests/support/leftover_processes.h"
+#include "tests/support/process_runner.h"
 #include "tests/support/search_fixture.h"
 
 namespace varnook {
@@ -39,17 +40,10 @@ TEST(WindowProgram, StopSignalClosesTheWindowAndEndsTheSearch) {
         // Time to start, bind its engines and show the window.
         usleep(500 * 1000);
         kill(varnook, sig);
-        int status = 0;
-        const bool ended =
-            test::waitUntil([&] { return waitpid(varnook, &status, WNOHANG) == varnook; },
-                            std::chrono::seconds(10));
-        if (!ended) {
-            kill(varnook, SIGKILL);
-            waitpid(varnook, &status, 0);
-        }
-        ASSERT_TRUE(ended);
-        ASSERT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        const test::ChildEnd end = test::waitOrKill(varnook, std::chrono::seconds(10));
+        ASSERT_TRUE(end.ended);
+        ASSERT_TRUE(WIFEXITED(end.status)) << end.status;
+        EXPECT_EQ(WEXITSTATUS(end.status), 0);
         EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
     }
 }
