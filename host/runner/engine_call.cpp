@@ -187,6 +187,7 @@ void callEngine(const char* library) {
     // From here on plug-in code may run (its constructors run inside dlopen).
     adoptDescendants();
     std::atexit(onExit);
+    catchFaults();
     Exports exports;
     std::string error;
     if (!loadExports(library, exports, error)) {
@@ -194,7 +195,6 @@ void callEngine(const char* library) {
         std::_Exit(run_status::kLoadFailed);
     }
 
-    catchFaults();
     RunnerStreamEncoder encoder;
     encoder.appendMagic();
     encoder.appendKind(exports.isWeb());
@@ -226,6 +226,8 @@ void callEngine(const char* library) {
 
 void probeEngine(const char* library) {
     adoptDescendants();
+    // A fault in load-time code then ends the probe by its signal, in every build.
+    catchFaults();
     Exports exports;
     std::string answer;
     const bool bound = loadExports(library, exports, answer);

@@ -178,9 +178,9 @@ std::string libraryName() {
 // even looked up an export.
 __attribute__((constructor)) void misbehaveAtLoad() {
 #if FAKE_LOAD_HOW == 1
-    // A real fault rather than raise(): ignoring or blocking SIGSEGV cannot save the loader.
-    volatile int* volatile nowhere = nullptr;
-    *nowhere = 1;
+    // raise(), as the other crashing fakes do: a null store would be stopped first by the
+    // sanitizer build's check for undefined behaviour.
+    std::raise(SIGSEGV);
 #elif FAKE_LOAD_HOW == 2
     std::exit(3);
 #elif FAKE_LOAD_HOW == 3
