@@ -38,6 +38,9 @@ public:
         m_err << (engineFailureLine(report.engineName) + '\n') << std::flush;
         m_failed = true;
     }
+    void reportEngineLeftOut(const BindFailure& failure) override {
+        m_err << ("Varnook: " + describeBindFailure(failure) + '\n') << std::flush;
+    }
     bool anyFailed() const { return m_failed; }
 
 private:
@@ -98,8 +101,14 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
     std::signal(SIGPIPE, SIG_IGN);
 
     RunnerService service(defaultRunnerPath());
+    // No probes: each run loads its plug-in anyway and leaves out what does not load, so the
+    // search starts at once and no library is loaded twice.
     EngineRegistry registry;
-    loadEngines(registry, service, err);
+    registry.scan(engineFolder());
+    registry.accept(engineFolder());
+    for (const BindFailure& failure : registry.failures()) {
+        err << ("Varnook: " + describeBindFailure(failure) + '\n') << std::flush;
+    }
 
     int engineIndex = SearchCoordinator::kAllEngines;
     if (commandLine.engine) {

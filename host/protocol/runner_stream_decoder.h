@@ -15,7 +15,7 @@ namespace varnook {
 //
 // Wire format. Integers are 32 bits, little-endian; i32 signed, u32 unsigned.
 //
-//   magic    "VNR1"                      4 bytes, first
+//   magic    "VNR1"                      4 bytes, first, as soon as the plug-in has loaded
 //   'K' i32  IsWeb's result              once, right after the magic
 //   'S' i32  Search's result             once, after K
 //   'N' i32  GetSize's result            once, after S, only when Search's result is not 0
@@ -81,6 +81,8 @@ public:
     State finish();
 
     State state() const { return m_state; }
+    // The magic has arrived: the runner loaded its plug-in (it sends the magic right after).
+    bool sawMagic() const { return m_expect != Expect::Magic; }
     // Why the stream is malformed; empty otherwise.
     const std::string& error() const { return m_error; }
 

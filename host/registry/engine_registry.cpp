@@ -63,26 +63,29 @@ struct Probe {
     }
 };
 
-BindFailure judge(const std::string& name, const Probe& probe) {
-    BindFailure failure{name, probe.path, BindFailure::Reason::CannotLoad, {}};
-    if (!probe.exited) {
+}  // namespace
+
+BindFailure loadFailure(const std::string& name, const fs::path& path, std::optional<int> status,
+                        const std::string& answer, std::chrono::milliseconds timeLimit) {
+    BindFailure failure{name, path, BindFailure::Reason::CannotLoad, {}};
+    if (!status) {
         failure.reason = BindFailure::Reason::TimedOut;
-    } else if (WIFSIGNALED(probe.status)) {
+        failure.detail = timeLimit.count() % 1000 == 0
+                             ? std::to_string(timeLimit.count() / 1000) + " s"
+                             : std::to_string(timeLimit.count()) + " ms";
+    } else if (WIFSIGNALED(*status)) {
         failure.reason = BindFailure::Reason::Crashed;
-        const char* abbrev = sigabbrev_np(WTERMSIG(probe.status));
-        failure.detail =
-            abbrev ? std::string("SIG") + abbrev : std::to_string(WTERMSIG(probe.status));
-    } else if (WIFEXITED(probe.status) && WEXITSTATUS(probe.status) == run_status::kLoadFailed) {
-        failure.detail = probe.answer.empty() ? "cannot be loaded" : probe.answer;
+        const char* abbrev = sigabbrev_np(WTERMSIG(*status));
+        failure.detail = abbrev ? std::string("SIG") + abbrev : std::to_string(WTERMSIG(*status));
+    } else if (WIFEXITED(*status) && WEXITSTATUS(*status) == run_status::kLoadFailed) {
+        failure.detail = answer.empty() ? "cannot be loaded" : answer;
     } else {
         // A clean exit without "ok", or any other status: load-time code ended the process.
         failure.reason = BindFailure::Reason::Exited;
-        failure.detail = "exit status " + std::to_string(WEXITSTATUS(probe.status));
+        failure.detail = "exit status " + std::to_string(WEXITSTATUS(*status));
     }
     return failure;
 }
-
-}  // namespace
 
 std::string describeBindFailure(const BindFailure& failure) {
     std::string why;
@@ -100,8 +103,7 @@ std::string describeBindFailure(const BindFailure& failure) {
             why = "ended the process while loading (" + failure.detail + ")";
             break;
         case BindFailure::Reason::TimedOut:
-            why = "did not load within " +
-                  std::to_string(EngineRegistry::kBindTimeLimit.count() / 1000) + " s";
+            why = "did not load within " + failure.detail;
             break;
         case BindFailure::Reason::NoRunner:
             why = "no runner could load it: " + failure.detail;
@@ -213,7 +215,21 @@ void EngineRegistry::bind(const fs::path& folder, RunnerService& service,
             WEXITSTATUS(probe->status) == run_status::kDone && probe->answer == kProbeBound) {
             m_engines.push_back({name, probe->path});
         } else {
-            m_failures.push_back(judge(name, *probe));
+            m_failures.push_back(loadFailure(
+                name, probe->path, probe->exited ? std::optional<int>(probe->status) : std::nullopt,
+                probe->answer, timeLimit));
+        }
+    }
+}
+
+void EngineRegistry::accept(const fs::path& folder) {
+    m_probed = false;
+    for (const std::string& name : m_scanned) {
+        const fs::path path = folder / (name + std::string(kExtension));
+        if (isRegularFile(path)) {
+            m_engines.push_back({name, path});
+        } else {
+            m_failures.push_back({name, path, BindFailure::Reason::NotAFile, {}});
         }
     }
 }

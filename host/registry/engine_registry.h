@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,17 @@ struct BindFailure {
     std::string name;
     std::filesystem::path libraryPath;
     Reason reason;
-    std::string detail;  // dlerror()'s text, the missing entry point, the signal, ...
+    std::string detail;  // dlerror()'s text, the missing entry point, the signal, the limit
 };
 
 // "left out engine <name> (<path>): <why>", one line for stderr.
 std::string describeBindFailure(const BindFailure& failure);
+
+// Why a runner that was to load `path` did not: `status` is its wait status (nothing when it
+// was stopped at `timeLimit`), `answer` what it wrote instead of loading.
+BindFailure loadFailure(const std::string& name, const std::filesystem::path& path,
+                        std::optional<int> status, const std::string& answer,
+                        std::chrono::milliseconds timeLimit);
 
 // The engine folder: the full current working directory, of any length, followed by "Engine".
 // Empty when the current directory cannot be read.
@@ -64,6 +71,12 @@ public:
     // scan and bind of one folder.
     void load(const std::filesystem::path& folder, RunnerService& service);
 
+    // Takes every scanned name whose `folder`/<name>.so is a regular file as an engine without
+    // probing it: for a search that starts at once, whose runs load the libraries anyway and
+    // leave out what does not load (probed() is then false).
+    void accept(const std::filesystem::path& folder);
+    bool probed() const { return m_probed; }
+
     int count() const { return static_cast<int>(m_engines.size()); }
     // Empty for an index outside 0 .. count - 1.
     std::string name(int index) const;
@@ -79,6 +92,7 @@ private:
     std::vector<std::string> m_scanned;
     std::vector<EngineEntry> m_engines;
     std::vector<BindFailure> m_failures;
+    bool m_probed = true;
 };
 
 }  // namespace varnook

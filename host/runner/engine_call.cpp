@@ -191,12 +191,16 @@ void callEngine(const char* library) {
     Exports exports;
     std::string error;
     if (!loadExports(library, exports, error)) {
-        std::fprintf(stderr, "varnook-runner: %s: %s\n", library, error.c_str());
+        // As a probe answers: the host leaves the engine out and says why.
+        writeAll(kStreamFd, error.data(), error.size());
         std::_Exit(run_status::kLoadFailed);
     }
 
+    // The magic goes out at once: it tells the host that the library loaded.
     RunnerStreamEncoder encoder;
     encoder.appendMagic();
+    queue(encoder);
+    flushBuffer();
     encoder.appendKind(exports.isWeb());
     queue(encoder);
 

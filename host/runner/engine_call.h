@@ -10,7 +10,8 @@ namespace varnook::runner {
 // Search: loads `library`, calls IsWeb, then Search, and when Search returned non-zero GetSize
 // and GetData (i, 0), (i, 1) for every result; everything goes to the host in the format that
 // host/protocol/runner_stream_decoder.h describes. Exit status: run_status::kDone after the end
-// record was written, kLoadFailed when the library or an export could not be loaded,
+// record was written, kLoadFailed when the library or an export could not be loaded (the
+// reason, instead of the stream, on descriptor 3),
 // kStreamBroken when the stream could not be written, kMemoryLimit when an allocation failed.
 // A fault inside the plug-in kills the process with its signal after the rows read so far were
 // sent; a plug-in that calls exit() sends them too, but no end record.

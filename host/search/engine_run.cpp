@@ -1,6 +1,7 @@
 #include "host/search/engine_run.h"
 
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@ namespace {
 // stream cannot hold the window for long.
 constexpr std::size_t kReadPerTurn = 1 << 20;
 constexpr std::size_t kChunk = 256 * 1024;
+// A load failure's reason is one line of dlerror(); anything longer is cut.
+constexpr std::size_t kMaxReasonBytes = 4096;
 
 }  // namespace
 
@@ -42,7 +45,8 @@ std::string describeRunnerStatus(int status) {
 }
 
 EngineRun::EngineRun(EngineJob job, std::string_view keyword, RunnerService& service,
-                     FdWatcher& watcher, RowBudget* budget, Completed completed)
+                     FdWatcher& watcher, RowBudget* budget, std::chrono::milliseconds loadLimit,
+                     Completed completed)
     : m_job(std::move(job)),
       m_watcher(watcher),
       m_completed(std::move(completed)),
@@ -66,6 +70,30 @@ EngineRun::EngineRun(EngineJob job, std::string_view keyword, RunnerService& ser
     m_streamOpen = true;
     m_watcher.watch(m_runner->streamFd(), [this] { readStream(); });
     m_watcher.watch(m_runner->exitFd(), [this] { onExit(); });
+    m_loadTimer.reset(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK));
+    if (m_loadTimer.isValid()) {
+        itimerspec limit{};
+        limit.it_value.tv_sec = loadLimit.count() / 1000;
+        limit.it_value.tv_nsec = (loadLimit.count() % 1000) * 1000000;
+        timerfd_settime(m_loadTimer.get(), 0, &limit, nullptr);
+        m_loadLimit = loadLimit;
+        m_watcher.watch(m_loadTimer.get(), [this] { onLoadLimit(); });
+    }
+}
+
+void EngineRun::stopLoadTimer() {
+    if (m_loadTimer.isValid()) {
+        m_watcher.unwatch(m_loadTimer.get());
+        m_loadTimer.reset();
+    }
+}
+
+void EngineRun::onLoadLimit() {
+    stopLoadTimer();
+    if (!m_decoder.sawMagic() && m_runner && !m_runner->isReaped()) {
+        m_loadTimedOut = true;
+        m_runner->killGroup();  // the exit completes the run
+    }
 }
 
 EngineRun::~EngineRun() {
@@ -86,6 +114,7 @@ void EngineRun::end() {
         m_watcher.unwatch(m_startFailed.get());
         m_startFailed.reset();
     }
+    stopLoadTimer();
     if (m_runner) {
         closeStream();
         m_watcher.unwatch(m_runner->exitFd());
@@ -109,8 +138,17 @@ bool EngineRun::readStream() {
         const ssize_t got = read(m_runner->streamFd(), buffer, sizeof buffer);
         if (got > 0) {
             taken += static_cast<std::size_t>(got);
-            if (m_decoder.feed(std::string_view(buffer, static_cast<std::size_t>(got))) ==
-                RunnerStreamDecoder::State::Malformed) {
+            const std::string_view bytes(buffer, static_cast<std::size_t>(got));
+            if (!m_decoder.sawMagic() && m_firstBytes.size() < kMaxReasonBytes) {
+                m_firstBytes.append(bytes.substr(0, kMaxReasonBytes - m_firstBytes.size()));
+            }
+            const RunnerStreamDecoder::State state = m_decoder.feed(bytes);
+            if (m_decoder.sawMagic()) {
+                stopLoadTimer();
+            }
+            // Bytes before the magic are a load failure's reason: the exit (or the load limit)
+            // tells the rest.
+            if (state == RunnerStreamDecoder::State::Malformed && m_decoder.sawMagic()) {
                 // A broken stream is the engine failing; nothing it sends later counts.
                 closeStream();
                 m_runner->killGroup();
@@ -140,9 +178,17 @@ void EngineRun::onExit() {
     const int status = m_runner->reap();
     m_decoder.finish();
 
+    stopLoadTimer();
+
     m_outcome.rows = m_decoder.takeRows();
     const bool cleanExit = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (m_decoder.state() != RunnerStreamDecoder::State::Complete) {
+    if (!m_decoder.sawMagic()) {
+        m_outcome.failed = true;
+        m_outcome.notLoaded = loadFailure(
+            m_job.engineName, m_job.libraryPath,
+            m_loadTimedOut ? std::nullopt : std::optional<int>(status), m_firstBytes, m_loadLimit);
+        m_outcome.reason = describeBindFailure(*m_outcome.notLoaded);
+    } else if (m_decoder.state() != RunnerStreamDecoder::State::Complete) {
         m_outcome.failed = true;
         m_outcome.reason = "stream: " + m_decoder.error();
         if (!cleanExit) {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "host/process/runner_service.h"
 #include "host/process/unique_fd.h"
 #include "host/protocol/runner_stream_decoder.h"
+#include "host/registry/engine_registry.h"
 #include "host/results/result_row.h"
 
 namespace varnook {
@@ -30,6 +32,9 @@ struct RunOutcome {
     std::vector<ResultRow> rows;  // in the engine's result order; kept when the run failed
     bool failed = false;
     std::string reason;  // why it failed, for diagnostics
+    // Set when the plug-in never loaded (it crashed, ended or hung while loading, or lacks an
+    // entry point): the run failed before any plug-in call.
+    std::optional<BindFailure> notLoaded;
 };
 
 // One engine run, driven by the event loop: its keeper's result stream and its exit (a pidfd)
@@ -37,6 +42,8 @@ struct RunOutcome {
 // exited, it is reaped and `completed` is called once, on the loop, with the outcome ready.
 // A run that cannot even start completes on the next turn of the loop, never inside the
 // constructor.
+//
+// The plug-in must have loaded within `loadLimit`, or the run is ended as not loaded.
 //
 // end() kills the run and everything below it and reaps it at once, without calling
 // `completed`; so does the destructor. Nothing here waits for a plug-in.
@@ -46,7 +53,7 @@ public:
 
     // `budget` (may be null; must outlive the run) bounds the rows of all runs of one search.
     EngineRun(EngineJob job, std::string_view keyword, RunnerService& service, FdWatcher& watcher,
-              RowBudget* budget, Completed completed);
+              RowBudget* budget, std::chrono::milliseconds loadLimit, Completed completed);
     ~EngineRun();
     EngineRun(const EngineRun&) = delete;
     EngineRun& operator=(const EngineRun&) = delete;
@@ -66,6 +73,8 @@ private:
     bool readStream();
     void closeStream();
     void onExit();
+    void onLoadLimit();
+    void stopLoadTimer();
     void complete();
 
     EngineJob m_job;
@@ -74,6 +83,10 @@ private:
     std::optional<RunnerProcess> m_runner;
     RunnerStreamDecoder m_decoder;
     UniqueFd m_startFailed;  // an eventfd that completes a run that could not start
+    UniqueFd m_loadTimer;    // a timerfd until the plug-in has loaded
+    std::chrono::milliseconds m_loadLimit{0};
+    bool m_loadTimedOut = false;
+    std::string m_firstBytes;  // what came before the magic: a load failure's reason
     bool m_streamOpen = false;
     bool m_finished = false;
     bool m_ended = false;

@@ -42,7 +42,7 @@ FindResult SearchCoordinator::find(const std::string& keyword, int engineIndex) 
         const EngineEntry& entry = m_registry.entry(index);
         m_runs.push_back(std::make_unique<EngineRun>(
             EngineJob{index, entry.name, entry.libraryPath}, keyword, m_service, m_watcher, budget,
-            [this](EngineRun& run) { completed(run); }));
+            m_loadLimit, [this](EngineRun& run) { completed(run); }));
     }
     return FindResult::Started;
 }
@@ -54,7 +54,10 @@ void SearchCoordinator::completed(EngineRun& run) {
         m_sink.insertEngineRows(index, std::move(outcome.rows));
         outcome.rows.clear();
     }
-    if (outcome.failed) {
+    if (outcome.notLoaded && !m_registry.probed()) {
+        // Nothing proved beforehand that it loads: not loading leaves it out, as a probe would.
+        m_observer.reportEngineLeftOut(*outcome.notLoaded);
+    } else if (outcome.failed) {
         EngineFailureReport report;
         report.engineIndex = index;
         report.engineName = run.job().engineName;

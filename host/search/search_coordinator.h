@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +81,10 @@ public:
     // Process ids of the runners alive at this moment (for tests that check nothing is left).
     std::vector<int> runnerPids() const;
 
+    // How long a run's plug-in may take to load (EngineRegistry::kBindTimeLimit unless a test
+    // shortens it).
+    void setLoadTimeLimit(std::chrono::milliseconds limit) { m_loadLimit = limit; }
+
 private:
     void completed(EngineRun& run);
 
@@ -88,6 +93,7 @@ private:
     RowSink& m_sink;
     RunnerService& m_service;
     FdWatcher& m_watcher;
+    std::chrono::milliseconds m_loadLimit = EngineRegistry::kBindTimeLimit;
     // The runs of the search shown, and the rows they may cost together.
     std::vector<std::unique_ptr<EngineRun>> m_runs;
     std::unique_ptr<RowBudget> m_budget;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "host/registry/engine_registry.h"
+
 namespace varnook {
 
 // A failed engine run, as the user is told about it. Texts are UTF-8.
@@ -27,6 +29,10 @@ public:
 
     // The run of `engineIndex` has just finished (it already counts as finished).
     virtual void engineFinished(int engineIndex) {}
+
+    // The registry was not probed (a command-line search) and this engine's plug-in did not
+    // load in its run: it is left out, not failed, as a probe would have left it out.
+    virtual void reportEngineLeftOut(const BindFailure& failure) {}
 };
 
 }  // namespace varnook

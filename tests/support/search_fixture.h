@@ -94,6 +94,12 @@ public:
         m_registry.load(engines(), m_service);
         return m_registry;
     }
+    // The registry as the command-line search makes it: scanned, not probed.
+    EngineRegistry& accept() {
+        m_registry.scan(engines());
+        m_registry.accept(engines());
+        return m_registry;
+    }
 
     RunnerService& service() { return m_service; }
     PollLoop& loop() { return m_loop; }
@@ -164,12 +170,15 @@ public:
     void reportEngineFailure(const EngineFailureReport& report) override {
         m_reports.push_back(report);
     }
+    void reportEngineLeftOut(const BindFailure& failure) override { m_leftOut.push_back(failure); }
+    const std::vector<BindFailure>& leftOut() const { return m_leftOut; }
     void engineFinished(int engineIndex) override { m_finished.push_back(engineIndex); }
     const std::vector<EngineFailureReport>& reports() const { return m_reports; }
     const std::vector<int>& finished() const { return m_finished; }
 
 private:
     std::vector<EngineFailureReport> m_reports;
+    std::vector<BindFailure> m_leftOut;
     std::vector<int> m_finished;
 };
 

@@ -70,7 +70,7 @@ TEST_F(Registry, PluginsWhoseLoadTimeCodeMisbehavesAreLeftOutWithTheReason) {
         {"fake_load_abort", "C", BindFailure::Reason::Crashed, "SIGABRT"},
         {"fake_load_exit", "D", BindFailure::Reason::Exited, "exit status 3"},
         {"fake_load_underscore_exit", "E", BindFailure::Reason::Exited, "exit status 0"},
-        {"fake_load_hang", "F", BindFailure::Reason::TimedOut, ""},
+        {"fake_load_hang", "F", BindFailure::Reason::TimedOut, "1500 ms"},
     };
     putEngine(engines, "fake_basic", "A.so");
     for (const auto& c : cases) {

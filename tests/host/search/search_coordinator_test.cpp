@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <memory>
 
 #include "host/search/search_messages.h"
@@ -310,6 +311,31 @@ TEST_F(Coordinator, RunsAreForksOfTheForkServerAndASearchSurvivesItsDeath) {
     EXPECT_EQ(folder.service().directStarts(), 0);
     EXPECT_GT(folder.service().forkServerPid(), 0);
     EXPECT_NE(folder.service().forkServerPid(), server);
+}
+
+// Without probes (the command-line search), a run whose plug-in does not load leaves that
+// engine out, as a probe would have; a plug-in that loads and then fails is still a failure.
+TEST_F(Coordinator, UnprobedEnginesThatDoNotLoadAreLeftOutNotFailed) {
+    folder.add("fake_load_crash", "Crash")
+        .add("fake_load_hang", "Hang")
+        .add("fake_no_isweb", "NoIsWeb")
+        .add("fake_crash_search", "Late")
+        .add("fake_basic", "Basic");
+    const auto coordinator = make(folder.accept());
+    coordinator->setLoadTimeLimit(std::chrono::milliseconds(1000));
+    ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
+    ASSERT_TRUE(finishAll(*coordinator));
+    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"basic kw 2", "basic kw 1", "basic kw 0"}));
+    ASSERT_EQ(observer.reports().size(), 1u);
+    EXPECT_EQ(observer.reports()[0].engineName, "Late");
+    std::map<std::string, std::string> leftOut;
+    for (const BindFailure& failure : observer.leftOut()) {
+        leftOut[failure.name] = describeBindFailure(failure);
+    }
+    ASSERT_EQ(leftOut.size(), 3u);
+    EXPECT_NE(leftOut["Crash"].find("crashed while loading (SIGSEGV)"), std::string::npos);
+    EXPECT_NE(leftOut["Hang"].find("did not load within 1 s"), std::string::npos);
+    EXPECT_NE(leftOut["NoIsWeb"].find("no entry point IsWeb"), std::string::npos);
 }
 
 // A server that stops answering (here: stopped by a signal) is replaced, and the run that

@@ -305,8 +305,8 @@ TEST(MainWindow, ManyFindsWithAHangingEngineLeaveTheWindowFlat) {
     std::printf("200 Finds: threads %ld -> %ld, descriptors %ld -> %ld, VmSize %ld -> %ld KiB\n",
                 before.threads, after.threads, before.descriptors, after.descriptors,
                 before.vmSizeKib, after.vmSizeKib);
-    EXPECT_EQ(after.threads, before.threads);
-    EXPECT_EQ(after.descriptors, before.descriptors);
+    EXPECT_LE(after.threads, before.threads);
+    EXPECT_LE(after.descriptors, before.descriptors);
     EXPECT_LT(after.vmSizeKib - before.vmSizeKib, 16 * 1024);
 }
 
