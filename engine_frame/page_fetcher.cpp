@@ -54,6 +54,21 @@ bool restrictToWeb(CURL* handle) {
 #endif
 }
 
+// One handle for every fetch of a thread: between the pages of one search it keeps the
+// connection open and the resolved name, instead of a new connection and a new resolver
+// thread for each page. A handle is never shared between threads.
+CURL* threadHandle() {
+    thread_local EasyHandle handle(curl_easy_init());
+    return handle.get();
+}
+
+// Clears every option of a fetch when it ends, so that the handle keeps no pointer into the
+// fetch's own buffers (error text, body) and the next fetch starts from the defaults.
+struct ResetAfterFetch {
+    CURL* handle;
+    ~ResetAfterFetch() { curl_easy_reset(handle); }
+};
+
 }  // namespace
 
 std::string PageFetcher::fetchBody(std::string_view url) {
@@ -61,11 +76,11 @@ std::string PageFetcher::fetchBody(std::string_view url) {
         if (!curlReady()) {
             return {};
         }
-        EasyHandle handle(curl_easy_init());
-        if (!handle) {
+        CURL* const h = threadHandle();
+        if (!h) {
             return {};
         }
-        CURL* const h = handle.get();
+        const ResetAfterFetch reset{h};
         const std::string wireUrl = toWireUrl(url);
         std::string body;
         char errorText[CURL_ERROR_SIZE] = {};
