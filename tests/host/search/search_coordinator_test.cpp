@@ -304,8 +304,10 @@ TEST_F(Coordinator, RunsAreForksOfTheForkServerAndASearchSurvivesItsDeath) {
     ASSERT_TRUE(runUntil([&] { return test::processGone(server); }));
     ASSERT_EQ(coordinator->find("again"), FindResult::Started);
     ASSERT_TRUE(finishAll(*coordinator));
-    EXPECT_EQ(sink.titles(),
-              (std::vector<std::string>{"gamma again 0", "alpha again 1", "alpha again 0"}));
+    std::vector<std::string> titles = sink.titles();
+    std::sort(titles.begin(), titles.end());  // blocks arrive in the order the runs end
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"alpha again 0", "alpha again 1", "gamma again 0"}));
     EXPECT_TRUE(observer.reports().empty());
     // The first run after the death found a new server; none had to start on its own.
     EXPECT_EQ(folder.service().directStarts(), 0);
