@@ -5,11 +5,14 @@
 #include "host/process/runner_process.h"
 #include "host/process/runner_service.h"
 #include "host/registry/engine_registry.h"
+#include "host/registry/probe_cache.h"
 
 namespace varnook {
 
 void loadEngines(EngineRegistry& registry, RunnerService& service, std::ostream& err) {
-    registry.load(engineFolder(), service);
+    ProbeCache cache(ProbeCache::defaultFile());
+    registry.load(engineFolder(), service, &cache);
+    cache.save();
     for (const BindFailure& failure : registry.failures()) {
         err << ("Varnook: " + describeBindFailure(failure) + '\n') << std::flush;
     }

@@ -19,8 +19,9 @@ int runCommandLine(const CommandLine& commandLine, std::ostream& out, std::ostre
 int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std::ostream& err,
                          int outputFd);
 
-// The engines of the engine folder, bound through `service`; each plug-in left out is named on
-// `err`, once, with the reason.
+// The engines of the engine folder, bound through `service` (what the user's probe cache knows
+// as bound is not loaded again); each plug-in left out is named on `err`, once, with the
+// reason.
 void loadEngines(EngineRegistry& registry, RunnerService& service, std::ostream& err);
 
 }  // namespace varnook

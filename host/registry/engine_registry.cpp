@@ -14,6 +14,7 @@
 #include "host/process/poll_loop.h"
 #include "host/process/runner_service.h"
 #include "host/protocol/run_request.h"
+#include "host/registry/probe_cache.h"
 
 namespace varnook {
 namespace fs = std::filesystem;
@@ -162,13 +163,18 @@ void EngineRegistry::scanFolder(const fs::path& folder, std::vector<fs::path>& s
 }
 
 void EngineRegistry::bind(const fs::path& folder, RunnerService& service,
-                          std::chrono::milliseconds timeLimit) {
+                          std::chrono::milliseconds timeLimit, ProbeCache* cache) {
+    // What became of each scanned name, kept in scan order: the engines keep that order.
+    std::vector<std::optional<BindFailure>> outcomes(m_scanned.size());
     PollLoop loop;
     std::vector<std::unique_ptr<Probe>> probes;
     for (std::size_t i = 0; i < m_scanned.size(); ++i) {
         const fs::path path = folder / (m_scanned[i] + std::string(kExtension));
         if (!isRegularFile(path)) {
-            m_failures.push_back({m_scanned[i], path, BindFailure::Reason::NotAFile, {}});
+            outcomes[i] = BindFailure{m_scanned[i], path, BindFailure::Reason::NotAFile, {}};
+            continue;
+        }
+        if (cache && cache->knownBound(path)) {
             continue;
         }
         auto probe = std::make_unique<Probe>();
@@ -179,7 +185,7 @@ void EngineRegistry::bind(const fs::path& folder, RunnerService& service,
                 service.start(RunRequest::Kind::Probe, path, {}, error)) {
             probe->runner.emplace(std::move(*runner));
         } else {
-            m_failures.push_back({m_scanned[i], path, BindFailure::Reason::NoRunner, error});
+            outcomes[i] = BindFailure{m_scanned[i], path, BindFailure::Reason::NoRunner, error};
             continue;
         }
         Probe* p = probe.get();
@@ -210,14 +216,23 @@ void EngineRegistry::bind(const fs::path& folder, RunnerService& service,
             probe->runner->killGroup();
             probe->runner->reap();
         }
-        const std::string& name = m_scanned[probe->scanIndex];
         if (probe->exited && WIFEXITED(probe->status) &&
             WEXITSTATUS(probe->status) == run_status::kDone && probe->answer == kProbeBound) {
-            m_engines.push_back({name, probe->path});
+            if (cache) {
+                cache->rememberBound(probe->path);
+            }
         } else {
-            m_failures.push_back(loadFailure(
-                name, probe->path, probe->exited ? std::optional<int>(probe->status) : std::nullopt,
-                probe->answer, timeLimit));
+            outcomes[probe->scanIndex] = loadFailure(
+                m_scanned[probe->scanIndex], probe->path,
+                probe->exited ? std::optional<int>(probe->status) : std::nullopt, probe->answer,
+                timeLimit);
+        }
+    }
+    for (std::size_t i = 0; i < m_scanned.size(); ++i) {
+        if (outcomes[i]) {
+            m_failures.push_back(std::move(*outcomes[i]));
+        } else {
+            m_engines.push_back({m_scanned[i], folder / (m_scanned[i] + std::string(kExtension))});
         }
     }
 }
@@ -234,9 +249,9 @@ void EngineRegistry::accept(const fs::path& folder) {
     }
 }
 
-void EngineRegistry::load(const fs::path& folder, RunnerService& service) {
+void EngineRegistry::load(const fs::path& folder, RunnerService& service, ProbeCache* cache) {
     scan(folder);
-    bind(folder, service);
+    bind(folder, service, kBindTimeLimit, cache);
 }
 
 std::string EngineRegistry::name(int index) const {

@@ -8,6 +8,7 @@
 
 namespace varnook {
 
+class ProbeCache;
 class RunnerService;
 
 struct EngineEntry {
@@ -64,12 +65,14 @@ public:
 
     // Probes `folder`/<name>.so for every scanned name through `service`, all within
     // `timeLimit`; the names whose library loads with the four entry points become the
-    // engines, in scan order.
+    // engines, in scan order. With a `cache`, a library it knows as bound is taken without a
+    // probe, and one that a probe binds is remembered there (the caller saves the cache).
     void bind(const std::filesystem::path& folder, RunnerService& service,
-              std::chrono::milliseconds timeLimit = kBindTimeLimit);
+              std::chrono::milliseconds timeLimit = kBindTimeLimit, ProbeCache* cache = nullptr);
 
     // scan and bind of one folder.
-    void load(const std::filesystem::path& folder, RunnerService& service);
+    void load(const std::filesystem::path& folder, RunnerService& service,
+              ProbeCache* cache = nullptr);
 
     // Takes every scanned name whose `folder`/<name>.so is a regular file as an engine without
     // probing it: for a search that starts at once, whose runs load the libraries anyway and

@@ -15,6 +15,7 @@
 
 #include <iostream>
 
+#include "host/registry/probe_cache.h"
 #include "host/results/column_spec.h"
 #include "host/search/search_coordinator.h"
 #include "host/search/search_messages.h"
@@ -79,7 +80,13 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     // Scanned and bound once: the chooser's entries keep their registry index for the window's
     // whole life.
     m_engineFolder = options.engineFolder.empty() ? engineFolder() : options.engineFolder;
-    m_registry.load(m_engineFolder, *m_service);
+    if (options.probeCache.empty()) {
+        m_registry.load(m_engineFolder, *m_service);
+    } else {
+        ProbeCache cache(options.probeCache);
+        m_registry.load(m_engineFolder, *m_service, &cache);
+        cache.save();
+    }
     for (const BindFailure& failure : m_registry.failures()) {
         std::cerr << ("Varnook: " + describeBindFailure(failure) + '\n') << std::flush;
     }

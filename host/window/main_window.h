@@ -37,6 +37,7 @@ struct MainWindowOptions {
     std::filesystem::path engineFolder;  // empty: engineFolder() (<current directory>/Engine)
     std::filesystem::path runnerPath;    // the engine runner, normally beside the program
     RunnerLimits limits;                 // what each engine run may use
+    std::filesystem::path probeCache;    // ProbeCache's file; empty: probe every plug-in
     UserMessages* messages = nullptr;    // not owned; null: QMessageBox boxes
     UrlOpener* opener = nullptr;         // not owned; null: the desktop's default handler
 };

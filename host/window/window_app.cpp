@@ -8,6 +8,7 @@
 
 #include "host/process/adopted_children.h"
 #include "host/process/runner_process.h"
+#include "host/registry/probe_cache.h"
 #include "host/search/search_coordinator.h"
 #include "host/window/main_window.h"
 #include "host/window/stop_signals.h"
@@ -30,6 +31,7 @@ int runWindowApp(int argc, char** argv) {
 
     MainWindowOptions options;
     options.runnerPath = defaultRunnerPath();
+    options.probeCache = ProbeCache::defaultFile();
     MainWindow window(options);
     QObject::connect(&window, &QDialog::finished, &app, &QCoreApplication::quit);
 

@@ -7,6 +7,7 @@
 
 #include "host/process/runner_service.h"
 #include "host/registry/engine_registry.h"
+#include "host/registry/probe_cache.h"
 #include "tests/support/search_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -93,6 +94,42 @@ TEST_F(Registry, PluginsWhoseLoadTimeCodeMisbehavesAreLeftOutWithTheReason) {
     EXPECT_EQ(
         describeBindFailure(registry.failures()[0]),
         "left out engine B (" + (engines / "B.so").string() + "): crashed while loading (SIGSEGV)");
+}
+
+// A library that a probe bound is not loaded again while its file stays as it was; a changed
+// file is probed again, and what did not bind is never remembered.
+TEST_F(Registry, ProbeCacheSkipsUnchangedBoundLibrariesOnly) {
+    test::TempDir dir;
+    const fs::path engines = dir.path() / "Engine";
+    putEngine(engines, "fake_alpha", "A.so");
+    putEngine(engines, "fake_no_isweb", "B.so");
+    const fs::path file = dir.path() / "cache" / "bound-engines";
+    {
+        ProbeCache cache(file);
+        EngineRegistry registry;
+        registry.load(engines, service, &cache);
+        cache.save();
+        EXPECT_EQ(registryNames(registry), (std::vector<std::string>{"A"}));
+    }
+    // No runner at all now: only what the cache knows can be bound.
+    RunnerService noRunner(dir.path() / "no-such-runner");
+    {
+        ProbeCache cache(file);
+        EngineRegistry registry;
+        registry.load(engines, noRunner, &cache);
+        EXPECT_EQ(registryNames(registry), (std::vector<std::string>{"A"}));
+        ASSERT_EQ(registry.failures().size(), 1u);
+        EXPECT_EQ(registry.failures()[0].name, "B");
+    }
+    putEngine(engines, "fake_gamma", "A.so");  // a new file under the same name
+    {
+        ProbeCache cache(file);
+        EngineRegistry registry;
+        registry.load(engines, noRunner, &cache);
+        EXPECT_EQ(registry.count(), 0);
+        ASSERT_EQ(registry.failures().size(), 2u);
+        EXPECT_EQ(registry.failures()[0].reason, BindFailure::Reason::NoRunner);
+    }
 }
 
 // A FIFO would block whoever opens it, a device could do anything: neither is ever opened.

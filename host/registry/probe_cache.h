@@ -1,0 +1,54 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace varnook {
+
+// Remembers which plug-in libraries a probe bound, by the identity of their file (device,
+// inode, size, modification and change times), so that a later start does not load an
+// unchanged library again only to learn that it binds. Any change to the file, or a new file
+// under the same name, is probed again; what did not bind is never remembered. Runs still
+// load each library in a runner of its own, so a remembered library that has come to fail
+// fails there, as an engine failure.
+//
+// The file holds one line a library: "<dev> <ino> <size> <mtime ns> <ctime ns>\t<path>".
+// It is rewritten whole through a temporary file and a rename, so that two Varnooks starting
+// at once never see half of it.
+class ProbeCache {
+public:
+    // Reads `file`; a missing or unreadable file is an empty cache.
+    explicit ProbeCache(std::filesystem::path file);
+
+    // $XDG_CACHE_HOME/varnook/bound-engines, or ~/.cache/varnook/bound-engines; empty when
+    // neither can be found.
+    static std::filesystem::path defaultFile();
+
+    // The library's file is as it was when a probe bound it.
+    bool knownBound(const std::filesystem::path& library) const;
+    void rememberBound(const std::filesystem::path& library);
+
+    // Writes the cache back if anything changed, keeping only libraries whose files are still
+    // as remembered. Failures are ignored: the cache only saves time.
+    void save();
+
+private:
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        long long modifiedNs = 0;
+        long long changedNs = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    static bool identify(const std::filesystem::path& library, Identity& identity);
+
+    std::filesystem::path m_file;
+    std::map<std::string, Identity> m_bound;
+    bool m_changed = false;
+};
+
+}  // namespace varnook
