@@ -96,41 +96,18 @@ void RunnerService::startServer() {
     UniqueFd lifelineRead(lifeline[0]);
     UniqueFd lifelineWrite(lifeline[1]);
 
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_init(&actions);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) {
-        sigaddset(&defaults, sig);
-    }
-    // A group of its own: Ctrl-C in a terminal reaches the host, which ends what it must.
-    posix_spawnattr_setflags(
-        &attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (fcntl(2, F_GETFD) >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, 2, 1);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    }
-    posix_spawn_file_actions_adddup2(&actions, serverEnd.get(), 3);
-    posix_spawn_file_actions_adddup2(&actions, lifelineRead.get(), 4);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 5);
+    RunnerSpawn spawn;
+    posix_spawn_file_actions_addopen(spawn.actions(), 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(spawn.actions(), serverEnd.get(), 3);
+    posix_spawn_file_actions_adddup2(spawn.actions(), lifelineRead.get(), 4);
+    posix_spawn_file_actions_addclosefrom_np(spawn.actions(), 5);
 
     std::string program = m_runner.string();
     std::string serve = "--serve";
     char* argv[] = {program.data(), serve.data(), nullptr};
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, m_runner.c_str(), &actions, &attr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    const int rc =
+        posix_spawn(&pid, m_runner.c_str(), spawn.actions(), spawn.attributes(), argv, environ);
     if (rc != 0) {
         return;
     }
