@@ -21,10 +21,13 @@ extern char** environ;
 namespace varnook {
 namespace {
 
-// Descriptors handed to the child are first moved to 10 and above, so that dup2 onto 0, 1 or
-// 3 never meets a descriptor that already has that number (dup2 onto itself would keep
-// close-on-exec set).
 constexpr int kFirstHighFd = 10;
+
+std::string errnoText(const char* what, int error) {
+    return std::string(what) + ": " + std::strerror(error);
+}
+
+}  // namespace
 
 UniqueFd highFd(int fd) {
     UniqueFd original(fd);
@@ -33,12 +36,6 @@ UniqueFd highFd(int fd) {
     }
     return UniqueFd(fcntl(fd, F_DUPFD_CLOEXEC, kFirstHighFd));
 }
-
-std::string errnoText(const char* what, int error) {
-    return std::string(what) + ": " + std::strerror(error);
-}
-
-}  // namespace
 
 UniqueFd keywordFile(std::string_view keyword, std::string& error) {
     UniqueFd fd = highFd(memfd_create("varnook-keyword", MFD_CLOEXEC));

@@ -16,6 +16,12 @@ namespace varnook {
 // up in the PATH. Empty when the program's own path cannot be read.
 std::filesystem::path defaultRunnerPath();
 
+// `fd` moved to a number of 10 or above, close-on-exec (the original is closed). Descriptors
+// handed to a child are moved there first, so that its dup2 onto 0 to 4 never meets one that
+// already has that number (dup2 onto itself would keep close-on-exec set, and a later dup2 of
+// it would copy the wrong one). Invalid when `fd` is.
+UniqueFd highFd(int fd);
+
 // The keyword as a file the runner reads from its standard input: handing it over can never
 // block on a runner that does not read, and no SIGPIPE can reach the host. Close-on-exec, at
 // its start; invalid on failure, with `error` set.

@@ -72,8 +72,11 @@ std::optional<std::int32_t> receiveReply(int socketFd) {
 
 RunnerService::RunnerService(std::filesystem::path runner, RunnerLimits limits)
     : m_runner(std::move(runner)), m_limits(limits) {
-    m_canServe = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+    int lifeline[2];
+    m_canServe = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0 && pipe2(lifeline, O_CLOEXEC) == 0;
     if (m_canServe) {
+        m_lifelineRead = highFd(lifeline[0]);
+        m_lifeline = highFd(lifeline[1]);
         startServer();
     }
 }
@@ -88,18 +91,15 @@ void RunnerService::startServer() {
         return;
     }
     UniqueFd hostEnd(pair[0]);
-    UniqueFd serverEnd(pair[1]);
-    int lifeline[2];
-    if (pipe2(lifeline, O_CLOEXEC) != 0) {
+    UniqueFd serverEnd = highFd(pair[1]);
+    if (!serverEnd.isValid() || !m_lifelineRead.isValid()) {
         return;
     }
-    UniqueFd lifelineRead(lifeline[0]);
-    UniqueFd lifelineWrite(lifeline[1]);
 
     RunnerSpawn spawn;
     posix_spawn_file_actions_addopen(spawn.actions(), 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(spawn.actions(), serverEnd.get(), 3);
-    posix_spawn_file_actions_adddup2(spawn.actions(), lifelineRead.get(), 4);
+    posix_spawn_file_actions_adddup2(spawn.actions(), m_lifelineRead.get(), 4);
     posix_spawn_file_actions_addclosefrom_np(spawn.actions(), 5);
 
     std::string program = m_runner.string();
@@ -114,16 +114,15 @@ void RunnerService::startServer() {
     m_serverPid = pid;
     m_serverExit.reset(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
     m_socket = std::move(hostEnd);
-    m_lifeline = std::move(lifelineWrite);
 }
 
 void RunnerService::stopServer() {
     if (m_serverPid <= 0) {
         return;
     }
-    // Closing both ends tells the server to leave; the kill covers one that does not listen.
+    // Closing its socket tells the server to leave; the kill covers one that does not listen.
+    // The lifeline stays: the keepers that this server made go on with their runs.
     m_socket.reset();
-    m_lifeline.reset();
     ::kill(m_serverPid, SIGKILL);
     while (waitpid(m_serverPid, nullptr, 0) < 0 && errno == EINTR) {
     }

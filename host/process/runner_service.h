@@ -30,7 +30,7 @@ struct RunnerLimits {
 class RunnerService {
 public:
     explicit RunnerService(std::filesystem::path runner, RunnerLimits limits = {});
-    // Ends the fork server and reaps it.
+    // Ends the fork server and reaps it; keepers still running see the lifeline close.
     ~RunnerService();
     RunnerService(const RunnerService&) = delete;
     RunnerService& operator=(const RunnerService&) = delete;
@@ -60,7 +60,11 @@ private:
     pid_t m_serverPid = 0;
     UniqueFd m_serverExit;  // pidfd of the server
     UniqueFd m_socket;      // the host's end of the request socket
-    UniqueFd m_lifeline;    // write end; the server and its keepers see end of file without it
+    // One pipe for the service's whole life, handed to every server it starts: the servers and
+    // all their keepers see end of file on the read end once the host is gone, and not before,
+    // even when a server is replaced while its keepers still run.
+    UniqueFd m_lifelineRead;
+    UniqueFd m_lifeline;
     int m_directStarts = 0;
 };
 

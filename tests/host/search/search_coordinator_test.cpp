@@ -340,6 +340,31 @@ TEST_F(Coordinator, UnprobedEnginesThatDoNotLoadAreLeftOutNotFailed) {
     EXPECT_NE(leftOut["NoIsWeb"].find("no entry point IsWeb"), std::string::npos);
 }
 
+// A run that a server started goes on when that server dies and another replaces it.
+TEST_F(Coordinator, RunsOfAReplacedForkServerGoOn) {
+    folder.add("fake_gated", "G").add("fake_basic", "B");
+    EngineRegistry& registry = folder.load();
+    const auto first = make(registry);
+    ASSERT_EQ(first->find("kw", 1), FindResult::Started);  // G; B is engine 0
+    ASSERT_TRUE(runUntil([&] { return first->runnerPids().size() == 1; }));
+    const pid_t server = folder.service().forkServerPid();
+    ::kill(server, SIGKILL);
+    ASSERT_TRUE(runUntil([&] { return test::processGone(server); }));
+
+    test::RecordingSink otherSink;
+    test::RecordingObserver otherObserver;
+    SearchCoordinator second(registry, otherSink, otherObserver, folder.service(), folder.loop());
+    ASSERT_EQ(second.find("kw", 0), FindResult::Started);  // this start replaces the server
+    ASSERT_TRUE(runUntil([&] { return second.allFinished(); }));
+    EXPECT_NE(folder.service().forkServerPid(), server);
+
+    folder.open("G");
+    ASSERT_TRUE(finishAll(*first));
+    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"G kw 2", "G kw 1", "G kw 0"}));
+    EXPECT_TRUE(observer.reports().empty());
+    EXPECT_EQ(otherSink.rows().size(), 3u);
+}
+
 // A server that stops answering (here: stopped by a signal) is replaced, and the run that
 // found it so starts on its own: the search does not fail because of the server.
 TEST_F(Coordinator, StuckForkServerIsReplacedAndTheRunStartsDirectly) {
