@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -41,6 +42,27 @@ std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* us
     return bytes;
 }
 
+// The time of the last byte that came or went, against the silence limit.
+struct Silence {
+    std::chrono::steady_clock::time_point lastActivity;
+    curl_off_t lastDown = 0;
+    curl_off_t lastUp = 0;
+    std::chrono::milliseconds limit{0};
+};
+
+// libcurl calls this at least once a second while a transfer runs; a non-zero answer ends it.
+int endAfterSilence(void* userdata, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+    auto* silence = static_cast<Silence*>(userdata);
+    const auto now = std::chrono::steady_clock::now();
+    if (down != silence->lastDown || up != silence->lastUp) {
+        silence->lastDown = down;
+        silence->lastUp = up;
+        silence->lastActivity = now;
+        return 0;
+    }
+    return now - silence->lastActivity >= silence->limit ? 1 : 0;
+}
+
 // Only web addresses may be fetched, and a redirect may only lead to another one: a page must
 // never be able to point the fetcher at file://, or at any other scheme libcurl speaks.
 bool restrictToWeb(CURL* handle) {
@@ -71,7 +93,7 @@ struct ResetAfterFetch {
 
 }  // namespace
 
-std::string PageFetcher::fetchBody(std::string_view url) {
+std::string PageFetcher::fetchBody(std::string_view url, const FetchLimits& limits) {
     try {
         if (!curlReady()) {
             return {};
@@ -84,12 +106,18 @@ std::string PageFetcher::fetchBody(std::string_view url) {
         const std::string wireUrl = toWireUrl(url);
         std::string body;
         char errorText[CURL_ERROR_SIZE] = {};
-        // No time-out, no request header and no proxy of our own: libcurl's defaults read the
-        // proxy variables of the environment. The status is not looked at; an error page's
-        // body is a body like any other.
+        Silence silence{std::chrono::steady_clock::now(), 0, 0, limits.silence};
+        // No request header and no proxy of our own: libcurl's defaults read the proxy
+        // variables of the environment. The status is not looked at; an error page's body is
+        // a body like any other.
         const bool configured =
             curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText) == CURLE_OK &&
             curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK && restrictToWeb(h) &&
+            curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                             static_cast<long>(limits.connect.count())) == CURLE_OK &&
+            curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &endAfterSilence) == CURLE_OK &&
+            curl_easy_setopt(h, CURLOPT_XFERINFODATA, &silence) == CURLE_OK &&
+            curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
             curl_easy_setopt(h, CURLOPT_URL, wireUrl.c_str()) == CURLE_OK &&
             curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
             curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
@@ -106,9 +134,9 @@ std::string PageFetcher::fetchBody(std::string_view url) {
     }
 }
 
-std::string PageFetcher::fetchPageText(std::string_view url) {
+std::string PageFetcher::fetchPageText(std::string_view url, const FetchLimits& limits) {
     try {
-        const std::string body = fetchBody(url);
+        const std::string body = fetchBody(url, limits);
         // utf8ToCp936 reads its input up to the first zero byte.
         return utf8ToCp936(body);
     } catch (...) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -10,17 +11,26 @@ namespace varnook::frame {
 // The URL is a code page 936 text as the engine built it; it may hold a raw space and code
 // page 936 characters. On the wire it is UTF-8 with every byte that a URL cannot carry
 // percent-encoded (see toWireUrl). Redirects are followed (at most 20), the standard proxy
-// variables are honoured, no time-out of its own is set. No request header of its own, no
+// variables are honoured. Connecting may take FetchLimits::connect, and an exchange in which
+// no byte arrives or leaves for FetchLimits::silence ends there, as a failed fetch, so that a
+// server which accepts and never answers cannot hold an engine for ever. No request header of
+// its own, no
 // status check: an error page's body comes back like any other. Only http and https are
 // fetched, also at the end of a redirect: a page can never lead the fetcher to a local file.
 // Safe to call from several threads at once; each call has its own connection.
+struct FetchLimits {
+    std::chrono::milliseconds connect{18000};
+    std::chrono::milliseconds silence{18000};
+};
+
 class PageFetcher {
 public:
-    // The response body's bytes; empty when nothing could be fetched. Never throws.
-    static std::string fetchBody(std::string_view url);
+    // The response body's bytes; empty when nothing could be fetched. Never throws. Only
+    // tests pass other limits than the defaults.
+    static std::string fetchBody(std::string_view url, const FetchLimits& limits = {});
 
     // fetchBody, cut at the first zero byte, converted from UTF-8 to code page 936.
-    static std::string fetchPageText(std::string_view url);
+    static std::string fetchPageText(std::string_view url, const FetchLimits& limits = {});
 };
 
 }  // namespace varnook::frame

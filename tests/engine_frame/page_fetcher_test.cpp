@@ -1,6 +1,8 @@
 // The page fetcher against a loopback server; nothing here reaches the internet.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -114,6 +116,49 @@ TEST_F(PageFetcherTest, RedirectsAreFollowed) {
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[2].target, "/new?x=1");
     EXPECT_EQ(requests[2].method, "GET");
+}
+
+// A server that accepts and never answers, or stops in the middle of a body, no longer holds
+// the fetch for ever: no byte for the silence limit ends it as a failure. Bytes that keep
+// coming, however slowly, are not silence.
+TEST_F(PageFetcherTest, SilenceEndsAFetchButASlowBodyIsNotSilence) {
+    std::atomic<bool> release{false};
+    const auto stallAfter = [&release](std::string sent) {
+        return [&release, sent](const HttpRequest&, int socket) {
+            LoopbackHttpServer::sendAll(socket, sent);
+            while (!release) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        };
+    };
+    const FetchLimits limits{std::chrono::milliseconds(18000), std::chrono::milliseconds(400)};
+    const struct {
+        const char* name;
+        std::string sent;
+    } silent[] = {
+        {"accepts and never answers", ""},
+        {"stops inside the body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhalf"},
+    };
+    for (const auto& c : silent) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpServer server(stallAfter(c.sent));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(PageFetcher::fetchBody(server.baseUrl() + "/", limits), "");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        release = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        release = false;
+    }
+    release = true;
+
+    LoopbackHttpServer slow([](const HttpRequest&, int socket) {
+        LoopbackHttpServer::sendAll(socket, "HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n");
+        for (const char c : std::string("slow but on.")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            LoopbackHttpServer::sendAll(socket, std::string(1, c));
+        }
+    });
+    EXPECT_EQ(PageFetcher::fetchBody(slow.baseUrl() + "/", limits), "slow but on.");
 }
 
 TEST_F(PageFetcherTest, EndlessRedirectsEndAsAFailure) {
