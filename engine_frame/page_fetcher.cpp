@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -30,12 +31,23 @@ struct EasyHandleDeleter {
 };
 using EasyHandle = std::unique_ptr<CURL, EasyHandleDeleter>;
 
-// Appends what arrives to the std::string behind `userdata`. Returning less than was offered
-// makes libcurl abort the transfer, which is what an allocation failure should do.
+// The body as it arrives, up to its cap.
+struct Body {
+    std::string bytes;
+    std::size_t cap = 0;
+};
+
+// Appends what arrives to the Body behind `userdata`. Returning less than was offered makes
+// libcurl abort the transfer, which is what a body over its cap or an allocation failure
+// should do: the fetch fails rather than grow without bound.
 std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* userdata) {
+    auto* body = static_cast<Body*>(userdata);
     const std::size_t bytes = size * count;
+    if (bytes > body->cap - std::min(body->cap, body->bytes.size())) {
+        return 0;
+    }
     try {
-        static_cast<std::string*>(userdata)->append(data, bytes);
+        body->bytes.append(data, bytes);
     } catch (...) {
         return 0;
     }
@@ -104,7 +116,7 @@ std::string PageFetcher::fetchBody(std::string_view url, const FetchLimits& limi
         }
         const ResetAfterFetch reset{h};
         const std::string wireUrl = toWireUrl(url);
-        std::string body;
+        Body body{{}, limits.maxBodyBytes};
         char errorText[CURL_ERROR_SIZE] = {};
         Silence silence{std::chrono::steady_clock::now(), 0, 0, limits.silence};
         // No request header and no proxy of our own: libcurl's defaults read the proxy
@@ -128,7 +140,7 @@ std::string PageFetcher::fetchBody(std::string_view url, const FetchLimits& limi
             // A transfer cut short is a failed fetch: half a page is not handed on.
             return {};
         }
-        return body;
+        return std::move(body.bytes);
     } catch (...) {
         return {};
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,8 @@ namespace varnook::frame {
 struct FetchLimits {
     std::chrono::milliseconds connect{18000};
     std::chrono::milliseconds silence{18000};
+    // A body longer than this ends the fetch as a failure: a page never grows without bound.
+    std::size_t maxBodyBytes = 32u << 20;
 };
 
 class PageFetcher {

@@ -37,7 +37,9 @@ std::int32_t MagnetSearchEngine::search(const std::string& keyword,
                                         frame::ResultStore& store) const {
     store.clear();
     const std::string encoded = encodeKeyword(keyword);
-    for (int pageNumber = 1; scanPage(requestUrl(encoded, pageNumber), store); ++pageNumber) {
+    for (int pageNumber = 1;
+         pageNumber <= kMaxPages && scanPage(requestUrl(encoded, pageNumber), store);
+         ++pageNumber) {
     }
     return 1;
 }

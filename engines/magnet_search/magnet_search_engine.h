@@ -16,6 +16,10 @@ namespace varnook::engines {
 // converted it, and the titles and addresses as they stand in the page.
 class MagnetSearchEngine {
 public:
+    // Pages one search reads at most: a site whose every page names a next page would
+    // otherwise be read for ever. The search then ends as if the last page had no next page.
+    static constexpr int kMaxPages = 100;
+
     // Gives the page text (code page 936) for a request URL; the empty text when nothing came.
     using PageSource = std::function<std::string(const std::string& url)>;
 

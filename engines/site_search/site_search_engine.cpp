@@ -38,7 +38,7 @@ std::int32_t SiteSearchEngine::search(const std::string& keyword, frame::ResultS
     // One matcher serves every page of this search and ends with it.
     frame::RegexMatcher matcher;
     store.clear();
-    for (int pageIndex = 0;; ++pageIndex) {
+    for (int pageIndex = 0; pageIndex < kMaxPages; ++pageIndex) {
         const std::string page = m_pageSource(requestUrl(keyword, pageIndex));
         if (page.empty()) {
             return 0;
@@ -55,6 +55,7 @@ std::int32_t SiteSearchEngine::search(const std::string& keyword, frame::ResultS
             return 1;
         }
     }
+    return 1;  // the page limit: what the pages held is kept
 }
 
 std::string SiteSearchEngine::requestUrl(const std::string& keyword, int pageIndex) const {

@@ -21,6 +21,9 @@ public:
 
     // Results asked for per page; also the step of `pn`.
     static constexpr int kResultsPerPage = 50;
+    // Pages one search reads at most: a site whose every page names a next page would
+    // otherwise be read for ever. The search then ends as if the last page had no next page.
+    static constexpr int kMaxPages = 100;
 
     // `searchHost`: host (and port) of the result page, e.g. "www.baidu.com".
     // `targetDomain`: the domain that `site:` restricts the search to.

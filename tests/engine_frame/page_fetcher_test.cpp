@@ -161,6 +161,19 @@ TEST_F(PageFetcherTest, SilenceEndsAFetchButASlowBodyIsNotSilence) {
     EXPECT_EQ(PageFetcher::fetchBody(slow.baseUrl() + "/", limits), "slow but on.");
 }
 
+// A body over the cap ends the fetch as a failure; one at the cap is whole.
+TEST_F(PageFetcherTest, BodyOverTheCapIsAFailedFetch) {
+    FetchLimits limits;
+    limits.maxBodyBytes = 64 * 1024;
+    const std::string atTheCap(limits.maxBodyBytes, 'a');
+    LoopbackHttpServer fits(LoopbackHttpServer::reply(LoopbackHttpServer::response(200, atTheCap)));
+    EXPECT_EQ(PageFetcher::fetchBody(fits.baseUrl() + "/", limits), atTheCap);
+    LoopbackHttpServer over(
+        LoopbackHttpServer::reply(LoopbackHttpServer::response(200, atTheCap + "b")));
+    EXPECT_EQ(PageFetcher::fetchBody(over.baseUrl() + "/", limits), "");
+    EXPECT_EQ(PageFetcher::fetchPageText(over.baseUrl() + "/", limits), "");
+}
+
 TEST_F(PageFetcherTest, EndlessRedirectsEndAsAFailure) {
     LoopbackHttpServer server(LoopbackHttpServer::reply(
         LoopbackHttpServer::response(302, "again", "Location: /loop\r\n")));

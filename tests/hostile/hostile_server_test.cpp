@@ -284,7 +284,9 @@ TEST(HostileServer, EachEndsWithAClearOutcomeAndTheOtherEnginesRows) {
     }
 }
 
-TEST(HostileServer, HugeBodyIsSearchedWholeInTheRunnerAndTheHostStaysSmall) {
+// The fetch ends at the body's cap (32 MiB), so neither the runner nor the host grows with
+// the page; the page's one record, at its end, is lost with it.
+TEST(HostileServer, HugeBodyEndsItsFetchAtTheCapAndNothingGrows) {
     test::LeftoverProcesses leftovers;
     HostileServer server(Behaviour::HugeBody);
     const ThroughProxy proxy(server.proxy());
@@ -311,13 +313,34 @@ TEST(HostileServer, HugeBodyIsSearchedWholeInTheRunnerAndTheHostStaysSmall) {
     const long runnerPeak = peakOfReapedChildrenMib();
     std::printf("200 MB body: %.1f s, runner peak RSS %ld MiB, host RSS %ld -> %ld MiB\n", seconds,
                 runnerPeak, hostBefore / 1024, hostPeak / 1024);
-    EXPECT_GT(server.bytesSent(), kHugeBodyBytes);  // all of it, and the header
-    EXPECT_EQ(titlesOf(sink.rows(), "page "), std::vector<std::string>{"page 0"});
+    EXPECT_LT(server.bytesSent(), kHugeBodyBytes / 2);  // the fetch stopped near 32 MiB
+    EXPECT_TRUE(titlesOf(sink.rows(), "page ").empty());
     EXPECT_EQ(titlesOf(sink.rows(), "basic "), kOtherRows);
     EXPECT_TRUE(observer.reports().empty());
-    // The page lives in the runner; the host only ever sees the one row. (The margin is for
-    // the sanitizers' own bookkeeping of this process's threads; the page would be 200 MB.)
+    // The page lived in the runner only. (The margin is for the sanitizers' own bookkeeping of
+    // this process's threads.)
     EXPECT_LT(hostPeak - hostBefore, 100 * 1024);
+    EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
+}
+
+// Every page names a next page: each engine stops at its page limit, keeps what the pages held
+// and ends normally.
+TEST(HostileServer, EndlessPagesStopAtThePageLimit) {
+    test::LeftoverProcesses leftovers;
+    HostileServer server(Behaviour::EndlessPages);
+    const ThroughProxy proxy(server.proxy());
+    EngineFolder folder;
+    addEngines(folder, true);
+    test::RecordingSink sink;
+    test::RecordingObserver observer;
+    ASSERT_TRUE(
+        test::searchToTheEnd(folder, folder.load(), sink, observer, std::chrono::seconds(60)));
+    EXPECT_EQ(server.requests(), 100);
+    EXPECT_EQ(server.magnetRequests(), 100);
+    EXPECT_EQ(titlesOf(sink.rows(), "page ").size(), 100u);
+    EXPECT_EQ(titlesOf(sink.rows(), "magnet ").size(), 100u);
+    EXPECT_EQ(titlesOf(sink.rows(), "basic "), kOtherRows);
+    EXPECT_TRUE(observer.reports().empty());
     EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
 }
 
@@ -335,49 +358,37 @@ int loopingRunner(EngineFolder& folder, SearchCoordinator& coordinator, const Ho
 }
 
 TEST(HostileServer, SearchesThatNeverEndAreEndedByFindAndByClosingTheCoordinator) {
-    // Neither the trickle nor the endless pages end on their own (no time-out, no page cap by
-    // design); a new Find and the coordinator's end (Escape closing the window) end them.
-    for (const Behaviour behaviour : {Behaviour::Trickle, Behaviour::EndlessPages}) {
-        const bool trickle = behaviour == Behaviour::Trickle;
-        SCOPED_TRACE(trickle ? "trickle" : "endless pages");
-        test::LeftoverProcesses leftovers;
-        HostileServer server(behaviour);
-        const ThroughProxy proxy(server.proxy());
-        EngineFolder folder;
-        addEngines(folder);
-        test::RecordingSink sink;
-        test::RecordingObserver observer;
-        auto coordinator = std::make_unique<SearchCoordinator>(folder.load(), sink, observer,
-                                                               folder.service(), folder.loop());
+    // A byte a second is not silence, so the trickle does not end on its own (endless pages
+    // do, at the page limit: EndlessPagesStopAtThePageLimit); a new Find and the coordinator's
+    // end (Escape closing the window) end it.
+    test::LeftoverProcesses leftovers;
+    HostileServer server(Behaviour::Trickle);
+    const ThroughProxy proxy(server.proxy());
+    EngineFolder folder;
+    addEngines(folder);
+    test::RecordingSink sink;
+    test::RecordingObserver observer;
+    auto coordinator = std::make_unique<SearchCoordinator>(folder.load(), sink, observer,
+                                                           folder.service(), folder.loop());
 
-        ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
-        const int first = loopingRunner(folder, *coordinator, server, trickle ? 1 : 50);
-        ASSERT_GT(first, 0);
-        EXPECT_EQ(titlesOf(sink.rows(), "basic "), kOtherRows);
-        if (!trickle) {
-            // The runner keeps every page's rows until the end; say how fast that grows.
-            const long before = residentKib(first);
-            const int pagesBefore = server.requests();
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            std::printf("endless pages: runner RSS %ld -> %ld KiB over %d pages\n", before,
-                        residentKib(first), server.requests() - pagesBefore);
-        }
+    ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
+    const int first = loopingRunner(folder, *coordinator, server, 1);
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(titlesOf(sink.rows(), "basic "), kOtherRows);
 
-        ASSERT_EQ(coordinator->find("again"), FindResult::Started);  // Find
-        EXPECT_TRUE(
-            folder.runUntil([&] { return test::processGone(first); }, std::chrono::seconds(5)));
-        const int second = loopingRunner(folder, *coordinator, server, 1);
-        ASSERT_GT(second, 0);
-        EXPECT_EQ(titlesOf(sink.rows(), "basic "),
-                  (std::vector<std::string>{"basic again 2", "basic again 1", "basic again 0"}));
+    ASSERT_EQ(coordinator->find("again"), FindResult::Started);  // Find
+    EXPECT_TRUE(folder.runUntil([&] { return test::processGone(first); }, std::chrono::seconds(5)));
+    const int second = loopingRunner(folder, *coordinator, server, 1);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(titlesOf(sink.rows(), "basic "),
+              (std::vector<std::string>{"basic again 2", "basic again 1", "basic again 0"}));
 
-        coordinator.reset();  // Escape: the window closes, the coordinator with it
-        EXPECT_TRUE(
-            folder.runUntil([&] { return test::processGone(second); }, std::chrono::seconds(5)));
-        EXPECT_TRUE(titlesOf(sink.rows(), "page ").empty());
-        EXPECT_TRUE(observer.reports().empty());  // ended, not failed
-        EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
-    }
+    coordinator.reset();  // Escape: the window closes, the coordinator with it
+    EXPECT_TRUE(
+        folder.runUntil([&] { return test::processGone(second); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(titlesOf(sink.rows(), "page ").empty());
+    EXPECT_TRUE(observer.reports().empty());  // ended, not failed
+    EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
 }
 
 // Varnook --search KEYWORD in `folder`, through `proxy`; standard output and error go to files
@@ -429,40 +440,29 @@ std::string readText(const fs::path& file) {
 }
 
 TEST(HostileServer, SigtermEndsACommandLineSearchThatNeverEndsAndItsMemoryStaysFlat) {
-    for (const Behaviour behaviour : {Behaviour::Trickle, Behaviour::EndlessPages}) {
-        const bool trickle = behaviour == Behaviour::Trickle;
-        SCOPED_TRACE(trickle ? "trickle" : "endless pages");
-        test::LeftoverProcesses leftovers;
-        HostileServer server(behaviour);
-        EngineFolder folder;
-        addEngines(folder);
-        const pid_t varnook = startSearch(folder, server.proxy());
-        ASSERT_GT(varnook, 0);
+    test::LeftoverProcesses leftovers;
+    HostileServer server(Behaviour::Trickle);
+    EngineFolder folder;
+    addEngines(folder);
+    const pid_t varnook = startSearch(folder, server.proxy());
+    ASSERT_GT(varnook, 0);
 
-        // Memory while the runner loops: the host holds the other engine's rows and waits.
-        ASSERT_TRUE(waitUntil([&] { return server.requests() >= (trickle ? 1 : 100); },
-                              std::chrono::seconds(10)));
-        const long early = residentKib(varnook);
-        const int pagesEarly = server.requests();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        const long late = residentKib(varnook);
-        std::printf("%s: Varnook RSS %ld -> %ld KiB while %d more pages were read\n",
-                    trickle ? "trickle" : "endless pages", early, late,
-                    server.requests() - pagesEarly);
-        EXPECT_GT(early, 0);
-        EXPECT_LT(late - early, 1024);
-        if (!trickle) {
-            EXPECT_GT(server.requests() - pagesEarly, 10);
-        }
+    // Memory while the runner waits on the trickle: the host holds the other engine's rows.
+    ASSERT_TRUE(waitUntil([&] { return server.requests() >= 1; }, std::chrono::seconds(10)));
+    const long early = residentKib(varnook);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const long late = residentKib(varnook);
+    std::printf("trickle: Varnook RSS %ld -> %ld KiB\n", early, late);
+    EXPECT_GT(early, 0);
+    EXPECT_LT(late - early, 1024);
 
-        kill(varnook, SIGTERM);
-        const test::ChildEnd end = test::waitOrKill(varnook, std::chrono::seconds(10));
-        ASSERT_TRUE(end.ended);
-        ASSERT_TRUE(WIFEXITED(end.status)) << end.status;
-        EXPECT_EQ(WEXITSTATUS(end.status), 143);
-        EXPECT_EQ(readText(folder.root() / "err.txt").find("引擎出错"), std::string::npos);
-        EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
-    }
+    kill(varnook, SIGTERM);
+    const test::ChildEnd end = test::waitOrKill(varnook, std::chrono::seconds(10));
+    ASSERT_TRUE(end.ended);
+    ASSERT_TRUE(WIFEXITED(end.status)) << end.status;
+    EXPECT_EQ(WEXITSTATUS(end.status), 143);
+    EXPECT_EQ(readText(folder.root() / "err.txt").find("引擎出错"), std::string::npos);
+    EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
 }
 
 }  // namespace

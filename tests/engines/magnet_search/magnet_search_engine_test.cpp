@@ -83,6 +83,20 @@ TEST(MagnetSearchEngine, RequestsPagesFromOneWhileTheNextPageMarkerIsThere) {
     EXPECT_EQ(store.titles(), (std::vector<std::string>{"one", "three"}));
 }
 
+// Every page names a next page: the search stops after kMaxPages pages and keeps what they held.
+TEST(MagnetSearchEngine, PageLimitEndsASiteThatAlwaysHasANextPage) {
+    std::vector<std::string> urls;
+    const MagnetSearchEngine engine(kHost, [&urls](const std::string& url) {
+        urls.push_back(url);
+        return block("magnet:?xt=" + std::to_string(urls.size()), "n") + kNextLink;
+    });
+    ResultStore store;
+    EXPECT_EQ(engine.search("k", store), 1);
+    EXPECT_EQ(urls.size(), static_cast<std::size_t>(MagnetSearchEngine::kMaxPages));
+    ASSERT_EQ(store.addresses().size(), static_cast<std::size_t>(MagnetSearchEngine::kMaxPages));
+    EXPECT_EQ(store.addresses().back(), "magnet:?xt=100");
+}
+
 TEST(MagnetSearchEngine, EmptyFirstPageStillGivesOneAndAnEmptyStore) {
     ScriptedPages site;
     const MagnetSearchEngine engine(kHost, site.source());

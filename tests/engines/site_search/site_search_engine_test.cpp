@@ -101,6 +101,20 @@ TEST(SiteSearchEngine, ReadsPagesWhileTheNextPageMarkerIsThere) {
               (std::vector<std::string>{"http://x/1", "http://x/2", "http://x/3"}));
 }
 
+// Every page names a next page: the search stops after kMaxPages pages and keeps what they held.
+TEST(SiteSearchEngine, PageLimitEndsASiteThatAlwaysHasANextPage) {
+    std::vector<std::string> urls;
+    const SiteSearchEngine engine(kHost, kDomain, [&urls](const std::string& url) {
+        urls.push_back(url);
+        return record("t" + std::to_string(urls.size()), "http://x/") + kNextLink;
+    });
+    ResultStore store;
+    EXPECT_EQ(engine.search("k", store), 1);
+    EXPECT_EQ(urls.size(), static_cast<std::size_t>(SiteSearchEngine::kMaxPages));
+    ASSERT_EQ(store.titles().size(), static_cast<std::size_t>(SiteSearchEngine::kMaxPages));
+    EXPECT_EQ(store.titles().back(), "t100");
+}
+
 TEST(SiteSearchEngine, NextPageMarkerNeedsItsAngleBracket) {
     ScriptedPages site;
     site.pages = {record("a", "b") + gbk("<span>下一页</span>"), record("never", "read")};
