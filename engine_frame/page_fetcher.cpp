@@ -8,6 +8,8 @@
 #include <mutex>
 
 #include "engine_frame/code_page.h"
+#include "engine_frame/run_notes.h"
+#include "engine_frame/transport_failure.h"
 #include "engine_frame/wire_url.h"
 
 namespace varnook::frame {
@@ -35,6 +37,7 @@ using EasyHandle = std::unique_ptr<CURL, EasyHandleDeleter>;
 struct Body {
     std::string bytes;
     std::size_t cap = 0;
+    bool overCap = false;
 };
 
 // Appends what arrives to the Body behind `userdata`. Returning less than was offered makes
@@ -44,6 +47,7 @@ std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* us
     auto* body = static_cast<Body*>(userdata);
     const std::size_t bytes = size * count;
     if (bytes > body->cap - std::min(body->cap, body->bytes.size())) {
+        body->overCap = true;
         return 0;
     }
     try {
@@ -136,9 +140,18 @@ std::string PageFetcher::fetchBody(std::string_view url, const FetchLimits& limi
             curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
             curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &appendBody) == CURLE_OK &&
             curl_easy_setopt(h, CURLOPT_WRITEDATA, &body) == CURLE_OK;
-        if (!configured || curl_easy_perform(h) != CURLE_OK) {
-            // A transfer cut short is a failed fetch: half a page is not handed on.
+        if (!configured) {
             return {};
+        }
+        if (const CURLcode code = curl_easy_perform(h); code != CURLE_OK) {
+            // A transfer cut short is a failed fetch: half a page is not handed on.
+            noteForHost(body.overCap ? "fail page over the size limit"
+                                     : transportFailureNote(code));
+            return {};
+        }
+        long status = 0;
+        if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 400) {
+            noteForHost("info HTTP " + std::to_string(status));
         }
         return std::move(body.bytes);
     } catch (...) {

@@ -4,6 +4,7 @@
 
 #include "engine_frame/code_page.h"
 #include "engine_frame/page_fetcher.h"
+#include "engine_frame/run_notes.h"
 #include "engine_frame/text_search.h"
 #include "engines/magnet_search/block_cutter.h"
 #include "engines/magnet_search/marker_text.h"
@@ -37,9 +38,12 @@ std::int32_t MagnetSearchEngine::search(const std::string& keyword,
                                         frame::ResultStore& store) const {
     store.clear();
     const std::string encoded = encodeKeyword(keyword);
-    for (int pageNumber = 1;
-         pageNumber <= kMaxPages && scanPage(requestUrl(encoded, pageNumber), store);
-         ++pageNumber) {
+    int pageNumber = 1;
+    while (pageNumber <= kMaxPages && scanPage(requestUrl(encoded, pageNumber), store)) {
+        ++pageNumber;
+    }
+    if (pageNumber > kMaxPages) {
+        frame::noteForHost("info page limit reached");
     }
     return 1;
 }

@@ -9,7 +9,9 @@
 #include <mutex>
 
 #include "engine_frame/code_page.h"
+#include "engine_frame/run_notes.h"
 #include "engine_frame/text_search.h"
+#include "engine_frame/transport_failure.h"
 
 namespace varnook::engines {
 namespace {
@@ -435,9 +437,10 @@ std::string HttpRequestClient::request(std::string_view url, std::string* method
         }
 
         transfer.lastActivity = std::chrono::steady_clock::now();
-        if (curl_easy_perform(h) != CURLE_OK) {
-            // Not examined further: whatever arrived before the exchange failed (nothing for
-            // a refused connection; part of the body when it went silent) is the answer.
+        if (const CURLcode code = curl_easy_perform(h); code != CURLE_OK) {
+            // Whatever arrived before the exchange failed (nothing for a refused connection;
+            // part of the body when it went silent) is still the answer; the host hears why.
+            frame::noteForHost(frame::transportFailureNote(code));
         }
         if (responseHeaders) {
             *responseHeaders = std::move(transfer.headerBlock);

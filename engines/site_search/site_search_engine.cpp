@@ -4,6 +4,7 @@
 
 #include "engine_frame/page_fetcher.h"
 #include "engine_frame/regex_matcher.h"
+#include "engine_frame/run_notes.h"
 #include "engine_frame/text_search.h"
 
 namespace varnook::engines {
@@ -55,7 +56,8 @@ std::int32_t SiteSearchEngine::search(const std::string& keyword, frame::ResultS
             return 1;
         }
     }
-    return 1;  // the page limit: what the pages held is kept
+    frame::noteForHost("info page limit reached");
+    return 1;  // what the pages held is kept
 }
 
 std::string SiteSearchEngine::requestUrl(const std::string& keyword, int pageIndex) const {

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "engine_frame/code_page.h"
 #include "host/cli/cli_app.h"
 #include "host/cli/collected_rows.h"
+#include "host/cli/search_output_format.h"
 #include "host/process/poll_loop.h"
 #include "host/process/runner_process.h"
 #include "host/process/runner_service.h"
@@ -41,11 +44,32 @@ public:
     void reportEngineLeftOut(const BindFailure& failure) override {
         m_err << ("Varnook: " + describeBindFailure(failure) + '\n') << std::flush;
     }
+    void engineOutcome(const EngineOutcome& outcome) override {
+        m_failed = m_failed || outcome.failed;
+        m_outcomes.push_back(outcome);
+    }
     bool anyFailed() const { return m_failed; }
+
+    // One line an engine, in registry order: "<name>: rows 250, 1.21 s".
+    void writeSummary() const {
+        std::vector<EngineOutcome> sorted = m_outcomes;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const auto& a, const auto& b) { return a.engineIndex < b.engineIndex; });
+        std::string lines;
+        for (const EngineOutcome& outcome : sorted) {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%.2f s",
+                          static_cast<double>(outcome.time.count()) / 1000.0);
+            lines += escapeTerminalText(outcome.engineName) + ": " +
+                     escapeTerminalText(describeOutcome(outcome)) + ", " + seconds + '\n';
+        }
+        m_err << lines << std::flush;
+    }
 
 private:
     std::ostream& m_err;
     bool m_failed = false;
+    std::vector<EngineOutcome> m_outcomes;
 };
 
 // The signals that end a search, blocked for the whole process and read from a signalfd, so
@@ -171,6 +195,7 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
     if (!completionShown) {
         err << (completionMessage() + '\n') << std::flush;
     }
+    observer.writeSummary();
     rows.write(out, registry, commandLine.json);
     if (!out) {
         err << "Varnook: cannot write the results to standard output\n";

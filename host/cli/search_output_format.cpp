@@ -94,4 +94,30 @@ std::string jsonRow(std::string_view engine, std::string_view title, std::string
            ",\"kind\":" + jsonString(kind) + ",\"address\":" + jsonString(address) + "}\n";
 }
 
+std::string escapeTerminalText(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (byte < 0x20 || byte == 0x7f) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
+        } else if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) {
+            out += "\\u{";
+            out += kHex[next >> 4];
+            out += kHex[next & 0xf];
+            out += '}';
+            ++i;
+        } else if (byte == '\\') {
+            out += "\\\\";
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return out;
+}
+
 }  // namespace varnook

@@ -11,6 +11,11 @@ namespace varnook {
 // is always one line of three tab-separated fields.
 std::string escapePlainField(std::string_view field);
 
+// `text` (UTF-8) with every control character written out, so that nothing it holds can
+// drive a terminal: C0 controls and DEL as \xHH, the C1 range (U+0080 to U+009F) as \u{HH},
+// a backslash as \\.
+std::string escapeTerminalText(std::string_view text);
+
 // "title<TAB>kind<TAB>address\n", each field escaped.
 std::string plainRow(std::string_view title, std::string_view kind, std::string_view address);
 

@@ -129,6 +129,30 @@ bool RunnerStreamDecoder::decodeOne() {
             }
             return true;
         }
+        case 'T': {
+            if (m_expect != Expect::CountOrEnd) {
+                fail("record 'T' out of order");
+                return false;
+            }
+            if (m_notes.size() >= kMaxNotes) {
+                fail("more notes than " + std::to_string(kMaxNotes));
+                return false;
+            }
+            if (!need(4)) {
+                return false;
+            }
+            const std::uint32_t length = readU32(m_pending, body);
+            if (length > kMaxNoteBytes) {
+                fail("note longer than its cap");
+                return false;
+            }
+            if (!need(4 + std::size_t{length})) {
+                return false;
+            }
+            m_notes.push_back(m_pending.substr(body + 4, length));
+            m_offset = body + 4 + length;
+            return true;
+        }
         case 'R': {
             if (m_expect != Expect::RowOrEnd) {
                 fail("record 'R' out of order");

@@ -18,6 +18,9 @@ namespace varnook {
 //   magic    "VNR1"                      4 bytes, first, as soon as the plug-in has loaded
 //   'K' i32  IsWeb's result              once, right after the magic
 //   'S' i32  Search's result             once, after K
+//   'T' u32 n, n bytes                   a note of the run (what went wrong on the way, a
+//                                        limit reached): after S and before N or E, at most
+//                                        kMaxNotes of at most kMaxNoteBytes each
 //   'N' i32  GetSize's result            once, after S, only when Search's result is not 0
 //   'R' u32 n, n bytes, u32 m, m bytes   one result: title, then address (code page 936
 //                                        bytes; a null text is sent as empty); after N, in
@@ -65,6 +68,8 @@ public:
     // the host by some 130 MB a second until memory ran out. The rows within it are kept.
     static constexpr std::uint64_t kMaxResultBytes = 256u * 1024 * 1024;
     static constexpr std::uint64_t kRowOverheadBytes = sizeof(ResultRow);
+    static constexpr std::size_t kMaxNotes = 16;
+    static constexpr std::uint32_t kMaxNoteBytes = 1024;
 
     enum class State { Reading, Complete, Malformed };
 
@@ -93,6 +98,8 @@ public:
     // Rows decoded so far, in index order; each row's kind is the K value in decimal.
     const std::vector<ResultRow>& rows() const { return m_rows; }
     std::vector<ResultRow> takeRows() { return std::move(m_rows); }
+    // Notes decoded so far, in the order sent.
+    const std::vector<std::string>& notes() const { return m_notes; }
 
 private:
     enum class Expect { Magic, Kind, Search, CountOrEnd, RowOrEnd, Nothing };
@@ -115,6 +122,7 @@ private:
     std::uint64_t m_resultBytes = 0;
     RowBudget* m_sharedBudget = nullptr;
     std::vector<ResultRow> m_rows;
+    std::vector<std::string> m_notes;
 };
 
 }  // namespace varnook

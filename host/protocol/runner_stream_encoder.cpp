@@ -32,6 +32,11 @@ void RunnerStreamEncoder::appendSearchResult(std::int32_t result) {
     appendU32(static_cast<std::uint32_t>(result));
 }
 
+void RunnerStreamEncoder::appendNote(std::string_view text) {
+    m_buffer.push_back('T');
+    appendField(text.substr(0, RunnerStreamDecoder::kMaxNoteBytes));
+}
+
 void RunnerStreamEncoder::appendCount(std::int32_t count) {
     m_buffer.push_back('N');
     appendU32(static_cast<std::uint32_t>(count));

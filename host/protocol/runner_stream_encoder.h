@@ -13,6 +13,8 @@ public:
     void appendMagic();
     void appendKind(std::int32_t isWeb);
     void appendSearchResult(std::int32_t result);
+    // A note is cut to RunnerStreamDecoder::kMaxNoteBytes.
+    void appendNote(std::string_view text);
     void appendCount(std::int32_t count);
     // A null text is sent as the empty text. A field over kMaxFieldBytes is cut to that length,
     // since the host would refuse the whole stream otherwise.

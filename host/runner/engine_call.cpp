@@ -10,10 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "host/protocol/run_request.h"
+#include "host/protocol/runner_stream_decoder.h"
 #include "host/protocol/runner_stream_encoder.h"
 #include "host/runner/descendants.h"
 
@@ -128,6 +131,17 @@ std::string readKeyword() {
     }
 }
 
+// Notes the plug-in's frame hands over during Search (varnook_runner_note), sent after it.
+// A plug-in may fetch from threads of its own, hence the lock.
+struct Notes {
+    std::mutex mutex;
+    std::vector<std::string> texts;
+};
+Notes& notes() {
+    static Notes instance;
+    return instance;
+}
+
 std::string copyText(const char* text) {
     return text ? std::string(text) : std::string();
 }
@@ -206,6 +220,12 @@ void callEngine(const char* library) {
 
     const std::int32_t result = exports.search(keyword.c_str());
     encoder.appendSearchResult(result);
+    {
+        std::lock_guard lock(notes().mutex);
+        for (const std::string& note : notes().texts) {
+            encoder.appendNote(note);
+        }
+    }
     std::uint32_t sent = 0;
     if (result != 0) {
         const std::int32_t count = exports.getSize();
@@ -245,3 +265,18 @@ void probeEngine(const char* library) {
 }
 
 }  // namespace varnook::runner
+
+// The runner's side of the note channel: a plug-in built with the engine frame looks this up
+// at run time (engine_frame/run_notes.h), so the plug-in contract keeps its four exports and a
+// plug-in built elsewhere simply sends no notes. The first RunnerStreamDecoder::kMaxNotes
+// notes are kept.
+extern "C" __attribute__((visibility("default"))) void varnook_runner_note(const char* text) {
+    if (text == nullptr) {
+        return;
+    }
+    auto& kept = varnook::runner::notes();
+    std::lock_guard lock(kept.mutex);
+    if (kept.texts.size() < varnook::RunnerStreamDecoder::kMaxNotes) {
+        kept.texts.emplace_back(text);
+    }
+}

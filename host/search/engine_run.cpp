@@ -181,6 +181,7 @@ void EngineRun::onExit() {
     stopLoadTimer();
 
     m_outcome.rows = m_decoder.takeRows();
+    m_outcome.notes = m_decoder.notes();
     const bool cleanExit = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!m_decoder.sawMagic()) {
         m_outcome.failed = true;
@@ -202,6 +203,8 @@ void EngineRun::onExit() {
 }
 
 void EngineRun::complete() {
+    m_outcome.time = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - m_started);
     if (m_startFailed.isValid()) {
         m_watcher.unwatch(m_startFailed.get());
         m_startFailed.reset();

@@ -35,6 +35,8 @@ struct RunOutcome {
     // Set when the plug-in never loaded (it crashed, ended or hung while loading, or lacks an
     // entry point): the run failed before any plug-in call.
     std::optional<BindFailure> notLoaded;
+    std::vector<std::string> notes;     // what the plug-in's frame noted (run_notes.h)
+    std::chrono::milliseconds time{0};  // from the start to the end of the run
 };
 
 // One engine run, driven by the event loop: its keeper's result stream and its exit (a pidfd)
@@ -86,6 +88,7 @@ private:
     UniqueFd m_loadTimer;    // a timerfd until the plug-in has loaded
     std::chrono::milliseconds m_loadLimit{0};
     bool m_loadTimedOut = false;
+    std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
     std::string m_firstBytes;  // what came before the magic: a load failure's reason
     bool m_streamOpen = false;
     bool m_finished = false;

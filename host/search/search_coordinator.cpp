@@ -50,6 +50,7 @@ FindResult SearchCoordinator::find(const std::string& keyword, int engineIndex) 
 void SearchCoordinator::completed(EngineRun& run) {
     RunOutcome& outcome = run.outcome();
     const int index = run.job().engineIndex;
+    const std::size_t rowCount = outcome.rows.size();
     if (!outcome.rows.empty()) {
         m_sink.insertEngineRows(index, std::move(outcome.rows));
         outcome.rows.clear();
@@ -65,6 +66,13 @@ void SearchCoordinator::completed(EngineRun& run) {
         report.text = engineFailureMessage(run.job().engineName);
         report.reason = outcome.reason;
         m_observer.reportEngineFailure(report);
+    }
+    if (!(outcome.notLoaded && !m_registry.probed())) {
+        m_observer.engineOutcome(makeEngineOutcome(index, run.job().engineName, rowCount,
+                                                   !outcome.failed          ? ""
+                                                   : outcome.reason.empty() ? "runner failed"
+                                                                            : outcome.reason,
+                                                   outcome.notes, outcome.time));
     }
     m_observer.engineFinished(index);
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/registry/engine_registry.h"
+#include "host/search/engine_outcome.h"
 
 namespace varnook {
 
@@ -29,6 +30,9 @@ public:
 
     // The run of `engineIndex` has just finished (it already counts as finished).
     virtual void engineFinished(int engineIndex) {}
+
+    // What the run came to; comes before engineFinished, also for a failure reported above.
+    virtual void engineOutcome(const EngineOutcome& outcome) {}
 
     // The registry was not probed (a command-line search) and this engine's plug-in did not
     // load in its run: it is left out, not failed, as a probe would have left it out.

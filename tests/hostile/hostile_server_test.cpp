@@ -465,5 +465,45 @@ TEST(HostileServer, SigtermEndsACommandLineSearchThatNeverEndsAndItsMemoryStaysF
     EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
 }
 
+// Offline, refused or answered with an error status: the command line names every engine with
+// its outcome at the end, and a search that could fetch nothing is no success.
+TEST(HostileServer, CommandLineNamesEachEngineWithItsOutcome) {
+    std::uint16_t closedPort = 0;
+    {
+        LoopbackHttpServer gone(LoopbackHttpServer::reply(""));
+        closedPort = gone.port();
+    }
+    LoopbackHttpServer unavailable(
+        LoopbackHttpServer::reply(LoopbackHttpServer::response(503, "<p>busy</p>")));
+    HostileServer endless(Behaviour::EndlessPages);
+    const struct {
+        const char* name;
+        std::string proxy;
+        int exitCode;
+        const char* line;
+    } cases[] = {
+        {"refused", "http://127.0.0.1:" + std::to_string(closedPort), 1,
+         "Avrel: failed, connection refused, "},
+        {"HTTP 503", unavailable.baseUrl(), 0, "Avrel: none, HTTP 503, "},
+        {"endless pages", endless.proxy(), 0, "Avrel: rows 100, page limit reached, "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineFolder folder;
+        addEngines(folder);
+        const pid_t varnook = startSearch(folder, c.proxy);
+        ASSERT_GT(varnook, 0);
+        const test::ChildEnd end = test::waitOrKill(varnook, std::chrono::seconds(30));
+        ASSERT_TRUE(end.ended);
+        ASSERT_TRUE(WIFEXITED(end.status)) << end.status;
+        EXPECT_EQ(WEXITSTATUS(end.status), c.exitCode);
+        const std::string err = readText(folder.root() / "err.txt");
+        EXPECT_NE(err.find(c.line), std::string::npos) << err;
+        EXPECT_NE(err.find("Other: rows 3, "), std::string::npos) << err;
+        // A fetch that failed is not a plug-in that failed: no failure line for it.
+        EXPECT_EQ(err.find("引擎出错"), std::string::npos) << err;
+    }
+}
+
 }  // namespace
 }  // namespace varnook

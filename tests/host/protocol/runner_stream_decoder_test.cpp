@@ -169,6 +169,37 @@ TEST(RunnerStreamDecoder, RunsOfOneSearchShareOneBudget) {
     EXPECT_EQ(second.rows().size(), 1u);
 }
 
+// Notes come after Search's result, before the count or the end; anywhere else, or too many,
+// the stream is broken.
+TEST(RunnerStreamDecoder, NotesBetweenSearchResultAndCount) {
+    RunnerStreamEncoder notes;
+    notes.appendNote("fail connection refused");
+    notes.appendNote("info HTTP 503");
+    RunnerStreamDecoder decoder;
+    decoder.feed(head(1).substr(0, head(1).size() - 5));  // up to S, without N
+    ASSERT_EQ(decoder.feed(notes.buffer()), State::Reading);
+    decoder.feed(head(1).substr(head(1).size() - 5) + row("t", "a") + end(1));
+    ASSERT_EQ(decoder.state(), State::Complete) << decoder.error();
+    EXPECT_EQ(decoder.notes(),
+              (std::vector<std::string>{"fail connection refused", "info HTTP 503"}));
+
+    RunnerStreamDecoder early;
+    RunnerStreamEncoder magicAndKind;
+    magicAndKind.appendMagic();
+    magicAndKind.appendKind(0);
+    early.feed(magicAndKind.buffer() + notes.buffer());
+    EXPECT_EQ(early.state(), State::Malformed);
+
+    RunnerStreamEncoder many;
+    for (std::size_t i = 0; i <= RunnerStreamDecoder::kMaxNotes; ++i) {
+        many.appendNote("info x");
+    }
+    RunnerStreamDecoder flooded;
+    flooded.feed(head(1).substr(0, head(1).size() - 5) + many.buffer());
+    EXPECT_EQ(flooded.state(), State::Malformed);
+    EXPECT_EQ(flooded.notes().size(), RunnerStreamDecoder::kMaxNotes);
+}
+
 TEST(RunnerStreamDecoder, FeedingAfterAFaultChangesNothing) {
     RunnerStreamDecoder decoder;
     decoder.feed(head(2) + row("t0", "a0") + "Z");

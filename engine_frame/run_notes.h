@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+namespace varnook::frame {
+
+// Tells the runner that runs this plug-in something the host should know about the search:
+// why a fetch failed ("fail connection refused"), or a note that is no failure ("info HTTP
+// 503", "info page limit reached"). The first word is the kind: "fail" or "info".
+//
+// The runner provides the function that takes the note; it is looked up at run time, so the
+// plug-in contract keeps exactly its four exports, and a plug-in loaded by anything else than
+// varnook-runner notes into nothing. Safe from any thread; never throws.
+void noteForHost(std::string_view note) noexcept;
+
+}  // namespace varnook::frame

@@ -1,0 +1,35 @@
+#include "engine_frame/transport_failure.h"
+
+#include <curl/curl.h>
+
+namespace varnook::frame {
+
+std::string transportFailureNote(int curlCode) {
+    const auto code = static_cast<CURLcode>(curlCode);
+    switch (code) {
+        case CURLE_ABORTED_BY_CALLBACK:
+            return "fail no answer within the silence limit";
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return "fail host name not resolved";
+        case CURLE_COULDNT_CONNECT:
+            return "fail connection refused";
+        case CURLE_OPERATION_TIMEDOUT:
+            return "fail no connection within the time limit";
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+            return "fail connection reset";
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+            return "fail TLS failure";
+        default:
+            return std::string("fail ") + curl_easy_strerror(code);
+    }
+}
+
+}  // namespace varnook::frame

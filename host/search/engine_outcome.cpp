@@ -1,0 +1,59 @@
+#include "host/search/engine_outcome.h"
+
+#include <string_view>
+
+namespace varnook {
+namespace {
+
+constexpr std::string_view kFailNote = "fail ";
+constexpr std::string_view kInfoNote = "info ";
+
+}  // namespace
+
+EngineOutcome makeEngineOutcome(int engineIndex, std::string engineName, std::size_t rows,
+                                const std::string& pluginFailure,
+                                const std::vector<std::string>& notes,
+                                std::chrono::milliseconds time) {
+    EngineOutcome outcome;
+    outcome.engineIndex = engineIndex;
+    outcome.engineName = std::move(engineName);
+    outcome.rows = rows;
+    outcome.time = time;
+    std::string firstFetchFailure;
+    for (const std::string& note : notes) {
+        const std::string_view text(note);
+        if (text.starts_with(kFailNote)) {
+            if (firstFetchFailure.empty()) {
+                firstFetchFailure = std::string(text.substr(kFailNote.size()));
+            } else {
+                continue;  // the first failure says it; the rest repeat it
+            }
+            if (rows > 0) {
+                outcome.notes.push_back(firstFetchFailure);
+            }
+        } else if (text.starts_with(kInfoNote)) {
+            outcome.notes.emplace_back(text.substr(kInfoNote.size()));
+        }
+    }
+    if (!pluginFailure.empty()) {
+        outcome.failed = true;
+        outcome.reason = pluginFailure;
+    } else if (rows == 0 && !firstFetchFailure.empty()) {
+        // Nothing found because nothing could be fetched: not "none", a failure.
+        outcome.failed = true;
+        outcome.reason = firstFetchFailure;
+    }
+    return outcome;
+}
+
+std::string describeOutcome(const EngineOutcome& outcome) {
+    std::string text = outcome.failed     ? "failed, " + outcome.reason
+                       : outcome.rows > 0 ? "rows " + std::to_string(outcome.rows)
+                                          : "none";
+    for (const std::string& note : outcome.notes) {
+        text += ", " + note;
+    }
+    return text;
+}
+
+}  // namespace varnook

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace varnook {
+
+// What one engine run came to, as the user is told: rows, none, or failed with a reason.
+struct EngineOutcome {
+    int engineIndex = -1;
+    std::string engineName;
+    std::size_t rows = 0;
+    // The plug-in failed (crashed, broke the stream, went over a limit), or it found nothing
+    // because its fetches failed (offline, refused, silent, too big).
+    bool failed = false;
+    std::string reason;              // why it failed
+    std::vector<std::string> notes;  // what else happened that is no failure: "HTTP 503", ...
+    std::chrono::milliseconds time{0};
+};
+
+// The outcome from a run's own account: `pluginFailure` (empty when the run ended well) and
+// the notes its frame sent ("fail ..." or "info ...", engine_frame/run_notes.h).
+EngineOutcome makeEngineOutcome(int engineIndex, std::string engineName, std::size_t rows,
+                                const std::string& pluginFailure,
+                                const std::vector<std::string>& notes,
+                                std::chrono::milliseconds time);
+
+// "rows 250", "none", "none, HTTP 503", "rows 100, page limit reached",
+// "failed, connection refused".
+std::string describeOutcome(const EngineOutcome& outcome);
+
+}  // namespace varnook
