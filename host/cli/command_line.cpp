@@ -11,7 +11,9 @@ std::string usageText() {
            "\n"
            "Engines are the plug-ins in the folder Engine of the current directory.\n"
            "--search prints one row a line: title, kind and address separated by a tab\n"
-           "(--json: one JSON object a line). Progress and failures go to standard error.\n"
+           "(--json: one JSON object a line). Progress and failures go to standard error,\n"
+           "and at the end one line per engine: its outcome (rows N, none, or failed with the\n"
+           "reason) and its time.\n"
            "Exit status: 0 every engine finished, 1 an engine failed or standard output could\n"
            "not be written, 2 a usage error, 128+N after signal N (HUP, INT, QUIT, TERM).\n";
 }
