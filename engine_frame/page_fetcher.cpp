@@ -124,8 +124,8 @@ std::string PageFetcher::fetchBody(std::string_view url, const FetchLimits& limi
         char errorText[CURL_ERROR_SIZE] = {};
         Silence silence{std::chrono::steady_clock::now(), 0, 0, limits.silence};
         // No request header and no proxy of our own: libcurl's defaults read the proxy
-        // variables of the environment. The status is not looked at; an error page's body is
-        // a body like any other.
+        // variables of the environment. An error status only becomes a note for the host; an
+        // error page's body is a body like any other.
         const bool configured =
             curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText) == CURLE_OK &&
             curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK && restrictToWeb(h) &&

@@ -14,11 +14,12 @@ namespace varnook::frame {
 // percent-encoded (see toWireUrl). Redirects are followed (at most 20), the standard proxy
 // variables are honoured. Connecting may take FetchLimits::connect, and an exchange in which
 // no byte arrives or leaves for FetchLimits::silence ends there, as a failed fetch, so that a
-// server which accepts and never answers cannot hold an engine for ever. No request header of
-// its own, no
-// status check: an error page's body comes back like any other. Only http and https are
-// fetched, also at the end of a redirect: a page can never lead the fetcher to a local file.
-// Safe to call from several threads at once; each call has its own connection.
+// server which accepts and never answers cannot hold an engine for ever; a body over
+// FetchLimits::maxBodyBytes fails the fetch too. No request header of its own. An error page's
+// body comes back like any other; its status, and why a fetch failed, go to the host as notes
+// (run_notes.h). Only http and https are fetched, also at the end of a redirect: a page can
+// never lead the fetcher to a local file. Safe to call from several threads at once; each
+// thread keeps its own connection.
 struct FetchLimits {
     std::chrono::milliseconds connect{18000};
     std::chrono::milliseconds silence{18000};
