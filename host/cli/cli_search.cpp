@@ -152,6 +152,9 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
     CollectedRows rows;
     CommandLineObserver observer(err);
     SearchCoordinator coordinator(registry, rows, observer, service, loop);
+    if (commandLine.timeLimitSeconds) {
+        coordinator.setRunTimeLimit(std::chrono::seconds(*commandLine.timeLimitSeconds));
+    }
 
     int stopSignal = 0;
     bool readerGone = false;

@@ -1,11 +1,13 @@
 #include "host/cli/command_line.h"
 
+#include <charconv>
+
 namespace varnook {
 
 std::string usageText() {
     return "Usage: Varnook                                   open the search window\n"
            "       Varnook --list-engines                    list the engines, one a line\n"
-           "       Varnook --search KEYWORD [--engine NAME] [--json]\n"
+           "       Varnook --search KEYWORD [--engine NAME] [--json] [--time-limit SECONDS]\n"
            "                                                 search without a window\n"
            "       Varnook --help | --version\n"
            "\n"
@@ -65,12 +67,26 @@ CommandLineParse parseCommandLine(const std::vector<std::string>& args) {
             cl.engine = args[++i];
         } else if (arg == "--json") {
             cl.json = true;
+        } else if (arg == "--time-limit") {
+            int seconds = 0;
+            const std::string value = i + 1 < args.size() ? args[i + 1] : std::string();
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), seconds);
+            if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
+                seconds < 1 || seconds > 86400) {
+                return fail("'--time-limit' needs a whole number of seconds from 1 to 86400");
+            }
+            cl.timeLimitSeconds = seconds;
+            ++i;
         } else {
             return fail("unknown option '" + arg + "'");
         }
     }
-    if ((cl.engine || cl.json) && cl.mode != CommandLine::Mode::Search) {
-        return fail(std::string("'") + (cl.engine ? "--engine" : "--json") +
+    if ((cl.engine || cl.json || cl.timeLimitSeconds) && cl.mode != CommandLine::Mode::Search) {
+        return fail(std::string("'") +
+                    (cl.engine ? "--engine"
+                     : cl.json ? "--json"
+                               : "--time-limit") +
                     "' goes with '--search'");
     }
     return {cl, {}};

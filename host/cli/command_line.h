@@ -10,9 +10,10 @@ namespace varnook {
 struct CommandLine {
     enum class Mode { Window, ListEngines, Search, Help, Version };
     Mode mode = Mode::Window;
-    std::string keyword;                // --search, in the locale's encoding (UTF-8)
-    std::optional<std::string> engine;  // --engine NAME
-    bool json = false;                  // --json
+    std::string keyword;                  // --search, in the locale's encoding (UTF-8)
+    std::optional<std::string> engine;    // --engine NAME
+    bool json = false;                    // --json
+    std::optional<int> timeLimitSeconds;  // --time-limit SECONDS: each engine's run at most
 };
 
 struct CommandLineParse {

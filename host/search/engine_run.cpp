@@ -46,7 +46,7 @@ std::string describeRunnerStatus(int status) {
 
 EngineRun::EngineRun(EngineJob job, std::string_view keyword, RunnerService& service,
                      FdWatcher& watcher, RowBudget* budget, std::chrono::milliseconds loadLimit,
-                     Completed completed)
+                     std::chrono::milliseconds timeLimit, Completed completed)
     : m_job(std::move(job)),
       m_watcher(watcher),
       m_completed(std::move(completed)),
@@ -78,6 +78,25 @@ EngineRun::EngineRun(EngineJob job, std::string_view keyword, RunnerService& ser
         timerfd_settime(m_loadTimer.get(), 0, &limit, nullptr);
         m_loadLimit = loadLimit;
         m_watcher.watch(m_loadTimer.get(), [this] { onLoadLimit(); });
+    }
+    if (timeLimit.count() > 0) {
+        m_timeTimer.reset(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK));
+        if (m_timeTimer.isValid()) {
+            itimerspec limit{};
+            limit.it_value.tv_sec = timeLimit.count() / 1000;
+            limit.it_value.tv_nsec = (timeLimit.count() % 1000) * 1000000;
+            timerfd_settime(m_timeTimer.get(), 0, &limit, nullptr);
+            m_watcher.watch(m_timeTimer.get(), [this] { onTimeLimit(); });
+        }
+    }
+}
+
+void EngineRun::onTimeLimit() {
+    m_watcher.unwatch(m_timeTimer.get());
+    m_timeTimer.reset();
+    if (m_runner && !m_runner->isReaped()) {
+        m_timedOut = true;
+        m_runner->killGroup();  // the exit completes the run
     }
 }
 
@@ -115,6 +134,10 @@ void EngineRun::end() {
         m_startFailed.reset();
     }
     stopLoadTimer();
+    if (m_timeTimer.isValid()) {
+        m_watcher.unwatch(m_timeTimer.get());
+        m_timeTimer.reset();
+    }
     if (m_runner) {
         closeStream();
         m_watcher.unwatch(m_runner->exitFd());
@@ -179,11 +202,19 @@ void EngineRun::onExit() {
     m_decoder.finish();
 
     stopLoadTimer();
+    if (m_timeTimer.isValid()) {
+        m_watcher.unwatch(m_timeTimer.get());
+        m_timeTimer.reset();
+    }
 
     m_outcome.rows = m_decoder.takeRows();
     m_outcome.notes = m_decoder.notes();
     const bool cleanExit = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!m_decoder.sawMagic()) {
+    if (m_timedOut) {
+        // Ended by the host, not failed by the plug-in: no failure box, and the rows it sent
+        // stay; with none, the outcome is a failure for that reason.
+        m_outcome.notes.push_back("fail time limit reached");
+    } else if (!m_decoder.sawMagic()) {
         m_outcome.failed = true;
         m_outcome.notLoaded = loadFailure(
             m_job.engineName, m_job.libraryPath,

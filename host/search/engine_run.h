@@ -45,7 +45,9 @@ struct RunOutcome {
 // A run that cannot even start completes on the next turn of the loop, never inside the
 // constructor.
 //
-// The plug-in must have loaded within `loadLimit`, or the run is ended as not loaded.
+// The plug-in must have loaded within `loadLimit`, or the run is ended as not loaded. A run
+// still going after `timeLimit` (zero: none) is ended, keeping the rows it sent, with the note
+// "fail time limit reached".
 //
 // end() kills the run and everything below it and reaps it at once, without calling
 // `completed`; so does the destructor. Nothing here waits for a plug-in.
@@ -55,7 +57,8 @@ public:
 
     // `budget` (may be null; must outlive the run) bounds the rows of all runs of one search.
     EngineRun(EngineJob job, std::string_view keyword, RunnerService& service, FdWatcher& watcher,
-              RowBudget* budget, std::chrono::milliseconds loadLimit, Completed completed);
+              RowBudget* budget, std::chrono::milliseconds loadLimit,
+              std::chrono::milliseconds timeLimit, Completed completed);
     ~EngineRun();
     EngineRun(const EngineRun&) = delete;
     EngineRun& operator=(const EngineRun&) = delete;
@@ -76,6 +79,7 @@ private:
     void closeStream();
     void onExit();
     void onLoadLimit();
+    void onTimeLimit();
     void stopLoadTimer();
     void complete();
 
@@ -86,6 +90,8 @@ private:
     RunnerStreamDecoder m_decoder;
     UniqueFd m_startFailed;  // an eventfd that completes a run that could not start
     UniqueFd m_loadTimer;    // a timerfd until the plug-in has loaded
+    UniqueFd m_timeTimer;    // a timerfd for the run's time limit, when it has one
+    bool m_timedOut = false;
     std::chrono::milliseconds m_loadLimit{0};
     bool m_loadTimedOut = false;
     std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();

@@ -42,7 +42,7 @@ FindResult SearchCoordinator::find(const std::string& keyword, int engineIndex) 
         const EngineEntry& entry = m_registry.entry(index);
         m_runs.push_back(std::make_unique<EngineRun>(
             EngineJob{index, entry.name, entry.libraryPath}, keyword, m_service, m_watcher, budget,
-            m_loadLimit, [this](EngineRun& run) { completed(run); }));
+            m_loadLimit, m_timeLimit, [this](EngineRun& run) { completed(run); }));
     }
     return FindResult::Started;
 }

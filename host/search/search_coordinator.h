@@ -84,6 +84,9 @@ public:
     // How long a run's plug-in may take to load (EngineRegistry::kBindTimeLimit unless a test
     // shortens it).
     void setLoadTimeLimit(std::chrono::milliseconds limit) { m_loadLimit = limit; }
+    // How long each engine's run may take (zero, the default: no limit). A run past it is
+    // ended; its outcome says so and the rows it had sent stay.
+    void setRunTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
 
 private:
     void completed(EngineRun& run);
@@ -94,6 +97,7 @@ private:
     RunnerService& m_service;
     FdWatcher& m_watcher;
     std::chrono::milliseconds m_loadLimit = EngineRegistry::kBindTimeLimit;
+    std::chrono::milliseconds m_timeLimit{0};
     // The runs of the search shown, and the rows they may cost together.
     std::vector<std::unique_ptr<EngineRun>> m_runs;
     std::unique_ptr<RowBudget> m_budget;

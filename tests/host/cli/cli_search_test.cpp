@@ -44,7 +44,9 @@ TEST(OutputFormat, TerminalTextEscapes) {
         {"a\nb", "a\\x0ab"},
         {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},
         {"del\x7f", "del\\x7f"},
-        {"c1 \xc2\x9b" "2J", "c1 \\u{9b}2J"},
+        {"c1 \xc2\x9b"
+         "2J",
+         "c1 \\u{9b}2J"},
         {"back\\slash", "back\\\\slash"},
         {"\xc2\xa0 stays", "\xc2\xa0 stays"},
     };
@@ -276,6 +278,23 @@ TEST(CommandLineSearch, OutputThatCannotBeWrittenIsAFailure) {
         "/bin/sh", {"-c", "exec \"$0\" --search kw >/dev/full", test::kVarnook.string()}, options);
     EXPECT_EQ(full.exitCode, 1);
     EXPECT_NE(full.err.find("cannot write the results"), std::string::npos) << full.err;
+}
+
+// --time-limit ends an engine's run that goes on too long: its outcome says so, no failure
+// line, the other engines' rows stay, and no process of the run is left.
+TEST(CommandLineSearch, TimeLimitEndsARunAndSaysSo) {
+    test::LeftoverProcesses leftovers;
+    EngineFolder folder;
+    folder.add("fake_clone_parent_hang", "Hang").add("fake_basic", "Basic");
+    const auto result = search(folder, {"--search", "kw", "--time-limit", "1"});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.out.find("basic kw 0"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("Hang: failed, time limit reached, "), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("Basic: rows 3, "), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("引擎出错"), std::string::npos) << result.err;
+    EXPECT_TRUE(test::processGone(test::readPidFile(folder.childFile("Hang"))));
+    EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
 }
 
 // A plug-in whose load-time code crashes is named once on stderr; the others still work.

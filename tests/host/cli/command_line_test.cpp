@@ -37,6 +37,12 @@ TEST(CommandLineParse, Cases) {
         {"json without search", {"--json"}, false, Mode::Window},
         {"two commands", {"--list-engines", "--version"}, false, Mode::Window},
         {"stray word", {"keyword"}, false, Mode::Window},
+        {"time limit", {"--search", "k", "--time-limit", "30"}, true, Mode::Search},
+        {"time limit of zero", {"--search", "k", "--time-limit", "0"}, false, Mode::Window},
+        {"time limit not a number", {"--search", "k", "--time-limit", "3s"}, false, Mode::Window},
+        {"time limit too long", {"--search", "k", "--time-limit", "86401"}, false, Mode::Window},
+        {"time limit without value", {"--search", "k", "--time-limit"}, false, Mode::Window},
+        {"time limit without search", {"--time-limit", "5"}, false, Mode::Window},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -53,6 +59,10 @@ TEST(CommandLineParse, Cases) {
     EXPECT_EQ(parsed.commandLine->keyword, "a b");
     EXPECT_EQ(parsed.commandLine->engine, "Q");
     EXPECT_TRUE(parsed.commandLine->json);
+    EXPECT_FALSE(parsed.commandLine->timeLimitSeconds);
+    const auto limited = parseCommandLine({"--time-limit", "7", "--search", "k"});
+    ASSERT_TRUE(limited.commandLine);
+    EXPECT_EQ(limited.commandLine->timeLimitSeconds, 7);
 }
 
 // Command-line modes run without a display.
