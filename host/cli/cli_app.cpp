@@ -9,12 +9,17 @@
 
 namespace varnook {
 
+void reportLeftOut(const BindFailure& failure, std::ostream& err) {
+    // One piece, so that one write puts the whole line out beside what runners print.
+    err << ("Varnook: " + describeBindFailure(failure) + '\n') << std::flush;
+}
+
 void loadEngines(EngineRegistry& registry, RunnerService& service, std::ostream& err) {
     ProbeCache cache(ProbeCache::defaultFile());
     registry.load(engineFolder(), service, &cache);
     cache.save();
     for (const BindFailure& failure : registry.failures()) {
-        err << ("Varnook: " + describeBindFailure(failure) + '\n') << std::flush;
+        reportLeftOut(failure, err);
     }
 }
 

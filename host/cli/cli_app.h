@@ -8,6 +8,7 @@ namespace varnook {
 
 class EngineRegistry;
 class RunnerService;
+struct BindFailure;
 
 // Runs a command-line mode (not Mode::Window) without any display; returns the exit status.
 // `outputFd` is the descriptor behind `out` when there is one (standard output): the search
@@ -23,5 +24,8 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
 // as bound is not loaded again); each plug-in left out is named on `err`, once, with the
 // reason.
 void loadEngines(EngineRegistry& registry, RunnerService& service, std::ostream& err);
+
+// "Varnook: left out engine <name> (<path>): <why>" on `err`, in one write.
+void reportLeftOut(const BindFailure& failure, std::ostream& err);
 
 }  // namespace varnook

@@ -1,7 +1,6 @@
 // Varnook --search KEYWORD [--engine NAME] [--json]: the Find of the window without a window.
 #include <poll.h>
 #include <signal.h>
-#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "host/cli/cli_app.h"
 #include "host/cli/collected_rows.h"
 #include "host/cli/search_output_format.h"
+#include "host/process/blocked_signals.h"
 #include "host/process/poll_loop.h"
 #include "host/process/runner_process.h"
 #include "host/process/runner_service.h"
@@ -41,9 +41,7 @@ public:
         m_err << (engineFailureLine(report.engineName) + '\n') << std::flush;
         m_failed = true;
     }
-    void reportEngineLeftOut(const BindFailure& failure) override {
-        m_err << ("Varnook: " + describeBindFailure(failure) + '\n') << std::flush;
-    }
+    void reportEngineLeftOut(const BindFailure& failure) override { reportLeftOut(failure, m_err); }
     void engineOutcome(const EngineOutcome& outcome) override {
         m_failed = m_failed || outcome.failed;
         m_outcomes.push_back(outcome);
@@ -72,39 +70,6 @@ private:
     std::vector<EngineOutcome> m_outcomes;
 };
 
-// The signals that end a search, blocked for the whole process and read from a signalfd, so
-// that nothing runs in a signal handler and the loop ends the search before Varnook exits.
-// Runners start with a clean mask.
-class BlockedStopSignals {
-public:
-    BlockedStopSignals() {
-        sigemptyset(&m_set);
-        for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-            sigaddset(&m_set, sig);
-        }
-        pthread_sigmask(SIG_BLOCK, &m_set, &m_previous);
-        m_fd.reset(signalfd(-1, &m_set, SFD_CLOEXEC | SFD_NONBLOCK));
-    }
-    ~BlockedStopSignals() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
-    BlockedStopSignals(const BlockedStopSignals&) = delete;
-    BlockedStopSignals& operator=(const BlockedStopSignals&) = delete;
-
-    int fd() const { return m_fd.get(); }
-    // The signal that arrived, or 0.
-    int take() {
-        signalfd_siginfo info{};
-        if (::read(m_fd.get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-            return static_cast<int>(info.ssi_signo);
-        }
-        return 0;
-    }
-
-private:
-    sigset_t m_set;
-    sigset_t m_previous;
-    UniqueFd m_fd;
-};
-
 // A pipe or socket reports its reader's departure; a file or terminal never does.
 bool reportsReaderGone(int fd) {
     struct stat info {};
@@ -115,8 +80,9 @@ bool reportsReaderGone(int fd) {
 
 int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std::ostream& err,
                          int outputFd) {
-    // Before any child exists: the fork server and the runners inherit neither.
-    BlockedStopSignals signals;
+    // Before any child exists: the fork server and the runners inherit neither. Each of these
+    // ends the search, every process of it, before Varnook exits.
+    BlockedSignals signals({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
     if (signals.fd() < 0) {
         err << "Varnook: cannot set up signal handling\n";
         return 1;
@@ -131,7 +97,7 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
     registry.scan(engineFolder());
     registry.accept(engineFolder());
     for (const BindFailure& failure : registry.failures()) {
-        err << ("Varnook: " + describeBindFailure(failure) + '\n') << std::flush;
+        reportLeftOut(failure, err);
     }
 
     int engineIndex = SearchCoordinator::kAllEngines;

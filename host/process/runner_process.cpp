@@ -23,11 +23,11 @@ namespace {
 
 constexpr int kFirstHighFd = 10;
 
+}  // namespace
+
 std::string errnoText(const char* what, int error) {
     return std::string(what) + ": " + std::strerror(error);
 }
-
-}  // namespace
 
 UniqueFd highFd(int fd) {
     UniqueFd original(fd);

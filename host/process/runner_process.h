@@ -16,6 +16,9 @@ namespace varnook {
 // up in the PATH. Empty when the program's own path cannot be read.
 std::filesystem::path defaultRunnerPath();
 
+// "<what>: <strerror(error)>", the text of a failed system call for an error message.
+std::string errnoText(const char* what, int error);
+
 // `fd` moved to a number of 10 or above, close-on-exec (the original is closed). Descriptors
 // handed to a child are moved there first, so that its dup2 onto 0 to 4 never meets one that
 // already has that number (dup2 onto itself would keep close-on-exec set, and a later dup2 of

@@ -22,10 +22,6 @@ namespace {
 // A healthy server answers within microseconds; one that is stopped or stuck is replaced.
 constexpr int kReplyTimeoutMs = 2000;
 
-std::string errnoText(const char* what, int error) {
-    return std::string(what) + ": " + std::strerror(error);
-}
-
 bool sendRequest(int socketFd, const std::string& message, int keywordFd, int streamFd) {
     iovec io{const_cast<char*>(message.data()), message.size()};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 2)] = {};
@@ -77,12 +73,17 @@ RunnerService::RunnerService(std::filesystem::path runner, RunnerLimits limits)
     if (m_canServe) {
         m_lifelineRead = highFd(lifeline[0]);
         m_lifeline = highFd(lifeline[1]);
-        startServer();
     }
 }
 
 RunnerService::~RunnerService() {
     stopServer();
+}
+
+void RunnerService::startForkServer() {
+    if (m_canServe && m_serverPid <= 0) {
+        startServer();
+    }
 }
 
 void RunnerService::startServer() {

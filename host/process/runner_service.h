@@ -20,10 +20,11 @@ struct RunnerLimits {
     std::uint32_t processes = 64;  // processes below the run's keeper at once; 0: none
 };
 
-// Starts engine runs and probes. Keeps one fork server (varnook-runner --serve, host/runner/
-// fork_server.h) that has libcurl, PCRE2, iconv and TLS loaded, so that a run pays only for its
-// own plug-in. A server that died or does not answer is started again; the run that found it
-// so starts the runner directly instead, so a search never fails because of the server.
+// Starts engine runs and probes. Keeps one fork server (varnook-runner --serve,
+// host/runner/fork_server.h), started by startForkServer() or by the first run, that has
+// libcurl, PCRE2, iconv and TLS loaded, so that a run pays only for its own plug-in. A server
+// that died or does not answer is started again; the run that found it so starts the runner
+// directly instead, so a search never fails because of the server.
 //
 // Makes the process a child subreaper: the server's keepers are re-parented to it, and so is
 // whatever escapes a keeper. Single-threaded, like the event loop that owns it.
@@ -32,6 +33,11 @@ public:
     explicit RunnerService(std::filesystem::path runner, RunnerLimits limits = {});
     // Ends the fork server and reaps it; keepers still running see the lifeline close.
     ~RunnerService();
+
+    // Starts the fork server now, so that it has loaded its libraries by the first run (the
+    // window, at start-up). Without it the first run starts the server; a process that needs
+    // no runner (--list-engines with every plug-in in the probe cache) starts none.
+    void startForkServer();
     RunnerService(const RunnerService&) = delete;
     RunnerService& operator=(const RunnerService&) = delete;
 

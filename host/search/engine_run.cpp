@@ -20,6 +20,18 @@ constexpr std::size_t kChunk = 256 * 1024;
 // A load failure's reason is one line of dlerror(); anything longer is cut.
 constexpr std::size_t kMaxReasonBytes = 4096;
 
+// A timer that becomes readable once, `after` from now; invalid when none could be made.
+UniqueFd oneShotTimer(std::chrono::milliseconds after) {
+    UniqueFd timer(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK));
+    if (timer.isValid()) {
+        itimerspec when{};
+        when.it_value.tv_sec = after.count() / 1000;
+        when.it_value.tv_nsec = (after.count() % 1000) * 1000000;
+        timerfd_settime(timer.get(), 0, &when, nullptr);
+    }
+    return timer;
+}
+
 }  // namespace
 
 std::string describeRunnerStatus(int status) {
@@ -50,7 +62,8 @@ EngineRun::EngineRun(EngineJob job, std::string_view keyword, RunnerService& ser
     : m_job(std::move(job)),
       m_watcher(watcher),
       m_completed(std::move(completed)),
-      m_decoder(budget) {
+      m_decoder(budget),
+      m_loadLimit(loadLimit) {
     std::string error;
     if (std::optional<RunnerProcess> started =
             service.start(RunRequest::Kind::Search, m_job.libraryPath, keyword, error)) {
@@ -70,45 +83,35 @@ EngineRun::EngineRun(EngineJob job, std::string_view keyword, RunnerService& ser
     m_streamOpen = true;
     m_watcher.watch(m_runner->streamFd(), [this] { readStream(); });
     m_watcher.watch(m_runner->exitFd(), [this] { onExit(); });
-    m_loadTimer.reset(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK));
+    m_loadTimer = oneShotTimer(loadLimit);
     if (m_loadTimer.isValid()) {
-        itimerspec limit{};
-        limit.it_value.tv_sec = loadLimit.count() / 1000;
-        limit.it_value.tv_nsec = (loadLimit.count() % 1000) * 1000000;
-        timerfd_settime(m_loadTimer.get(), 0, &limit, nullptr);
-        m_loadLimit = loadLimit;
         m_watcher.watch(m_loadTimer.get(), [this] { onLoadLimit(); });
     }
     if (timeLimit.count() > 0) {
-        m_timeTimer.reset(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK));
+        m_timeTimer = oneShotTimer(timeLimit);
         if (m_timeTimer.isValid()) {
-            itimerspec limit{};
-            limit.it_value.tv_sec = timeLimit.count() / 1000;
-            limit.it_value.tv_nsec = (timeLimit.count() % 1000) * 1000000;
-            timerfd_settime(m_timeTimer.get(), 0, &limit, nullptr);
             m_watcher.watch(m_timeTimer.get(), [this] { onTimeLimit(); });
         }
     }
 }
 
+void EngineRun::stopTimer(UniqueFd& timer) {
+    if (timer.isValid()) {
+        m_watcher.unwatch(timer.get());
+        timer.reset();
+    }
+}
+
 void EngineRun::onTimeLimit() {
-    m_watcher.unwatch(m_timeTimer.get());
-    m_timeTimer.reset();
+    stopTimer(m_timeTimer);
     if (m_runner && !m_runner->isReaped()) {
         m_timedOut = true;
         m_runner->killGroup();  // the exit completes the run
     }
 }
 
-void EngineRun::stopLoadTimer() {
-    if (m_loadTimer.isValid()) {
-        m_watcher.unwatch(m_loadTimer.get());
-        m_loadTimer.reset();
-    }
-}
-
 void EngineRun::onLoadLimit() {
-    stopLoadTimer();
+    stopTimer(m_loadTimer);
     if (!m_decoder.sawMagic() && m_runner && !m_runner->isReaped()) {
         m_loadTimedOut = true;
         m_runner->killGroup();  // the exit completes the run
@@ -133,11 +136,8 @@ void EngineRun::end() {
         m_watcher.unwatch(m_startFailed.get());
         m_startFailed.reset();
     }
-    stopLoadTimer();
-    if (m_timeTimer.isValid()) {
-        m_watcher.unwatch(m_timeTimer.get());
-        m_timeTimer.reset();
-    }
+    stopTimer(m_loadTimer);
+    stopTimer(m_timeTimer);
     if (m_runner) {
         closeStream();
         m_watcher.unwatch(m_runner->exitFd());
@@ -167,7 +167,7 @@ bool EngineRun::readStream() {
             }
             const RunnerStreamDecoder::State state = m_decoder.feed(bytes);
             if (m_decoder.sawMagic()) {
-                stopLoadTimer();
+                stopTimer(m_loadTimer);
             }
             // Bytes before the magic are a load failure's reason: the exit (or the load limit)
             // tells the rest.
@@ -201,11 +201,8 @@ void EngineRun::onExit() {
     const int status = m_runner->reap();
     m_decoder.finish();
 
-    stopLoadTimer();
-    if (m_timeTimer.isValid()) {
-        m_watcher.unwatch(m_timeTimer.get());
-        m_timeTimer.reset();
-    }
+    stopTimer(m_loadTimer);
+    stopTimer(m_timeTimer);
 
     m_outcome.rows = m_decoder.takeRows();
     m_outcome.notes = m_decoder.notes();

@@ -80,7 +80,8 @@ private:
     void onExit();
     void onLoadLimit();
     void onTimeLimit();
-    void stopLoadTimer();
+    // Unwatches and closes `timer` when it is set.
+    void stopTimer(UniqueFd& timer);
     void complete();
 
     EngineJob m_job;

@@ -55,19 +55,20 @@ void SearchCoordinator::completed(EngineRun& run) {
         m_sink.insertEngineRows(index, std::move(outcome.rows));
         outcome.rows.clear();
     }
-    if (outcome.notLoaded && !m_registry.probed()) {
-        // Nothing proved beforehand that it loads: not loading leaves it out, as a probe would.
+    // Nothing proved beforehand that it loads: not loading leaves it out, as a probe would.
+    const bool leftOut = outcome.notLoaded && !m_registry.probed();
+    if (leftOut) {
         m_observer.reportEngineLeftOut(*outcome.notLoaded);
-    } else if (outcome.failed) {
-        EngineFailureReport report;
-        report.engineIndex = index;
-        report.engineName = run.job().engineName;
-        report.caption = kEngineFailureCaption;
-        report.text = engineFailureMessage(run.job().engineName);
-        report.reason = outcome.reason;
-        m_observer.reportEngineFailure(report);
-    }
-    if (!(outcome.notLoaded && !m_registry.probed())) {
+    } else {
+        if (outcome.failed) {
+            EngineFailureReport report;
+            report.engineIndex = index;
+            report.engineName = run.job().engineName;
+            report.caption = kEngineFailureCaption;
+            report.text = engineFailureMessage(run.job().engineName);
+            report.reason = outcome.reason;
+            m_observer.reportEngineFailure(report);
+        }
         m_observer.engineOutcome(makeEngineOutcome(index, run.job().engineName, rowCount,
                                                    !outcome.failed          ? ""
                                                    : outcome.reason.empty() ? "runner failed"

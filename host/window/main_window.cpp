@@ -80,6 +80,7 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     // Scanned and bound once: the chooser's entries keep their registry index for the window's
     // whole life.
     m_engineFolder = options.engineFolder.empty() ? engineFolder() : options.engineFolder;
+    m_service->startForkServer();
     if (options.probeCache.empty()) {
         m_registry.load(m_engineFolder, *m_service);
     } else {

@@ -1,21 +1,18 @@
 #pragma once
 
-#include <signal.h>
-
 #include <QObject>
 
 #include <memory>
 
-#include "host/process/unique_fd.h"
+#include "host/process/blocked_signals.h"
 
 class QSocketNotifier;
 
 namespace varnook {
 
 // SIGINT, SIGTERM and SIGHUP, taken off the default action (which would end Varnook at once and
-// leave its runs behind) and delivered on the event loop instead, as stopRequested. Blocks them
-// in the calling thread; create it before Qt starts any thread, so that every thread inherits
-// the mask. The destructor restores the mask.
+// leave its runs behind) and delivered on the event loop instead, as stopRequested. Create it
+// before Qt starts any thread (BlockedSignals).
 class StopSignals : public QObject {
     Q_OBJECT
 public:
@@ -29,9 +26,7 @@ signals:
     void stopRequested(int signal);
 
 private:
-    sigset_t m_set;
-    sigset_t m_previous;
-    UniqueFd m_fd;
+    BlockedSignals m_signals{SIGINT, SIGTERM, SIGHUP};
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
