@@ -37,6 +37,7 @@ MagnetSearchEngine::MagnetSearchEngine(std::string siteHost, PageSource pageSour
 std::int32_t MagnetSearchEngine::search(const std::string& keyword,
                                         frame::ResultStore& store) const {
     store.clear();
+    frame::noteForHost("site " + m_siteHost);
     const std::string encoded = encodeKeyword(keyword);
     int pageNumber = 1;
     while (pageNumber <= kMaxPages && scanPage(requestUrl(encoded, pageNumber), store)) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine_frame/code_page.h"
+#include "engine_frame/run_notes.h"
 #include "engine_frame/text_search.h"
 #include "engines/music_search/http_request_client.h"
 
@@ -132,6 +133,7 @@ std::string MusicSearchEngine::textBetween(std::string_view text, std::string_vi
 std::int32_t MusicSearchEngine::search(const std::string& keyword,
                                        frame::ResultStore& store) const {
     store.clear();
+    frame::noteForHost("site " + m_endpoints.searchHost);
 
     const std::string url =
         "http://" + m_endpoints.searchHost + std::string(kSearchPath) + encodeKeyword(keyword);

@@ -39,6 +39,7 @@ std::int32_t SiteSearchEngine::search(const std::string& keyword, frame::ResultS
     // One matcher serves every page of this search and ends with it.
     frame::RegexMatcher matcher;
     store.clear();
+    frame::noteForHost("site " + m_targetDomain);
     for (int pageIndex = 0; pageIndex < kMaxPages; ++pageIndex) {
         const std::string page = m_pageSource(requestUrl(keyword, pageIndex));
         if (page.empty()) {

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "host/cli/search_output_format.h"
 #include "host/process/runner_process.h"
 #include "host/process/runner_service.h"
 #include "host/registry/engine_registry.h"
@@ -12,6 +13,11 @@ namespace varnook {
 void reportLeftOut(const BindFailure& failure, std::ostream& err) {
     // One piece, so that one write puts the whole line out beside what runners print.
     err << ("Varnook: " + describeBindFailure(failure) + '\n') << std::flush;
+}
+
+void reportNoEngine(const std::filesystem::path& folder, std::ostream& err) {
+    err << ("Varnook: no engine found in " + escapeTerminalText(folder.string()) + '\n')
+        << std::flush;
 }
 
 void loadEngines(EngineRegistry& registry, RunnerService& service, std::ostream& err) {
@@ -36,6 +42,9 @@ int runCommandLine(const CommandLine& commandLine, std::ostream& out, std::ostre
             RunnerService service(defaultRunnerPath());
             EngineRegistry registry;
             loadEngines(registry, service, err);
+            if (registry.count() == 0) {
+                reportNoEngine(engineFolder(), err);  // an empty list, but not a silent one
+            }
             for (int i = 0; i < registry.count(); ++i) {
                 out << registry.name(i) << '\n';
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <iosfwd>
 
 #include "host/cli/command_line.h"
@@ -27,5 +28,8 @@ void loadEngines(EngineRegistry& registry, RunnerService& service, std::ostream&
 
 // "Varnook: left out engine <name> (<path>): <why>" on `err`, in one write.
 void reportLeftOut(const BindFailure& failure, std::ostream& err);
+
+// "Varnook: no engine found in <folder>" on `err`, the folder's name escaped for a terminal.
+void reportNoEngine(const std::filesystem::path& folder, std::ostream& err);
 
 }  // namespace varnook

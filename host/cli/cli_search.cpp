@@ -41,12 +41,16 @@ public:
         m_err << (engineFailureLine(report.engineName) + '\n') << std::flush;
         m_failed = true;
     }
-    void reportEngineLeftOut(const BindFailure& failure) override { reportLeftOut(failure, m_err); }
+    void reportEngineLeftOut(const BindFailure& failure) override {
+        reportLeftOut(failure, m_err);
+        ++m_leftOut;
+    }
     void engineOutcome(const EngineOutcome& outcome) override {
         m_failed = m_failed || outcome.failed;
         m_outcomes.push_back(outcome);
     }
     bool anyFailed() const { return m_failed; }
+    int leftOutCount() const { return m_leftOut; }
 
     // One line an engine, in registry order: "<name>: rows 250, 1.21 s".
     void writeSummary() const {
@@ -67,6 +71,7 @@ public:
 private:
     std::ostream& m_err;
     bool m_failed = false;
+    int m_leftOut = 0;
     std::vector<EngineOutcome> m_outcomes;
 };
 
@@ -98,6 +103,10 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
     registry.accept(engineFolder());
     for (const BindFailure& failure : registry.failures()) {
         reportLeftOut(failure, err);
+    }
+    if (registry.count() == 0) {
+        reportNoEngine(engineFolder(), err);
+        return 2;
     }
 
     int engineIndex = SearchCoordinator::kAllEngines;
@@ -169,6 +178,13 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
     if (!out) {
         err << "Varnook: cannot write the results to standard output\n";
         return 1;
+    }
+    if (observer.leftOutCount() == static_cast<int>(coordinator.report().rows().size())) {
+        // Not one chosen plug-in loaded: that is no search, whatever each line said.
+        if (engineIndex == SearchCoordinator::kAllEngines) {
+            reportNoEngine(engineFolder(), err);
+        }
+        return 2;
     }
     return observer.anyFailed() ? 1 : 0;
 }

@@ -7,18 +7,20 @@ namespace {
 
 constexpr std::string_view kFailNote = "fail ";
 constexpr std::string_view kInfoNote = "info ";
+constexpr std::string_view kSiteNote = "site ";
 
 }  // namespace
 
 EngineOutcome makeEngineOutcome(int engineIndex, std::string engineName, std::size_t rows,
                                 const std::string& pluginFailure,
                                 const std::vector<std::string>& notes,
-                                std::chrono::milliseconds time) {
+                                std::chrono::milliseconds time, bool stopped) {
     EngineOutcome outcome;
     outcome.engineIndex = engineIndex;
     outcome.engineName = std::move(engineName);
     outcome.rows = rows;
     outcome.time = time;
+    outcome.stopped = stopped && pluginFailure.empty();
     std::string firstFetchFailure;
     for (const std::string& note : notes) {
         const std::string_view text(note);
@@ -28,17 +30,19 @@ EngineOutcome makeEngineOutcome(int engineIndex, std::string engineName, std::si
             } else {
                 continue;  // the first failure says it; the rest repeat it
             }
-            if (rows > 0) {
+            if (rows > 0 || outcome.stopped) {
                 outcome.notes.push_back(firstFetchFailure);
             }
         } else if (text.starts_with(kInfoNote)) {
             outcome.notes.emplace_back(text.substr(kInfoNote.size()));
+        } else if (text.starts_with(kSiteNote) && outcome.site.empty()) {
+            outcome.site = text.substr(kSiteNote.size());
         }
     }
     if (!pluginFailure.empty()) {
         outcome.failed = true;
         outcome.reason = pluginFailure;
-    } else if (rows == 0 && !firstFetchFailure.empty()) {
+    } else if (rows == 0 && !firstFetchFailure.empty() && !outcome.stopped) {
         // Nothing found because nothing could be fetched: not "none", a failure.
         outcome.failed = true;
         outcome.reason = firstFetchFailure;
@@ -47,9 +51,10 @@ EngineOutcome makeEngineOutcome(int engineIndex, std::string engineName, std::si
 }
 
 std::string describeOutcome(const EngineOutcome& outcome) {
-    std::string text = outcome.failed     ? "failed, " + outcome.reason
-                       : outcome.rows > 0 ? "rows " + std::to_string(outcome.rows)
-                                          : "none";
+    const std::string rows = outcome.rows > 0 ? "rows " + std::to_string(outcome.rows) : "none";
+    std::string text = outcome.failed    ? "failed, " + outcome.reason
+                       : outcome.stopped ? (outcome.rows > 0 ? "stopped, " + rows : "stopped")
+                                         : rows;
     for (const std::string& note : outcome.notes) {
         text += ", " + note;
     }

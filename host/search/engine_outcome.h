@@ -15,20 +15,24 @@ struct EngineOutcome {
     // The plug-in failed (crashed, broke the stream, went over a limit), or it found nothing
     // because its fetches failed (offline, refused, silent, too big).
     bool failed = false;
+    // The user stopped the search before the engine was done; the rows it had sent stay.
+    bool stopped = false;
     std::string reason;              // why it failed
     std::vector<std::string> notes;  // what else happened that is no failure: "HTTP 503", ...
     std::chrono::milliseconds time{0};
+    std::string site;  // the site the engine searches, when its frame named it
 };
 
 // The outcome from a run's own account: `pluginFailure` (empty when the run ended well) and
-// the notes its frame sent ("fail ..." or "info ...", engine_frame/run_notes.h).
+// the notes its frame sent ("fail ...", "info ..." or "site ...", engine_frame/run_notes.h).
+// A stopped run is neither failed nor done: its fetch failures are kept as notes.
 EngineOutcome makeEngineOutcome(int engineIndex, std::string engineName, std::size_t rows,
                                 const std::string& pluginFailure,
                                 const std::vector<std::string>& notes,
-                                std::chrono::milliseconds time);
+                                std::chrono::milliseconds time, bool stopped = false);
 
 // "rows 250", "none", "none, HTTP 503", "rows 100, page limit reached",
-// "failed, connection refused".
+// "failed, connection refused", "stopped, rows 12".
 std::string describeOutcome(const EngineOutcome& outcome);
 
 }  // namespace varnook

@@ -146,6 +146,23 @@ void EngineRun::end() {
     }
 }
 
+void EngineRun::stop() {
+    if (m_finished) {
+        return;
+    }
+    if (!m_runner) {
+        complete();  // it could not start: that failure is its outcome
+        return;
+    }
+    m_stopped = true;
+    stopTimer(m_loadTimer);
+    stopTimer(m_timeTimer);
+    // Dead and reaped first, so that the stream holds all it will ever hold.
+    m_runner->killGroup();
+    m_runner->reap();
+    onExit();
+}
+
 void EngineRun::closeStream() {
     if (m_streamOpen) {
         m_watcher.unwatch(m_runner->streamFd());
@@ -211,6 +228,8 @@ void EngineRun::onExit() {
         // Ended by the host, not failed by the plug-in: no failure box, and the rows it sent
         // stay; with none, the outcome is a failure for that reason.
         m_outcome.notes.push_back("fail time limit reached");
+    } else if (m_stopped) {
+        m_outcome.stopped = true;
     } else if (!m_decoder.sawMagic()) {
         m_outcome.failed = true;
         m_outcome.notLoaded = loadFailure(

@@ -35,7 +35,8 @@ struct RunOutcome {
     // Set when the plug-in never loaded (it crashed, ended or hung while loading, or lacks an
     // entry point): the run failed before any plug-in call.
     std::optional<BindFailure> notLoaded;
-    std::vector<std::string> notes;     // what the plug-in's frame noted (run_notes.h)
+    bool stopped = false;            // stop() ended it: the user's choice, not the engine's failure
+    std::vector<std::string> notes;  // what the plug-in's frame noted (run_notes.h)
     std::chrono::milliseconds time{0};  // from the start to the end of the run
 };
 
@@ -50,7 +51,8 @@ struct RunOutcome {
 // "fail time limit reached".
 //
 // end() kills the run and everything below it and reaps it at once, without calling
-// `completed`; so does the destructor. Nothing here waits for a plug-in.
+// `completed`; so does the destructor. stop() does the same but completes the run at once,
+// with the rows it had sent and its outcome marked stopped. Nothing here waits for a plug-in.
 class EngineRun {
 public:
     using Completed = std::function<void(EngineRun&)>;
@@ -64,6 +66,7 @@ public:
     EngineRun& operator=(const EngineRun&) = delete;
 
     void end();
+    void stop();
 
     // Completed or ended.
     bool isFinished() const { return m_finished; }
@@ -93,6 +96,7 @@ private:
     UniqueFd m_loadTimer;    // a timerfd until the plug-in has loaded
     UniqueFd m_timeTimer;    // a timerfd for the run's time limit, when it has one
     bool m_timedOut = false;
+    bool m_stopped = false;
     std::chrono::milliseconds m_loadLimit{0};
     bool m_loadTimedOut = false;
     std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();

@@ -26,11 +26,13 @@ FindResult SearchCoordinator::find(const std::string& keyword, int engineIndex) 
         return FindResult::NoSuchEngine;
     }
     endAll();
+    ++m_searches;
     m_retiredRuns = std::move(m_runs);
     m_retiredBudget = std::move(m_budget);
     m_runs.clear();
     m_sink.clearRows();
     if (keyword.empty()) {
+        m_report.begin({}, SearchReport::Clock::now());
         return FindResult::EmptyKeyword;
     }
 
@@ -38,6 +40,11 @@ FindResult SearchCoordinator::find(const std::string& keyword, int engineIndex) 
     RowBudget* budget = m_budget.get();
     const int first = engineIndex == kAllEngines ? 0 : engineIndex;
     const int last = engineIndex == kAllEngines ? m_registry.count() - 1 : engineIndex;
+    std::vector<std::pair<int, std::string>> chosen;
+    for (int index = first; index <= last; ++index) {
+        chosen.emplace_back(index, m_registry.name(index));
+    }
+    m_report.begin(chosen, SearchReport::Clock::now());
     for (int index = first; index <= last; ++index) {
         const EngineEntry& entry = m_registry.entry(index);
         m_runs.push_back(std::make_unique<EngineRun>(
@@ -58,6 +65,7 @@ void SearchCoordinator::completed(EngineRun& run) {
     // Nothing proved beforehand that it loads: not loading leaves it out, as a probe would.
     const bool leftOut = outcome.notLoaded && !m_registry.probed();
     if (leftOut) {
+        m_report.leaveOut(index, describeBindFailure(*outcome.notLoaded));
         m_observer.reportEngineLeftOut(*outcome.notLoaded);
     } else {
         if (outcome.failed) {
@@ -69,11 +77,13 @@ void SearchCoordinator::completed(EngineRun& run) {
             report.reason = outcome.reason;
             m_observer.reportEngineFailure(report);
         }
-        m_observer.engineOutcome(makeEngineOutcome(index, run.job().engineName, rowCount,
-                                                   !outcome.failed          ? ""
-                                                   : outcome.reason.empty() ? "runner failed"
-                                                                            : outcome.reason,
-                                                   outcome.notes, outcome.time));
+        const EngineOutcome told = makeEngineOutcome(index, run.job().engineName, rowCount,
+                                                     !outcome.failed          ? ""
+                                                     : outcome.reason.empty() ? "runner failed"
+                                                                              : outcome.reason,
+                                                     outcome.notes, outcome.time, outcome.stopped);
+        m_report.finish(told);
+        m_observer.engineOutcome(told);
     }
     m_observer.engineFinished(index);
 }
@@ -96,6 +106,20 @@ void SearchCoordinator::endAll() {
     }
     m_retiredRuns.clear();
     m_retiredBudget.reset();
+}
+
+int SearchCoordinator::stop() {
+    int stopped = 0;
+    // By index, and only within this search: an observer may start a new search from a
+    // completion, which retires these runs (and ends them) under the loop.
+    const std::uint64_t search = m_searches;
+    for (std::size_t i = 0; i < m_runs.size() && m_searches == search; ++i) {
+        if (!m_runs[i]->isFinished()) {
+            m_runs[i]->stop();
+            ++stopped;
+        }
+    }
+    return stopped;
 }
 
 int SearchCoordinator::listedCount() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "host/registry/engine_registry.h"
 #include "host/search/row_sink.h"
 #include "host/search/search_observer.h"
+#include "host/search/search_report.h"
 
 namespace varnook {
 
@@ -72,6 +74,14 @@ public:
     // finished. Does not clear rows.
     void endAll();
 
+    // The user's Stop: ends every unfinished run now and completes it at once, as stopped,
+    // with the rows it had sent (to the sink and the observer as any completion). Returns how
+    // many runs it stopped.
+    int stop();
+
+    // Every chosen engine of the current search and how it stands (cleared by find).
+    const SearchReport& report() const { return m_report; }
+
     // Runs of the current search (since the last find, until a tick finds them all finished),
     // and how many of them have not finished.
     int listedCount() const;
@@ -98,6 +108,8 @@ private:
     FdWatcher& m_watcher;
     std::chrono::milliseconds m_loadLimit = EngineRegistry::kBindTimeLimit;
     std::chrono::milliseconds m_timeLimit{0};
+    SearchReport m_report;
+    std::uint64_t m_searches = 0;  // finds so far
     // The runs of the search shown, and the rows they may cost together.
     std::vector<std::unique_ptr<EngineRun>> m_runs;
     std::unique_ptr<RowBudget> m_budget;

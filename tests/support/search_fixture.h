@@ -173,6 +173,8 @@ public:
     void reportEngineLeftOut(const BindFailure& failure) override { m_leftOut.push_back(failure); }
     const std::vector<BindFailure>& leftOut() const { return m_leftOut; }
     void engineFinished(int engineIndex) override { m_finished.push_back(engineIndex); }
+    void engineOutcome(const EngineOutcome& outcome) override { m_outcomes.push_back(outcome); }
+    const std::vector<EngineOutcome>& outcomes() const { return m_outcomes; }
     const std::vector<EngineFailureReport>& reports() const { return m_reports; }
     const std::vector<int>& finished() const { return m_finished; }
 
@@ -180,6 +182,7 @@ private:
     std::vector<EngineFailureReport> m_reports;
     std::vector<BindFailure> m_leftOut;
     std::vector<int> m_finished;
+    std::vector<EngineOutcome> m_outcomes;
 };
 
 // One search of every engine in the folder's registry for "kw", run to its end by a

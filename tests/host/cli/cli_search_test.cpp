@@ -179,11 +179,19 @@ TEST(CommandLineSearch, NamedEngineOnlyAndNoEngineAtAll) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "gamma kw 0\t0\thttp://gamma.invalid/0\n");
 
+    // No engine, or none whose plug-in loads: a message naming the folder, and no success.
     EngineFolder empty;
-    result = search(empty, {"--search", "kw"});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.err.find(kCompletion), std::string::npos);
+    EngineFolder broken;
+    broken.add("fake_no_isweb", "B");
+    for (EngineFolder* folder : {&empty, &broken}) {
+        result = search(*folder, {"--search", "kw"});
+        EXPECT_EQ(result.exitCode, 2) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find("Varnook: no engine found in " +
+                                  (folder->root() / "Engine").string() + "\n"),
+                  std::string::npos)
+            << result.err;
+    }
 }
 
 TEST(CommandLineSearch, PluginOutputStaysOffStdout) {

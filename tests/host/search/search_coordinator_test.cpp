@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "host/search/search_messages.h"
+#include "tests/support/leftover_processes.h"
 #include "tests/support/search_fixture.h"
 
 namespace varnook {
@@ -219,6 +220,78 @@ TEST_F(Coordinator, EndAllCountsEndedRunsAsFinished) {
     EXPECT_TRUE(runUntil([&] { return test::processGone(runner); }));
     EXPECT_TRUE(runUntil([&] { return coordinator->runnerPids().empty(); }));
     EXPECT_TRUE(coordinator->tick().complete);
+}
+
+// Stop ends what still runs at once, as stopped and not failed; the rows in the list stay, the
+// report says how each engine stands, and no process of the search is left.
+TEST_F(Coordinator, StopEndsTheRunsThatAreLeftAsStoppedAndKeepsTheRows) {
+    test::LeftoverProcesses leftovers;
+    folder.add("fake_basic", "Done").add("fake_gated", "Waiting").add("fake_hang", "Hang");
+    folder.add("fake_crash_search", "Crash");
+    const auto coordinator = make(folder.load());
+    ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
+    ASSERT_TRUE(runUntil([&] { return observer.finished().size() == 2; }));  // Crash and Done
+    ASSERT_TRUE(runUntil([&] { return fs::exists(folder.pidFile("Hang")); }));
+
+    EXPECT_EQ(coordinator->stop(), 2);
+    EXPECT_TRUE(coordinator->allFinished());
+    EXPECT_EQ(coordinator->stop(), 0);
+    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"basic kw 2", "basic kw 1", "basic kw 0"}));
+    ASSERT_EQ(observer.reports().size(), 1u);  // the crash, not the stop
+    EXPECT_EQ(observer.reports()[0].engineName, "Crash");
+
+    std::map<std::string, std::string> told;
+    for (const EngineOutcome& outcome : observer.outcomes()) {
+        told[outcome.engineName] = describeOutcome(outcome);
+    }
+    EXPECT_EQ(told["Done"], "rows 3");
+    EXPECT_EQ(told["Waiting"], "stopped");
+    EXPECT_EQ(told["Hang"], "stopped");
+    EXPECT_TRUE(startsWith(told["Crash"], "failed, runner killed by signal 11")) << told["Crash"];
+
+    const std::vector<EngineReportRow> report = coordinator->report().rows();
+    ASSERT_EQ(report.size(), 4u);
+    const std::map<std::string, EngineState> states = {{"Crash", EngineState::Failed},
+                                                       {"Done", EngineState::Done},
+                                                       {"Hang", EngineState::Stopped},
+                                                       {"Waiting", EngineState::Stopped}};
+    for (const EngineReportRow& row : report) {
+        EXPECT_EQ(row.state, states.at(row.engineName)) << row.engineName;
+    }
+    const SearchTally tally = coordinator->report().tally();
+    EXPECT_EQ(tally.rows, 3u);
+    EXPECT_EQ(tally.finished, 3);
+    EXPECT_EQ(tally.running, 0);
+    EXPECT_EQ(tally.failed, 1);
+    EXPECT_TRUE(coordinator->tick().complete);
+    EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
+}
+
+// The report lists the chosen engines as running from the find on, and counts them as they
+// end; the next find starts it again.
+TEST_F(Coordinator, ReportFollowsTheSearch) {
+    folder.add("fake_gated", "A").add("fake_gated", "B");
+    const auto coordinator = make(folder.load());
+    ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
+    SearchTally tally = coordinator->report().tally();
+    EXPECT_EQ(tally.running, 2);
+    EXPECT_EQ(tally.finished + tally.failed, 0);
+    folder.open("A");
+    ASSERT_TRUE(runUntil([&] { return coordinator->report().tally().finished == 1; }));
+    tally = coordinator->report().tally();
+    EXPECT_EQ(tally.rows, 3u);
+    EXPECT_EQ(tally.running, 1);
+    const std::vector<EngineReportRow> rows = coordinator->report().rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].engineName, "A");
+    EXPECT_EQ(rows[0].detail, "rows 3");
+    EXPECT_EQ(rows[1].state, EngineState::Running);
+
+    ASSERT_EQ(coordinator->find("kw", 1), FindResult::Started);
+    ASSERT_EQ(coordinator->report().rows().size(), 1u);
+    EXPECT_EQ(coordinator->report().rows()[0].engineName, "B");
+    EXPECT_EQ(coordinator->find("", 1), FindResult::EmptyKeyword);
+    EXPECT_TRUE(coordinator->report().rows().empty());
 }
 
 TEST_F(Coordinator, KeywordReachesTheEngineByteForByte) {
