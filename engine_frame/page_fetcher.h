@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine_frame/wait_limits.h"
+
 namespace varnook::frame {
 
 // One blocking HTTP GET of a URL, for the engines that read web pages.
@@ -14,15 +16,16 @@ namespace varnook::frame {
 // percent-encoded (see toWireUrl). Redirects are followed (at most 20), the standard proxy
 // variables are honoured. Connecting may take FetchLimits::connect, and an exchange in which
 // no byte arrives or leaves for FetchLimits::silence ends there, as a failed fetch, so that a
-// server which accepts and never answers cannot hold an engine for ever; a body over
+// server which accepts and never answers cannot hold an engine for ever (18 s each, unless
+// the environment lowers them: wait_limits.h); a body over
 // FetchLimits::maxBodyBytes fails the fetch too. No request header of its own. An error page's
 // body comes back like any other; its status, and why a fetch failed, go to the host as notes
 // (run_notes.h). Only http and https are fetched, also at the end of a redirect: a page can
 // never lead the fetcher to a local file. Safe to call from several threads at once; each
 // thread keeps its own connection.
 struct FetchLimits {
-    std::chrono::milliseconds connect{18000};
-    std::chrono::milliseconds silence{18000};
+    std::chrono::milliseconds connect = waitLimits().connect;
+    std::chrono::milliseconds silence = waitLimits().silence;
     // A body longer than this ends the fetch as a failure: a page never grows without bound.
     std::size_t maxBodyBytes = 32u << 20;
 };

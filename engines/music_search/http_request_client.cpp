@@ -12,6 +12,7 @@
 #include "engine_frame/run_notes.h"
 #include "engine_frame/text_search.h"
 #include "engine_frame/transport_failure.h"
+#include "engine_frame/wait_limits.h"
 
 namespace varnook::engines {
 namespace {
@@ -279,7 +280,11 @@ bool setOption(CURL* handle, CURLoption option, T value) {
 
 }  // namespace
 
-HttpRequestClient::HttpRequestClient(std::chrono::milliseconds timeout) : m_timeout(timeout) {}
+HttpRequestClient::HttpRequestClient()
+    : m_connectLimit(frame::waitLimits().connect), m_silenceLimit(frame::waitLimits().silence) {}
+
+HttpRequestClient::HttpRequestClient(std::chrono::milliseconds timeout)
+    : m_connectLimit(timeout), m_silenceLimit(timeout) {}
 
 std::string HttpRequestClient::urlHost(std::string_view url) {
     std::string_view hostPort = hostAndPort(url);
@@ -392,7 +397,8 @@ std::string HttpRequestClient::request(std::string_view url, std::string* method
         }
 
         Transfer transfer;
-        transfer.idleLimit = m_timeout;
+        transfer.idleLimit = m_silenceLimit;
+        const auto connectMs = static_cast<long>(m_connectLimit.count());
         const std::string proxyText(proxy ? upToZero(*proxy) : std::string_view());
         CURL* h = handle.get();
         bool ok = setOption(h, CURLOPT_URL, target.c_str()) &&
@@ -403,7 +409,7 @@ std::string HttpRequestClient::request(std::string_view url, std::string* method
                   setOption(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) &&
                   setOption(h, CURLOPT_USERAGENT, kUserAgent) &&
                   setOption(h, CURLOPT_HTTPHEADER, lines.get()) &&
-                  setOption(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_timeout.count())) &&
+                  setOption(h, CURLOPT_CONNECTTIMEOUT_MS, connectMs) &&
                   setOption(h, CURLOPT_NOPROGRESS, 0L) &&
                   setOption(h, CURLOPT_XFERINFOFUNCTION, &onProgress) &&
                   setOption(h, CURLOPT_XFERINFODATA, &transfer) &&

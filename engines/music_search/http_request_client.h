@@ -12,15 +12,14 @@ namespace varnook::engines {
 // and blocks the calling thread. It never throws; the empty text is its only sign of failure.
 class HttpRequestClient {
 public:
-    // Connecting may take this long, and an exchange in which no byte is received or sent for
-    // this long ends there.
-    static constexpr std::chrono::milliseconds kTimeout{18000};
-
     static constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 
-    // `timeout` replaces kTimeout for both limits; only tests that need a stalled exchange to
-    // end quickly pass anything but the default.
-    explicit HttpRequestClient(std::chrono::milliseconds timeout = kTimeout);
+    // Connecting may take frame::waitLimits().connect, and an exchange in which no byte is
+    // received or sent for frame::waitLimits().silence ends there: 18 s each, the same limits
+    // as the page fetcher's, which the same environment variables lower.
+    HttpRequestClient();
+    // `timeout` for both limits; only tests that need a stalled exchange to end quickly use it.
+    explicit HttpRequestClient(std::chrono::milliseconds timeout);
 
     // Sends one request for `url` ("http://host[:port]/path?query"; the scheme may be left out)
     // and returns the response body up to its first zero byte, whatever the status; the empty
@@ -60,7 +59,8 @@ public:
     static std::string urlPath(std::string_view url);
 
 private:
-    std::chrono::milliseconds m_timeout;
+    std::chrono::milliseconds m_connectLimit;
+    std::chrono::milliseconds m_silenceLimit;
 };
 
 }  // namespace varnook::engines
