@@ -2,7 +2,8 @@
 // plug-in Quintor), copied into a temporary Engine folder, reach a loopback server through
 // http_proxy, with a fake engine beside them; the search runs through the coordinator in this
 // process, or through Varnook --search. Each case must end without a crash, with a clear outcome
-// for Avrel and with the other engine's rows intact.
+// for Avrel and with the other engine's rows intact. Host names that must resolve to loopback,
+// or must not resolve at all, need a private network (and the music plug-in Ulvane).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,18 +12,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 #include "engine_frame/code_page.h"
+#include "engine_frame/wait_limits.h"
 #include "host/search/search_coordinator.h"
 #include "tests/support/leftover_processes.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/plain_text_port.h"
 #include "tests/support/plugin_library.h"
+#include "tests/support/private_network.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/search_fixture.h"
 
@@ -64,6 +72,7 @@ enum class Behaviour {
     Trickle,            // one byte a second, for ever
     EndlessPages,       // every page has a record and the next-page marker
     HugeBody,           // a 200 MB page with one record at its end
+    Silent,             // reads the request and never answers
 };
 
 constexpr std::size_t kHugeBodyBytes = 200u * 1000 * 1000;
@@ -71,9 +80,11 @@ constexpr std::size_t kHugeBodyBytes = 200u * 1000 * 1000;
 // A loopback server that behaves as told, and counts what it did.
 class HostileServer {
 public:
-    explicit HostileServer(Behaviour behaviour)
+    // Port 0: one the system chooses.
+    explicit HostileServer(Behaviour behaviour, std::uint16_t port = 0)
         : m_behaviour(behaviour),
-          m_server([this](const HttpRequest& request, int socket) { serve(request, socket); }) {}
+          m_server([this](const HttpRequest& request, int socket) { serve(request, socket); },
+                   port) {}
 
     std::string proxy() const { return m_server.baseUrl(); }
     // Requests of the web search service (Avrel), and of the magnet-link site (Quintor).
@@ -177,6 +188,9 @@ private:
                 send(socket, tail);
                 break;
             }
+            case Behaviour::Silent:
+                pause(std::chrono::hours(1));
+                break;
         }
     }
 
@@ -391,20 +405,32 @@ TEST(HostileServer, SearchesThatNeverEndAreEndedByFindAndByClosingTheCoordinator
     EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
 }
 
-// Varnook --search KEYWORD in `folder`, through `proxy`; standard output and error go to files
-// in the folder.
-pid_t startSearch(const EngineFolder& folder, const std::string& proxy) {
+// What Varnook --search must not inherit from the machine that runs the tests: another proxy,
+// a display, limits of its own.
+bool leftOutOfTheSearch(std::string_view name) {
+    const std::string_view names[] = {"http_proxy", "HTTP_PROXY",     "https_proxy", "HTTPS_PROXY",
+                                      "all_proxy",  "ALL_PROXY",      "no_proxy",    "NO_PROXY",
+                                      "DISPLAY",    "WAYLAND_DISPLAY"};
+    return name == frame::kConnectLimitVariable || name == frame::kSilenceLimitVariable ||
+           std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+// Varnook --search KEYWORD in `folder`, through `proxy` (none when empty), with the variables
+// of `extraEnv` ("NAME=value"); standard output and error go to files in the folder. The fork
+// server and every runner inherit that environment.
+pid_t startSearch(const EngineFolder& folder, const std::string& proxy,
+                  const std::vector<std::string>& extraEnv = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        if (name != "http_proxy" && name != "no_proxy" && name != "NO_PROXY" &&
-            name != "all_proxy" && name != "ALL_PROXY" && name != "DISPLAY" &&
-            name != "WAYLAND_DISPLAY") {
+        if (!leftOutOfTheSearch(std::string_view(entry).substr(0, entry.find('=')))) {
             env.push_back(entry);
         }
     }
-    env.push_back("http_proxy=" + proxy);
+    if (!proxy.empty()) {
+        env.push_back("http_proxy=" + proxy);
+    }
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp;
     for (std::string& entry : env) {
         envp.push_back(entry.data());
@@ -439,6 +465,21 @@ std::string readText(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The seconds at the end of the outcome line that starts with `start` ("Avrel: ..., 0.51 s");
+// -1 when there is no such line.
+double secondsOf(const std::string& err, const std::string& start) {
+    std::size_t at = err.find(start);
+    while (at != std::string::npos && at != 0 && err[at - 1] != '\n') {
+        at = err.find(start, at + 1);
+    }
+    if (at == std::string::npos) {
+        return -1;
+    }
+    const std::string line = err.substr(at, err.find('\n', at) - at);
+    const std::size_t comma = line.rfind(", ");
+    return comma == std::string::npos ? -1 : std::atof(line.c_str() + comma + 2);
+}
+
 TEST(HostileServer, SigtermEndsACommandLineSearchThatNeverEndsAndItsMemoryStaysFlat) {
     test::LeftoverProcesses leftovers;
     HostileServer server(Behaviour::Trickle);
@@ -465,8 +506,9 @@ TEST(HostileServer, SigtermEndsACommandLineSearchThatNeverEndsAndItsMemoryStaysF
     EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
 }
 
-// Offline, refused or answered with an error status: the command line names every engine with
-// its outcome at the end, and a search that could fetch nothing is no success.
+// Offline, refused, silent, speaking plain text to TLS or answered with an error status: the
+// command line names every engine with its outcome at the end, and a search that could fetch
+// nothing is no success.
 TEST(HostileServer, CommandLineNamesEachEngineWithItsOutcome) {
     std::uint16_t closedPort = 0;
     {
@@ -476,22 +518,41 @@ TEST(HostileServer, CommandLineNamesEachEngineWithItsOutcome) {
     LoopbackHttpServer unavailable(
         LoopbackHttpServer::reply(LoopbackHttpServer::response(503, "<p>busy</p>")));
     HostileServer endless(Behaviour::EndlessPages);
+    HostileServer silent(Behaviour::Silent);
+    // The search service sends the plug-in on to https, as a real one does; what listens there
+    // speaks plain HTTP. http_proxy does not apply to https, so the handshake goes straight to
+    // the plain port.
+    test::PlainTextPort plainText(
+        LoopbackHttpServer::response(400, "<p>plain HTTP on a TLS port</p>"));
+    LoopbackHttpServer toHttps(LoopbackHttpServer::reply(LoopbackHttpServer::response(
+        302, "", "Location: https://" + plainText.hostPort() + "/s?wd=kw\r\n")));
+    const std::string lowerSilence = std::string(frame::kSilenceLimitVariable) + "=500";
     const struct {
         const char* name;
         std::string proxy;
+        std::vector<std::string> env;
         int exitCode;
         const char* line;
     } cases[] = {
-        {"refused", "http://127.0.0.1:" + std::to_string(closedPort), 1,
+        {"refused",
+         "http://127.0.0.1:" + std::to_string(closedPort),
+         {},
+         1,
          "Avrel: failed, connection refused, "},
-        {"HTTP 503", unavailable.baseUrl(), 0, "Avrel: none, HTTP 503, "},
-        {"endless pages", endless.proxy(), 0, "Avrel: rows 100, page limit reached, "},
+        {"HTTP 503", unavailable.baseUrl(), {}, 0, "Avrel: none, HTTP 503, "},
+        {"endless pages", endless.proxy(), {}, 0, "Avrel: rows 100, page limit reached, "},
+        {"never answers",
+         silent.proxy(),
+         {lowerSilence},
+         1,
+         "Avrel: failed, no answer within the silence limit, "},
+        {"plain text to a TLS handshake", toHttps.baseUrl(), {}, 1, "Avrel: failed, TLS failure, "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EngineFolder folder;
         addEngines(folder);
-        const pid_t varnook = startSearch(folder, c.proxy);
+        const pid_t varnook = startSearch(folder, c.proxy, c.env);
         ASSERT_GT(varnook, 0);
         const test::ChildEnd end = test::waitOrKill(varnook, std::chrono::seconds(30));
         ASSERT_TRUE(end.ended);
@@ -502,7 +563,61 @@ TEST(HostileServer, CommandLineNamesEachEngineWithItsOutcome) {
         EXPECT_NE(err.find("Other: rows 3, "), std::string::npos) << err;
         // A fetch that failed is not a plug-in that failed: no failure line for it.
         EXPECT_EQ(err.find("引擎出错"), std::string::npos) << err;
+        if (!c.env.empty()) {
+            // The lowered limit, not the default one, ended the wait.
+            const double seconds = secondsOf(err, "Avrel: ");
+            EXPECT_GE(seconds, 0) << err;
+            EXPECT_LT(seconds, std::chrono::duration<double>(frame::kLongestWait).count()) << err;
+        }
     }
+    EXPECT_EQ(silent.requests(), 1);
+    EXPECT_EQ(plainText.answered(), 1);
+}
+
+// One Varnook --search inside a network of its own, where nothing but loopback exists: no name
+// of Avrel's search service resolves, and the music service's name leads to a port that reads
+// the request and never answers, with the silence limit lowered for the music engine's own
+// HTTP client as for the page fetcher.
+TEST(HostileServer, CommandLineNamesUnresolvedAndSilentHostsInAPrivateNetwork) {
+    EngineFolder folder;
+    addEngines(folder);
+    fs::copy_file(fs::path(VARNOOK_BUILD_DIR) / "Engine" / "Ulvane.so",
+                  folder.engines() / "Ulvane.so");
+    const auto search = [&folder]() -> std::string {
+        HostileServer silent(Behaviour::Silent, 80);
+        const pid_t varnook =
+            startSearch(folder, "", {std::string(frame::kSilenceLimitVariable) + "=500"});
+        if (varnook <= 0) {
+            return "Varnook did not start";
+        }
+        const test::ChildEnd end = test::waitOrKill(varnook, std::chrono::seconds(30));
+        const std::string err = readText(folder.root() / "err.txt");
+        std::string faults;
+        if (!end.ended || !WIFEXITED(end.status) || WEXITSTATUS(end.status) != 1) {
+            faults += "not exit status 1: wait status " + std::to_string(end.status) + "\n";
+        }
+        for (const char* line :
+             {"Avrel: failed, host name not resolved, ",
+              "Ulvane: failed, no answer within the silence limit, ", "Other: rows 3, "}) {
+            if (err.find(line) == std::string::npos) {
+                faults += std::string("no line \"") + line + "\"\n";
+            }
+        }
+        const double seconds = secondsOf(err, "Ulvane: ");
+        if (seconds < 0 || seconds >= std::chrono::duration<double>(frame::kLongestWait).count()) {
+            faults += "Ulvane waited " + std::to_string(seconds) + " s\n";
+        }
+        if (silent.requests() != 1) {
+            faults += "the music service had " + std::to_string(silent.requests()) + " requests\n";
+        }
+        return faults.empty() ? faults : faults + err;
+    };
+    const test::PrivateNetworkRun run =
+        test::runInPrivateNetwork("127.0.0.1 localhost\n127.0.0.1 soso.music.qq.com\n", search);
+    if (run.outcome == test::PrivateNetworkRun::Outcome::Unavailable) {
+        GTEST_SKIP() << "no private network here: " << run.message;
+    }
+    EXPECT_EQ(run.outcome, test::PrivateNetworkRun::Outcome::Passed) << run.message;
 }
 
 }  // namespace
