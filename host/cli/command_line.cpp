@@ -17,7 +17,8 @@ std::string usageText() {
            "and at the end one line per engine: its outcome (rows N, none, or failed with the\n"
            "reason) and its time.\n"
            "Exit status: 0 every engine finished, 1 an engine failed or standard output could\n"
-           "not be written, 2 a usage error, 128+N after signal N (HUP, INT, QUIT, TERM).\n";
+           "not be written, 2 a usage error or no engine found, 128+N after signal N (HUP,\n"
+           "INT, QUIT, TERM).\n";
 }
 
 // VARNOOK_VERSION comes from the project's version in CMake, its one definition.

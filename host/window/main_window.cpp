@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -50,6 +51,9 @@ QIcon applicationIcon() {
     return icon;
 }
 
+// How often the per-engine table's running times move on.
+constexpr int kReportRefreshMs = 500;
+
 // The caption of the window's own message boxes: the program's name (Varnook).
 QString applicationName() {
     return QCoreApplication::applicationName();
@@ -64,15 +68,21 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
       m_messages(options.messages != nullptr ? options.messages : m_ownedMessages.get()),
       m_opener(options.opener != nullptr ? options.opener : m_ownedOpener.get()),
       m_icon(applicationIcon()),
+      m_settings(options.settingsFile),
       m_service(std::make_unique<RunnerService>(options.runnerPath, options.limits)) {
     createControls();
 
-    // No window system menu exists to extend, so the About entry sits in the window's context
-    // menu, with F1 as its key.
-    m_aboutAction = new QAction(aboutMenuText(), this);
-    m_aboutAction->setShortcut(QKeySequence(Qt::Key_F1));
-    m_aboutAction->setShortcutContext(Qt::WindowShortcut);
-    addAction(m_aboutAction);
+    // No window system menu exists to extend, so these entries sit in the window's context
+    // menu, each with its key. Escape closes the window; Shift+Escape only stops the search.
+    m_stopAction = addWindowAction(stopMenuText(), QKeySequence(Qt::SHIFT | Qt::Key_Escape));
+    m_stopAction->setEnabled(false);
+    connect(m_stopAction, &QAction::triggered, this, &MainWindow::stop);
+    m_engineTableAction =
+        addWindowAction(engineTableMenuText(), QKeySequence(Qt::CTRL | Qt::Key_I));
+    connect(m_engineTableAction, &QAction::triggered, this, &MainWindow::showEngineTable);
+    m_timeLimitAction = addWindowAction(timeLimitMenuText(), QKeySequence());
+    connect(m_timeLimitAction, &QAction::triggered, this, &MainWindow::askTimeLimit);
+    m_aboutAction = addWindowAction(aboutMenuText(), QKeySequence(Qt::Key_F1));
     connect(m_aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
 
     setWindowIcon(m_icon);
@@ -113,6 +123,12 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
                                                         *m_service, *m_watcher);
     m_progressTimer.setInterval(SearchCoordinator::kTickIntervalMs);
     connect(&m_progressTimer, &QTimer::timeout, this, &MainWindow::progressTick);
+    m_coordinator->setRunTimeLimit(std::chrono::seconds(m_settings.timeLimitSeconds()));
+    connect(m_observer.get(), &WindowSearchObserver::outcomeArrived, this,
+            &MainWindow::refreshEngineReport);
+    m_reportTimer.setInterval(kReportRefreshMs);
+    connect(&m_reportTimer, &QTimer::timeout, this, &MainWindow::refreshEngineReport);
+    refreshEngineReport();
 
     setWindowTitle(mainWindowTitle());
 
@@ -122,6 +138,7 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
 
 MainWindow::~MainWindow() {
     m_progressTimer.stop();
+    m_reportTimer.stop();
     // The coordinator first: ending its runs unwatches their descriptors.
     m_coordinator.reset();
     m_observer.reset();
@@ -164,6 +181,14 @@ void MainWindow::createControls() {
     m_statusLabel->setGeometry(units.rect(2, 283, 432, 13));
     m_statusLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_statusLabel->setTextFormat(Qt::PlainText);
+
+    // The engine field sits inside the status line, at its right end, so the status text and
+    // the line keep their place; it takes no focus (Ctrl+I reaches the table from the keys).
+    m_engineField = new QPushButton(m_statusLabel);
+    m_engineField->setFlat(true);
+    m_engineField->setFocusPolicy(Qt::NoFocus);
+    m_engineField->setCursor(Qt::PointingHandCursor);
+    connect(m_engineField, &QPushButton::clicked, this, &MainWindow::showEngineTable);
 
     setTabOrder(m_chooser, m_keywordEdit);
     setTabOrder(m_keywordEdit, m_findButton);
@@ -222,6 +247,7 @@ void MainWindow::find() {
                                unknownEngineMessage(m_chooser->currentText()));
             break;
     }
+    refreshEngineReport();
 }
 
 void MainWindow::progressTick() {
@@ -231,6 +257,70 @@ void MainWindow::progressTick() {
     if (tick.complete) {
         m_progressTimer.stop();
     }
+    refreshEngineReport();
+}
+
+void MainWindow::stop() {
+    if (m_coordinator->stop() == 0) {
+        return;
+    }
+    // The status line says at once that the search is over, not up to five seconds later.
+    progressTick();
+}
+
+void MainWindow::refreshEngineReport() {
+    const SearchReport& report = m_coordinator->report();
+    const SearchTally tally = report.tally();
+    m_engineField->setText(tallyText(tally));
+    const QSize hint = m_engineField->sizeHint();
+    const int height = m_statusLabel->height() - 2;
+    m_engineField->setGeometry(m_statusLabel->width() - hint.width() - 1, 1, hint.width(), height);
+    m_stopAction->setEnabled(tally.running > 0);
+    if (m_engineTable) {
+        m_engineTable->model().setRows(report.rows());
+    }
+    if (tally.running > 0 && !m_reportTimer.isActive()) {
+        m_reportTimer.start();
+    } else if (tally.running == 0) {
+        m_reportTimer.stop();
+    }
+}
+
+void MainWindow::showEngineTable() {
+    if (!m_engineTable) {
+        m_engineTable = new EngineTableDialog(this);
+        m_engineTable->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    refreshEngineReport();
+    m_engineTable->show();
+    m_engineTable->raise();
+    m_engineTable->activateWindow();
+}
+
+void MainWindow::setEngineTimeLimit(int seconds) {
+    m_settings.setTimeLimitSeconds(seconds);
+    // The next search takes it; runs already going keep the limit they started with.
+    m_coordinator->setRunTimeLimit(std::chrono::seconds(m_settings.timeLimitSeconds()));
+}
+
+void MainWindow::askTimeLimit() {
+    QInputDialog box(this);
+    box.setWindowTitle(applicationName());
+    box.setLabelText(timeLimitQuestion());
+    box.setInputMode(QInputDialog::IntInput);
+    box.setIntRange(0, WindowSettings::kMaxTimeLimitSeconds);
+    box.setIntValue(m_settings.timeLimitSeconds());
+    if (box.exec() == QDialog::Accepted) {
+        setEngineTimeLimit(box.intValue());
+    }
+}
+
+QAction* MainWindow::addWindowAction(const QString& text, const QKeySequence& key) {
+    auto* action = new QAction(text, this);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    return action;
 }
 
 void MainWindow::resultAction() {
@@ -297,12 +387,17 @@ void MainWindow::showAbout() {
 
 void MainWindow::done(int result) {
     m_progressTimer.stop();
+    m_reportTimer.stop();
     m_coordinator->endAll();
     QDialog::done(result);
 }
 
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
+    menu.addAction(m_stopAction);
+    menu.addAction(m_engineTableAction);
+    menu.addAction(m_timeLimitAction);
+    menu.addSeparator();
     menu.addAction(m_aboutAction);
     menu.exec(event->globalPos());
 }

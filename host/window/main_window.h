@@ -13,6 +13,8 @@
 #include "host/registry/engine_registry.h"
 #include "host/window/about_dialog.h"
 #include "host/window/collator_text_collation.h"
+#include "host/window/engine_table_dialog.h"
+#include "host/window/window_settings.h"
 
 class QAction;
 class QComboBox;
@@ -38,8 +40,9 @@ struct MainWindowOptions {
     std::filesystem::path runnerPath;    // the engine runner, normally beside the program
     RunnerLimits limits;                 // what each engine run may use
     std::filesystem::path probeCache;    // ProbeCache's file; empty: probe every plug-in
-    UserMessages* messages = nullptr;    // not owned; null: QMessageBox boxes
-    UrlOpener* opener = nullptr;         // not owned; null: the desktop's default handler
+    QString settingsFile;  // WindowSettings' file; empty: the user's configuration folder
+    UserMessages* messages = nullptr;  // not owned; null: QMessageBox boxes
+    UrlOpener* opener = nullptr;       // not owned; null: the desktop's default handler
 };
 
 // The program's only window: engine chooser, keyword field, Find, the result list, "?" and the
@@ -65,6 +68,13 @@ public:
     void showInformation();
     // The About box (context-menu entry and F1); window-modal, returns at once.
     void showAbout();
+    // Stop (context-menu entry and Shift+Escape): ends the runs still going as stopped; the
+    // rows in the list stay.
+    void stop();
+    // The per-engine table (the status line's engine field, its context-menu entry, Ctrl+I).
+    void showEngineTable();
+    // Each engine's time limit in seconds (0: none), remembered for the next start.
+    void setEngineTimeLimit(int seconds);
 
     // Closing the window (Escape, the close box) ends every engine run at once.
     void done(int result) override;
@@ -81,6 +91,11 @@ public:
     QLabel* statusLabel() const { return m_statusLabel; }
     QTimer& progressTimer() { return m_progressTimer; }
     QAction* aboutAction() const { return m_aboutAction; }
+    QAction* stopAction() const { return m_stopAction; }
+    QAction* engineTableAction() const { return m_engineTableAction; }
+    QAction* timeLimitAction() const { return m_timeLimitAction; }
+    QPushButton* engineField() const { return m_engineField; }
+    EngineTableDialog* engineTable() const { return m_engineTable; }
     AboutDialog* aboutDialog() const { return m_aboutDialog; }
     SearchCoordinator& coordinator() const { return *m_coordinator; }
     WindowSearchObserver& searchObserver() const { return *m_observer; }
@@ -98,6 +113,11 @@ private:
     // when typed text names no engine.
     std::optional<int> chosenEngine();
     void openPageText(const std::string& pageText);
+    QAction* addWindowAction(const QString& text, const QKeySequence& key);
+    void askTimeLimit();
+    // The engine field and the table from the coordinator's report; the refresh timer runs
+    // while engines do.
+    void refreshEngineReport();
 
     std::unique_ptr<UserMessages> m_ownedMessages;
     std::unique_ptr<UrlOpener> m_ownedOpener;
@@ -115,7 +135,13 @@ private:
     ResultView* m_resultView = nullptr;
     QLabel* m_statusLabel = nullptr;
     QAction* m_aboutAction = nullptr;
+    QAction* m_stopAction = nullptr;
+    QAction* m_engineTableAction = nullptr;
+    QAction* m_timeLimitAction = nullptr;
+    QPushButton* m_engineField = nullptr;  // on the status line, right
     QPointer<AboutDialog> m_aboutDialog;
+    QPointer<EngineTableDialog> m_engineTable;
+    WindowSettings m_settings;
 
     QString m_keywordText;
     QString m_statusText;
@@ -131,6 +157,7 @@ private:
     std::unique_ptr<WindowSearchObserver> m_observer;
     std::unique_ptr<SearchCoordinator> m_coordinator;
     QTimer m_progressTimer;
+    QTimer m_reportTimer;  // the running engines' times in the table
 };
 
 }  // namespace varnook

@@ -1,5 +1,7 @@
 #include "host/window/window_texts.h"
 
+#include <iterator>
+
 #include <QStringList>
 
 #include "host/search/search_messages.h"
@@ -51,6 +53,65 @@ QString informationText() {
 
 QString aboutMenuText() {
     return QStringLiteral("关于 Varnook(&A)...");
+}
+
+QString tallyText(const SearchTally& tally) {
+    return QStringLiteral("结果 %1 · 完成 %2 · 运行 %3 · 失败 %4")
+        .arg(static_cast<qulonglong>(tally.rows))
+        .arg(tally.finished)
+        .arg(tally.running)
+        .arg(tally.failed);
+}
+
+QString engineStateText(EngineState state) {
+    switch (state) {
+        case EngineState::Running:
+            return QStringLiteral("运行中");
+        case EngineState::Done:
+            return QStringLiteral("完成");
+        case EngineState::Failed:
+            return QStringLiteral("失败");
+        case EngineState::Stopped:
+            return QStringLiteral("已停止");
+        case EngineState::LeftOut:
+            return QStringLiteral("未载入");
+    }
+    return {};
+}
+
+QString secondsText(std::chrono::milliseconds time) {
+    return QStringLiteral("%1 s").arg(static_cast<double>(time.count()) / 1000.0, 0, 'f', 2);
+}
+
+QString engineTableHeader(int column) {
+    static const char* const kHeaders[] = {"引擎", "目标网站", "状态", "结果数", "用时", "详情"};
+    return column >= 0 && column < static_cast<int>(std::size(kHeaders))
+               ? QString::fromUtf8(kHeaders[column])
+               : QString();
+}
+
+QString engineTableTitle() {
+    return QStringLiteral("各引擎状态");
+}
+
+QString engineTableMenuText() {
+    return QStringLiteral("各引擎状态(&E)...");
+}
+
+QString stopMenuText() {
+    return QStringLiteral("停止搜索(&S)");
+}
+
+QString timeLimitMenuText() {
+    return QStringLiteral("每个引擎的时间限制(&T)...");
+}
+
+QString timeLimitQuestion() {
+    return QStringLiteral("每个引擎最多运行多少秒？(0 表示不限)");
+}
+
+QString noTimeLimitText() {
+    return QStringLiteral("不限");
 }
 
 }  // namespace varnook

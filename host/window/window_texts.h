@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <chrono>
+
+#include "host/search/search_report.h"
+
 namespace varnook {
 
 // The main window's own texts (the coordinator's are in search_messages.h).
@@ -31,5 +35,23 @@ QString informationText();
 
 // The context-menu entry for the About box.
 QString aboutMenuText();
+
+// The status line's engine field: "结果 120 · 完成 18 · 运行 2 · 失败 1".
+QString tallyText(const SearchTally& tally);
+// How an engine stands, in the per-engine table.
+QString engineStateText(EngineState state);
+// "1.25 s"
+QString secondsText(std::chrono::milliseconds time);
+// The per-engine table's column headers (EngineTableModel::Column) and its caption.
+QString engineTableHeader(int column);
+QString engineTableTitle();
+
+// Context-menu entries: the per-engine table, Stop, the time limit.
+QString engineTableMenuText();
+QString stopMenuText();
+QString timeLimitMenuText();
+// The time-limit box: its question, and the value that means no limit.
+QString timeLimitQuestion();
+QString noTimeLimitText();
 
 }  // namespace varnook

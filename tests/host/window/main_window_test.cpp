@@ -430,8 +430,8 @@ TEST(MainWindow, AboutThroughF1AndTheContextMenu) {
     window.aboutDialog()->okButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.aboutDialog() == nullptr; }, 5000));
 
-    // The context menu holds the entry, on the window and on the result list (which has no
-    // menu of its own); choosing it opens the box.
+    // The context menu holds the entry (last, after the search's entries), on the window and on the
+    // result list (which has no menu of its own); choosing it opens the box.
     QWidget* const targets[] = {&window, window.resultView()->viewport()};
     for (QWidget* target : targets) {
         SCOPED_TRACE(target->metaObject()->className());
@@ -440,15 +440,18 @@ TEST(MainWindow, AboutThroughF1AndTheContextMenu) {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             ASSERT_NE(menu, nullptr);
             for (QAction* action : menu->actions()) {
-                entries << action->text();
+                if (!action->isSeparator()) {
+                    entries << action->text();
+                }
             }
-            menu->actions().first()->trigger();
+            menu->actions().last()->trigger();
             menu->close();
         });
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
                                 target->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(target, &event);
-        EXPECT_EQ(entries, QStringList{QStringLiteral("关于 Varnook(&A)...")});
+        EXPECT_EQ(entries, (QStringList{stopMenuText(), engineTableMenuText(), timeLimitMenuText(),
+                                        QStringLiteral("关于 Varnook(&A)...")}));
         ASSERT_NE(window.aboutDialog(), nullptr);
         window.aboutDialog()->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return window.aboutDialog() == nullptr; }, 5000));

@@ -43,6 +43,7 @@ WindowFixture::WindowFixture(const std::vector<std::string>& fakes) {
     options.runnerPath = std::filesystem::path(VARNOOK_BUILD_DIR) / "varnook-runner";
     options.messages = &messages;
     options.opener = &opener;
+    options.settingsFile = settingsFile();
     m_window = std::make_unique<MainWindow>(options);
 }
 

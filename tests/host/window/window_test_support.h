@@ -54,6 +54,11 @@ public:
     // Rows' titles top first, as the window shows them.
     std::vector<std::string> titles() const;
 
+    // Where the window keeps its settings: in the fixture's folder, never the user's.
+    QString settingsFile() const {
+        return QString::fromStdString((dir.path() / "varnook.conf").string());
+    }
+
     FakeMessages messages;
     FakeOpener opener;
     TempDir dir;
