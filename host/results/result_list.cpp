@@ -17,6 +17,8 @@ const std::string& cellOf(const ResultRow& row, int column) {
             return row.kind;
         case 2:
             return row.address;
+        case 3:
+            return row.engine;
         default:
             return kEmpty;
     }
@@ -87,6 +89,10 @@ bool ResultList::setCellText(int row, int column, const char* text) {
 
 void ResultList::deleteAllRows() {
     m_bottomUp.clear();
+}
+
+void ResultList::forgetSortColumn() {
+    m_sortColumn = -1;
 }
 
 std::string ResultList::cellText(int row, int column) const {

@@ -15,7 +15,8 @@ namespace varnook {
 // The rows of the result list and its sort state, without any widget: the window's model shows
 // it, the workers' blocks land in it, a header click sorts it.
 //
-// Rows have three cells (0 title, 1 kind flag, 2 address), code page 936 texts held as copies.
+// Rows have four cells (0 title, 1 kind flag, 2 address, 3 engine), code page 936 texts held
+// as copies; setCellText sets the first three.
 // Row 0 is the top. Rows are stored bottom-up, so that a block inserted at the top (the usual
 // case: every engine's rows go there) is appended rather than moving every row already held.
 //
@@ -43,6 +44,9 @@ public:
     bool setCellText(int row, int column, const char* text);
     // Empties the list; the columns and the sort state stay.
     void deleteAllRows();
+    // No column is the sort column any more, so no arrow shows, until the next header click;
+    // each column keeps its direction for that click. For a list refilled unsorted.
+    void forgetSortColumn();
     int rowCount() const { return static_cast<int>(m_bottomUp.size()); }
     // A copy of the cell's text; empty for a row or column out of range.
     std::string cellText(int row, int column) const;

@@ -10,6 +10,8 @@ struct ResultRow {
     std::string title;    // column 0
     std::string kind;     // column 1: the engine's IsWeb result in decimal, "0" = plain address
     std::string address;  // column 2
+    // Column 3: the engine that found it. Not part of the stream; the window's sink sets it.
+    std::string engine{};
 };
 
 }  // namespace varnook

@@ -3,16 +3,19 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStringListModel>
 
 #include <iostream>
 
@@ -24,12 +27,16 @@
 #include "host/window/desktop_url_opener.h"
 #include "host/window/dialog_font.h"
 #include "host/window/dialog_units.h"
+#include "host/window/filter_bar.h"
 #include "host/window/openable_address.h"
 #include "host/window/qt_fd_watcher.h"
 #include "host/window/qt_user_messages.h"
+#include "host/window/recent_keywords.h"
 #include "host/window/result_table_model.h"
 #include "host/window/result_view.h"
+#include "host/window/row_copy.h"
 #include "host/window/text_convert.h"
+#include "host/window/window_layout.h"
 #include "host/window/window_row_sink.h"
 #include "host/window/window_search_observer.h"
 #include "host/window/window_texts.h"
@@ -84,6 +91,7 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     connect(m_timeLimitAction, &QAction::triggered, this, &MainWindow::askTimeLimit);
     m_aboutAction = addWindowAction(aboutMenuText(), QKeySequence(Qt::Key_F1));
     connect(m_aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
+    createListActions();
 
     setWindowIcon(m_icon);
 
@@ -109,15 +117,23 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     }
     m_chooser->setCurrentIndex(0);
 
-    // The list's look is ResultView's; its columns come from the host's table.
+    // The list's look is ResultView's; its columns come from the host's table, and the engine
+    // column after them starts hidden. The user's last arrangement of them wins.
     m_model = new ResultTableModel(&m_collation, this);
     m_resultView->setResultModel(m_model);
-    const std::vector<ColumnSpec> columns = hostColumnTable();
+    std::vector<ColumnSpec> columns = hostColumnTable();
+    columns.push_back(ColumnSpec{3, toCp936(engineColumnCaption()), 0, 0,
+                                 12 * fontMetrics().averageCharWidth(), SortType::Text});
     m_model->addColumns(columns);
     m_resultView->applyColumnWidths(columns);
+    m_resultView->setColumnHidden(3, true);
+    if (const QByteArray state = m_settings.columnState(); !state.isEmpty()) {
+        m_resultView->horizontalHeader()->restoreState(state);
+    }
+    m_model->setMerge(m_settings.mergeAddresses());
 
     m_watcher = new QtFdWatcher(this);
-    m_rowSink = std::make_unique<WindowRowSink>(*m_model);
+    m_rowSink = std::make_unique<WindowRowSink>(*m_model, m_registry);
     m_observer = std::make_unique<WindowSearchObserver>(*m_messages);
     m_coordinator = std::make_unique<SearchCoordinator>(m_registry, *m_rowSink, *m_observer,
                                                         *m_service, *m_watcher);
@@ -132,8 +148,8 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
 
     setWindowTitle(mainWindowTitle());
 
-    // The focus starts on the first control in tab order.
-    m_chooser->setFocus();
+    // Typing starts a keyword.
+    m_keywordEdit->setFocus();
 }
 
 MainWindow::~MainWindow() {
@@ -149,36 +165,35 @@ void MainWindow::createControls() {
     setFont(dialogFont());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     const DialogUnits units(font());
-    setFixedSize(units.x(438), units.y(300));
+    // It opens at the dialog's own size and never gets smaller than that.
+    setMinimumSize(baseWindowSize(units));
+    resize(baseWindowSize(units));
 
     m_infoButton = new QPushButton(QStringLiteral("?"), this);
-    m_infoButton->setGeometry(units.rect(4, 8, 11, 12));
-
     m_chooserLabel = new QLabel(QStringLiteral("引擎选择"), this);
-    m_chooserLabel->setGeometry(units.rect(15, 10, 33, 8));
 
     m_chooser = new QComboBox(this);
     m_chooser->setEditable(true);
     m_chooser->setInsertPolicy(QComboBox::NoInsert);
-    // 87 x 112 is the chooser with its list dropped down; closed it is one line high.
-    const QRect chooserRect = units.rect(49, 8, 87, 112);
-    m_chooser->setGeometry(chooserRect.x(), chooserRect.y(), chooserRect.width(), units.y(13));
-    m_chooser->setMaxVisibleItems(std::max(1, chooserRect.height() / units.lineHeight() - 1));
+    // 112 dialog units is the chooser with its list dropped down.
+    m_chooser->setMaxVisibleItems(std::max(1, units.y(112) / units.lineHeight() - 1));
 
     m_keywordEdit = new QLineEdit(this);
-    m_keywordEdit->setGeometry(units.rect(143, 7, 243, 14));
+    m_recentKeywords = new QStringListModel(m_settings.recentKeywords(), this);
+    m_completer = new QCompleter(m_recentKeywords, this);
+    m_completer->setCaseSensitivity(Qt::CaseInsensitive);
+    m_completer->setCompletionMode(QCompleter::PopupCompletion);
+    m_keywordEdit->setCompleter(m_completer);
 
     m_findButton = new QPushButton(QStringLiteral("查找"), this);
-    m_findButton->setGeometry(units.rect(392, 7, 42, 14));
     m_findButton->setDefault(true);
 
     m_resultView = new ResultView(this);
-    m_resultView->setGeometry(units.rect(2, 28, 432, 252));
+    m_filterBar = new FilterBar(this);
 
     m_statusLabel = new QLabel(this);
-    m_statusLabel->setGeometry(units.rect(2, 283, 432, 13));
     m_statusLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_statusLabel->setTextFormat(Qt::PlainText);
 
@@ -194,10 +209,41 @@ void MainWindow::createControls() {
     setTabOrder(m_keywordEdit, m_findButton);
     setTabOrder(m_findButton, m_resultView);
     setTabOrder(m_resultView, m_infoButton);
+    applyLayout();
 
     connect(m_findButton, &QPushButton::clicked, this, &MainWindow::find);
     connect(m_infoButton, &QPushButton::clicked, this, &MainWindow::showInformation);
     connect(m_resultView, &ResultView::doubleClickedAnywhere, this, &MainWindow::resultAction);
+    connect(m_resultView, &ResultView::copyRequested, this, &MainWindow::copyAddresses);
+    connect(m_resultView, &ResultView::rowMenuRequested, this, &MainWindow::showRowMenu);
+    connect(m_resultView, &ResultView::columnsChanged, this, &MainWindow::saveColumns);
+    connect(m_filterBar, &FilterBar::filterChanged, this, [this](const QString& text) {
+        m_model->setFilter(text);
+        refreshEngineReport();
+    });
+    connect(m_filterBar, &FilterBar::closed, this, [this] {
+        applyLayout();
+        m_resultView->setFocus();
+    });
+}
+
+void MainWindow::applyLayout() {
+    const WindowLayout layout =
+        layoutWindow(DialogUnits(font()), size(), m_filterBar->isVisibleTo(this));
+    m_infoButton->setGeometry(layout.info);
+    m_chooserLabel->setGeometry(layout.chooserLabel);
+    m_chooser->setGeometry(layout.chooser);
+    m_keywordEdit->setGeometry(layout.keyword);
+    m_findButton->setGeometry(layout.find);
+    m_resultView->setGeometry(layout.list);
+    m_filterBar->setGeometry(layout.filterBar);
+    m_statusLabel->setGeometry(layout.status);
+    placeEngineField();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    applyLayout();
 }
 
 void MainWindow::readData() {
@@ -238,6 +284,7 @@ void MainWindow::find() {
     switch (m_coordinator->find(toCp936(m_keywordText), *engine)) {
         case FindResult::Started:
             m_progressTimer.start();  // a running timer restarts with a full period
+            rememberKeyword(m_keywordText);
             break;
         case FindResult::EmptyKeyword:
             m_messages->inform(this, applicationName(), QString::fromUtf8(kEmptyKeywordMessage));
@@ -271,10 +318,12 @@ void MainWindow::stop() {
 void MainWindow::refreshEngineReport() {
     const SearchReport& report = m_coordinator->report();
     const SearchTally tally = report.tally();
-    m_engineField->setText(tallyText(tally));
-    const QSize hint = m_engineField->sizeHint();
-    const int height = m_statusLabel->height() - 2;
-    m_engineField->setGeometry(m_statusLabel->width() - hint.width() - 1, 1, hint.width(), height);
+    QString fieldText = tallyText(tally);
+    if (!m_model->display().showsAll()) {
+        fieldText += shownRowsText(m_model->rowCount(), m_model->totalRows());
+    }
+    m_engineField->setText(fieldText);
+    placeEngineField();
     m_stopAction->setEnabled(tally.running > 0);
     if (m_engineTable) {
         m_engineTable->model().setRows(report.rows());
@@ -284,6 +333,13 @@ void MainWindow::refreshEngineReport() {
     } else if (tally.running == 0) {
         m_reportTimer.stop();
     }
+}
+
+void MainWindow::placeEngineField() {
+    // At the status line's right end, whatever its text and the line's width.
+    const QSize hint = m_engineField->sizeHint();
+    m_engineField->setGeometry(m_statusLabel->width() - hint.width() - 1, 1, hint.width(),
+                               m_statusLabel->height() - 2);
 }
 
 void MainWindow::showEngineTable() {
@@ -324,8 +380,7 @@ QAction* MainWindow::addWindowAction(const QString& text, const QKeySequence& ke
 }
 
 void MainWindow::resultAction() {
-    const ResultList& list = m_model->list();
-    if (list.rowCount() == 0) {
+    if (m_model->rowCount() == 0) {
         m_statusText = emptyListStatus();
         refreshData();
         return;
@@ -336,8 +391,8 @@ void MainWindow::resultAction() {
         refreshData();
         return;
     }
-    const std::string kind = list.cellText(row, 1);
-    const std::string address = list.cellText(row, 2);
+    const std::string kind = m_model->cellText(row, 1);
+    const std::string address = m_model->cellText(row, 2);
     if (kind != "0") {
         openPageText(address);
         return;
@@ -386,6 +441,7 @@ void MainWindow::showAbout() {
 }
 
 void MainWindow::done(int result) {
+    saveColumns();
     m_progressTimer.stop();
     m_reportTimer.stop();
     m_coordinator->endAll();
@@ -397,9 +453,109 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
     menu.addAction(m_stopAction);
     menu.addAction(m_engineTableAction);
     menu.addAction(m_timeLimitAction);
+    menu.addAction(m_clearRecentAction);
     menu.addSeparator();
     menu.addAction(m_aboutAction);
     menu.exec(event->globalPos());
+}
+
+void MainWindow::createListActions() {
+    m_openAction = new QAction(openRowMenuText(), this);
+    connect(m_openAction, &QAction::triggered, this, &MainWindow::resultAction);
+    // Ctrl+C reaches the list itself (ResultView::copyRequested): as a window shortcut it
+    // would take the keyword field's copy.
+    m_copyAddressAction = new QAction(copyAddressMenuText() + QStringLiteral("\tCtrl+C"), this);
+    connect(m_copyAddressAction, &QAction::triggered, this, &MainWindow::copyAddresses);
+    m_copyTitleAction = new QAction(copyTitleMenuText(), this);
+    connect(m_copyTitleAction, &QAction::triggered, this, &MainWindow::copyTitles);
+    m_copyRowsAction = new QAction(copyRowsMenuText(), this);
+    connect(m_copyRowsAction, &QAction::triggered, this, &MainWindow::copyRows);
+    m_filterAction = addWindowAction(filterMenuText(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(m_filterAction, &QAction::triggered, this, &MainWindow::openFilterBar);
+    m_mergeAction = new QAction(mergeMenuText(), this);
+    m_mergeAction->setCheckable(true);
+    m_mergeAction->setChecked(m_settings.mergeAddresses());
+    connect(m_mergeAction, &QAction::toggled, this, &MainWindow::setMergeAddresses);
+    m_clearRecentAction = new QAction(clearRecentMenuText(), this);
+    connect(m_clearRecentAction, &QAction::triggered, this, &MainWindow::clearRecentKeywords);
+}
+
+QList<QAction*> MainWindow::rowMenuActions() const {
+    return {m_openAction,      m_copyAddressAction, m_copyTitleAction, m_copyRowsAction,
+            m_filterAction,    m_mergeAction,       m_stopAction,      m_engineTableAction,
+            m_timeLimitAction, m_clearRecentAction, m_aboutAction};
+}
+
+void MainWindow::showRowMenu(const QPoint& globalPos) {
+    const bool selected = !m_resultView->selectedRows().empty();
+    for (QAction* rowAction :
+         {m_openAction, m_copyAddressAction, m_copyTitleAction, m_copyRowsAction}) {
+        rowAction->setEnabled(selected);
+    }
+    QMenu menu(this);
+    const QList<QAction*> actions = rowMenuActions();
+    for (qsizetype k = 0; k < actions.size(); ++k) {
+        // Groups: the rows, the list, the search, the program.
+        if (k == 4 || k == 6 || k == actions.size() - 1) {
+            menu.addSeparator();
+        }
+        menu.addAction(actions[k]);
+    }
+    menu.exec(globalPos);
+}
+
+void MainWindow::copyAddresses() {
+    const std::vector<int> rows = m_resultView->selectedRows();
+    if (!rows.empty()) {
+        QGuiApplication::clipboard()->setText(addressesText(*m_model, rows));
+    }
+}
+
+void MainWindow::copyTitles() {
+    const std::vector<int> rows = m_resultView->selectedRows();
+    if (!rows.empty()) {
+        QGuiApplication::clipboard()->setText(titlesText(*m_model, rows));
+    }
+}
+
+void MainWindow::copyRows() {
+    const std::vector<int> rows = m_resultView->selectedRows();
+    if (!rows.empty()) {
+        QGuiApplication::clipboard()->setText(rowsText(*m_model, rows));
+    }
+}
+
+void MainWindow::setMergeAddresses(bool merge) {
+    m_model->setMerge(merge);
+    if (m_mergeAction->isChecked() != merge) {
+        m_mergeAction->setChecked(merge);
+    }
+    m_settings.setMergeAddresses(merge);
+    refreshEngineReport();
+}
+
+void MainWindow::openFilterBar() {
+    m_filterBar->open();
+    applyLayout();
+}
+
+void MainWindow::rememberKeyword(const QString& keyword) {
+    if (keyword.isEmpty()) {
+        return;
+    }
+    const QStringList recent = withRecentKeyword(m_recentKeywords->stringList(), keyword,
+                                                 WindowSettings::kMaxRecentKeywords);
+    m_recentKeywords->setStringList(recent);
+    m_settings.setRecentKeywords(recent);
+}
+
+void MainWindow::clearRecentKeywords() {
+    m_recentKeywords->setStringList({});
+    m_settings.setRecentKeywords({});
+}
+
+void MainWindow::saveColumns() {
+    m_settings.setColumnState(m_resultView->horizontalHeader()->saveState());
 }
 
 }  // namespace varnook

@@ -18,12 +18,15 @@
 
 class QAction;
 class QComboBox;
+class QCompleter;
+class QStringListModel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace varnook {
 
+class FilterBar;
 class QtFdWatcher;
 class ResultTableModel;
 class ResultView;
@@ -46,8 +49,9 @@ struct MainWindowOptions {
 };
 
 // The program's only window: engine chooser, keyword field, Find, the result list, "?" and the
-// status line, in a fixed-size dialog laid out in dialog units. It hosts the search
-// coordinator (Find, the progress tick) and carries out the result actions.
+// status line, laid out in dialog units. It opens at the dialog's size and may grow (the list
+// takes the room). It hosts the search coordinator (Find, the progress tick) and carries out
+// the result actions: open, the copies, the filter bar, merging rows of one address.
 //
 // The keyword and status texts are kept in the window and exchanged with their controls as a
 // pair: readData() copies both controls into the texts, refreshData() writes both texts into
@@ -75,6 +79,15 @@ public:
     void showEngineTable();
     // Each engine's time limit in seconds (0: none), remembered for the next start.
     void setEngineTimeLimit(int seconds);
+    // The row menu's copies of the selected rows (Ctrl+C in the list: the addresses).
+    void copyAddresses();
+    void copyTitles();
+    void copyRows();
+    // One row per address (remembered).
+    void setMergeAddresses(bool merge);
+    // The filter bar (Ctrl+F).
+    void openFilterBar();
+    void clearRecentKeywords();
 
     // Closing the window (Escape, the close box) ends every engine run at once.
     void done(int result) override;
@@ -94,6 +107,12 @@ public:
     QAction* stopAction() const { return m_stopAction; }
     QAction* engineTableAction() const { return m_engineTableAction; }
     QAction* timeLimitAction() const { return m_timeLimitAction; }
+    QAction* mergeAction() const { return m_mergeAction; }
+    QAction* filterAction() const { return m_filterAction; }
+    FilterBar* filterBar() const { return m_filterBar; }
+    QCompleter* keywordCompleter() const { return m_completer; }
+    // The actions of the list's row menu, in menu order, and the whole menu.
+    QList<QAction*> rowMenuActions() const;
     QPushButton* engineField() const { return m_engineField; }
     EngineTableDialog* engineTable() const { return m_engineTable; }
     AboutDialog* aboutDialog() const { return m_aboutDialog; }
@@ -104,6 +123,7 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void createControls();
@@ -114,6 +134,12 @@ private:
     std::optional<int> chosenEngine();
     void openPageText(const std::string& pageText);
     QAction* addWindowAction(const QString& text, const QKeySequence& key);
+    void createListActions();
+    void applyLayout();
+    void placeEngineField();
+    void showRowMenu(const QPoint& globalPos);
+    void rememberKeyword(const QString& keyword);
+    void saveColumns();
     void askTimeLimit();
     // The engine field and the table from the coordinator's report; the refresh timer runs
     // while engines do.
@@ -139,6 +165,16 @@ private:
     QAction* m_engineTableAction = nullptr;
     QAction* m_timeLimitAction = nullptr;
     QPushButton* m_engineField = nullptr;  // on the status line, right
+    FilterBar* m_filterBar = nullptr;
+    QAction* m_openAction = nullptr;
+    QAction* m_copyAddressAction = nullptr;
+    QAction* m_copyTitleAction = nullptr;
+    QAction* m_copyRowsAction = nullptr;
+    QAction* m_mergeAction = nullptr;
+    QAction* m_filterAction = nullptr;
+    QAction* m_clearRecentAction = nullptr;
+    QStringListModel* m_recentKeywords = nullptr;  // the completer's list
+    QCompleter* m_completer = nullptr;
     QPointer<AboutDialog> m_aboutDialog;
     QPointer<EngineTableDialog> m_engineTable;
     WindowSettings m_settings;

@@ -8,7 +8,7 @@ ResultTableModel::ResultTableModel(const TextCollation* collation, QObject* pare
     : QAbstractTableModel(parent), m_list(collation) {}
 
 int ResultTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_list.rowCount();
+    return parent.isValid() ? 0 : m_display.shownCount();
 }
 
 int ResultTableModel::columnCount(const QModelIndex& parent) const {
@@ -21,9 +21,26 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         const int cell = m_list.columns()[static_cast<std::size_t>(index.column())].columnNumber;
-        return fromCp936(m_list.cellView(index.row(), cell));
+        if (cell == 3 && m_display.merge()) {
+            return fromCp936(m_display.engines(m_list, index.row()));
+        }
+        return fromCp936(m_list.cellView(m_display.listRow(index.row()), cell));
     }
     return {};
+}
+
+int ResultTableModel::listRow(int row) const {
+    return row >= 0 && row < rowCount() ? m_display.listRow(row) : -1;
+}
+
+std::string ResultTableModel::cellText(int row, int column) const {
+    if (row < 0 || row >= rowCount()) {
+        return {};
+    }
+    if (column == 3 && m_display.merge()) {
+        return m_display.engines(m_list, row);
+    }
+    return m_list.cellText(m_display.listRow(row), column);
 }
 
 QVariant ResultTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -61,18 +78,68 @@ void ResultTableModel::insertBlockAtTop(std::vector<ResultRow> rows) {
     if (rows.empty()) {
         return;
     }
-    beginInsertRows(QModelIndex(), 0, static_cast<int>(rows.size()) - 1);
-    m_list.insertBlockAtTop(std::move(rows));
-    endInsertRows();
+    const int added = static_cast<int>(rows.size());
+    if (m_display.showsAll()) {
+        beginInsertRows(QModelIndex(), 0, added - 1);
+        m_list.insertBlockAtTop(std::move(rows));
+        m_display.update(m_list);
+        endInsertRows();
+        return;
+    }
+    relayout([&] { m_list.insertBlockAtTop(std::move(rows)); },
+             [added](int listRow) { return listRow + added; });
 }
 
 void ResultTableModel::clearRows() {
+    m_list.forgetSortColumn();
     if (m_list.rowCount() == 0) {
         return;
     }
     beginResetModel();
     m_list.deleteAllRows();
+    m_display.update(m_list);
     endResetModel();
+}
+
+void ResultTableModel::setFilter(const QString& filter) {
+    std::string text = toCp936(filter);
+    if (text == m_display.filter()) {
+        return;
+    }
+    relayout([&] { m_display.setFilter(std::move(text)); }, [](int listRow) { return listRow; });
+}
+
+void ResultTableModel::setMerge(bool merge) {
+    if (merge == m_display.merge()) {
+        return;
+    }
+    relayout([&] { m_display.setMerge(merge); }, [](int listRow) { return listRow; });
+    // Every engine cell may read differently now.
+    if (rowCount() > 0) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    }
+}
+
+void ResultTableModel::relayout(const std::function<void()>& change,
+                                const std::function<int(int)>& moved) {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> listRows;
+    listRows.reserve(static_cast<std::size_t>(before.size()));
+    for (const QModelIndex& index : before) {
+        listRows.push_back(m_display.listRow(index.row()));
+    }
+    change();
+    m_display.update(m_list);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype k = 0; k < before.size(); ++k) {
+        const int listRow = listRows[static_cast<std::size_t>(k)];
+        const int row = listRow < 0 ? -1 : m_display.shownRow(moved(listRow));
+        after.push_back(row < 0 ? QModelIndex() : index(row, before[k].column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 int ResultTableModel::sortSection() const {
@@ -93,25 +160,20 @@ void ResultTableModel::headerClick(int section) {
     if (section < 0 || section >= columnCount()) {
         return;
     }
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList before = persistentIndexList();
-    const std::vector<std::uint32_t> order =
-        m_list.headerClick(m_list.columns()[static_cast<std::size_t>(section)].columnNumber);
-    if (!order.empty() && !before.isEmpty()) {
-        // order[new] = old; persistent indexes need old -> new.
-        std::vector<int> newPosition(order.size());
-        for (std::size_t k = 0; k < order.size(); ++k) {
-            newPosition[order[k]] = static_cast<int>(k);
-        }
-        QModelIndexList after;
-        after.reserve(before.size());
-        for (const QModelIndex& index : before) {
-            after.push_back(
-                this->index(newPosition[static_cast<std::size_t>(index.row())], index.column()));
-        }
-        changePersistentIndexList(before, after);
-    }
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newPosition;
+    relayout(
+        [&] {
+            const std::vector<std::uint32_t> order = m_list.headerClick(
+                m_list.columns()[static_cast<std::size_t>(section)].columnNumber);
+            // order[new] = old; persistent indexes need old -> new.
+            newPosition.resize(order.size());
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                newPosition[order[k]] = static_cast<int>(k);
+            }
+        },
+        [&](int listRow) {
+            return newPosition.empty() ? listRow : newPosition[static_cast<std::size_t>(listRow)];
+        });
 }
 
 }  // namespace varnook

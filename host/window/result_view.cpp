@@ -1,8 +1,13 @@
 #include "host/window/result_view.h"
 
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMenu>
+
+#include <algorithm>
 
 #include "host/window/result_header.h"
 #include "host/window/result_table_model.h"
@@ -24,6 +29,60 @@ ResultView::ResultView(QWidget* parent) : QTableView(parent), m_header(new Resul
     // The header draws the list's own arrow (ResultHeader); Qt's indicator stays off.
     m_header->setSortIndicatorShown(false);
     connect(m_header, &QHeaderView::sectionClicked, this, &ResultView::onSectionClicked);
+    m_header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_header, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { makeColumnMenu()->exec(m_header->mapToGlobal(at)); });
+}
+
+std::vector<int> ResultView::selectedRows() const {
+    std::vector<int> rows;
+    if (selectionModel() == nullptr) {
+        return rows;
+    }
+    for (const QModelIndex& index : selectionModel()->selectedRows()) {
+        rows.push_back(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void ResultView::setColumnShown(int section, bool shown) {
+    if (section < 0 || section >= m_header->count()) {
+        return;
+    }
+    m_header->setSectionHidden(section, !shown);
+    if (shown && m_header->sectionSize(section) == 0) {
+        m_header->resizeSection(section, fontMetrics().averageCharWidth() * 24);
+    }
+}
+
+std::unique_ptr<QMenu> ResultView::makeColumnMenu() {
+    auto menu = std::make_unique<QMenu>(this);
+    for (int visual = 0; visual < m_header->count(); ++visual) {
+        const int section = m_header->logicalIndex(visual);
+        QAction* entry = menu->addAction(model()->headerData(section, Qt::Horizontal).toString());
+        entry->setCheckable(true);
+        entry->setChecked(!m_header->isSectionHidden(section));
+        connect(entry, &QAction::toggled, this, [this, section](bool shown) {
+            setColumnShown(section, shown);
+            emit columnsChanged();
+        });
+    }
+    return menu;
+}
+
+void ResultView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        event->accept();
+        emit copyRequested();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void ResultView::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    emit rowMenuRequested(event->globalPos());
 }
 
 void ResultView::setResultModel(ResultTableModel* model) {

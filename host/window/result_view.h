@@ -2,19 +2,24 @@
 
 #include <QTableView>
 
+#include <memory>
 #include <vector>
 
 #include "host/results/column_spec.h"
 #include "host/results/result_list.h"
+
+class QMenu;
 
 namespace varnook {
 
 class ResultHeader;
 class ResultTableModel;
 
-// The result list on screen: grid lines, whole rows selected, columns movable by their
-// captions, a sort arrow on the sorted column. A click on a caption sorts through the model's
-// header click; a double-click anywhere in the list (rows or empty space) is reported.
+// The result list on screen: grid lines, whole rows selected (several at once), columns movable
+// by their captions, a sort arrow on the sorted column. A click on a caption sorts through the
+// model's header click; a double-click anywhere in the list (rows or empty space), the copy key
+// and a context menu over the rows are reported. The header's context menu shows or hides
+// columns.
 class ResultView : public QTableView {
     Q_OBJECT
 public:
@@ -33,11 +38,25 @@ public:
 
     ResultHeader* resultHeader() const { return m_header; }
 
+    // The selected rows, top first.
+    std::vector<int> selectedRows() const;
+    // Shows or hides the column in `section`; a shown column that is 0 pixels wide (as the
+    // kind and address columns start) gets a width to be seen with.
+    void setColumnShown(int section, bool shown);
+    // The header's menu: one checkable entry per column, by caption, in header order.
+    std::unique_ptr<QMenu> makeColumnMenu();
+
 signals:
     void doubleClickedAnywhere();
+    void copyRequested();
+    void rowMenuRequested(const QPoint& globalPos);
+    // A column was shown or hidden from the header's menu.
+    void columnsChanged();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void onSectionClicked(int logicalIndex);

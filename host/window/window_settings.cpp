@@ -4,6 +4,9 @@ namespace varnook {
 namespace {
 
 const QString kTimeLimitKey = QStringLiteral("search/timeLimitSeconds");
+const QString kColumnStateKey = QStringLiteral("list/columns");
+const QString kMergeKey = QStringLiteral("list/mergeAddresses");
+const QString kRecentKey = QStringLiteral("search/recentKeywords");
 
 }  // namespace
 
@@ -24,6 +27,37 @@ void WindowSettings::setTimeLimitSeconds(int seconds) {
         m_settings->setValue(kTimeLimitKey, seconds);
     } else {
         m_settings->remove(kTimeLimitKey);
+    }
+    m_settings->sync();
+}
+
+QByteArray WindowSettings::columnState() const {
+    return m_settings->value(kColumnStateKey).toByteArray();
+}
+
+void WindowSettings::setColumnState(const QByteArray& state) {
+    m_settings->setValue(kColumnStateKey, state);
+    m_settings->sync();
+}
+
+bool WindowSettings::mergeAddresses() const {
+    return m_settings->value(kMergeKey, false).toBool();
+}
+
+void WindowSettings::setMergeAddresses(bool merge) {
+    m_settings->setValue(kMergeKey, merge);
+    m_settings->sync();
+}
+
+QStringList WindowSettings::recentKeywords() const {
+    return m_settings->value(kRecentKey).toStringList().mid(0, kMaxRecentKeywords);
+}
+
+void WindowSettings::setRecentKeywords(const QStringList& keywords) {
+    if (keywords.isEmpty()) {
+        m_settings->remove(kRecentKey);
+    } else {
+        m_settings->setValue(kRecentKey, keywords.mid(0, kMaxRecentKeywords));
     }
     m_settings->sync();
 }

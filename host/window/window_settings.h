@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -19,6 +21,19 @@ public:
     // range reads as none.
     int timeLimitSeconds() const;
     void setTimeLimitSeconds(int seconds);
+
+    // The result list's columns as the user left them (QHeaderView::saveState); empty at first.
+    QByteArray columnState() const;
+    void setColumnState(const QByteArray& state);
+
+    // Whether rows of one address are merged into one (off by default).
+    bool mergeAddresses() const;
+    void setMergeAddresses(bool merge);
+
+    // The keywords searched last, the latest first, at most kMaxRecentKeywords.
+    static constexpr int kMaxRecentKeywords = 50;
+    QStringList recentKeywords() const;
+    void setRecentKeywords(const QStringList& keywords);
 
 private:
     std::unique_ptr<QSettings> m_settings;

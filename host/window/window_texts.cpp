@@ -106,6 +106,54 @@ QString timeLimitMenuText() {
     return QStringLiteral("每个引擎的时间限制(&T)...");
 }
 
+QString openRowMenuText() {
+    return QStringLiteral("打开(&O)");
+}
+
+QString copyAddressMenuText() {
+    return QStringLiteral("复制地址(&C)");
+}
+
+QString copyTitleMenuText() {
+    return QStringLiteral("复制标题(&T)");
+}
+
+QString copyRowsMenuText() {
+    return QStringLiteral("复制所选行(&R)");
+}
+
+QString mergeMenuText() {
+    return QStringLiteral("合并相同地址(&M)");
+}
+
+QString clearRecentMenuText() {
+    return QStringLiteral("清除搜索记录(&H)");
+}
+
+QString filterMenuText() {
+    return QStringLiteral("筛选(&F)...");
+}
+
+QString engineColumnCaption() {
+    return QStringLiteral("引擎");
+}
+
+QString filterLabelText() {
+    return QStringLiteral("筛选(&L):");
+}
+
+QString filterPlaceholderText() {
+    return QStringLiteral("标题或地址中含有的文字");
+}
+
+QString filterCloseText() {
+    return QStringLiteral("关闭筛选 (Esc)");
+}
+
+QString shownRowsText(int shown, int total) {
+    return QStringLiteral(" · 显示 %1/%2").arg(shown).arg(total);
+}
+
 QString timeLimitQuestion() {
     return QStringLiteral("每个引擎最多运行多少秒？(0 表示不限)");
 }

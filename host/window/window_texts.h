@@ -50,6 +50,23 @@ QString engineTableTitle();
 QString engineTableMenuText();
 QString stopMenuText();
 QString timeLimitMenuText();
+// The list's row menu and its toggles.
+QString openRowMenuText();
+QString copyAddressMenuText();
+QString copyTitleMenuText();
+QString copyRowsMenuText();
+QString mergeMenuText();
+QString clearRecentMenuText();
+QString filterMenuText();
+// The engine column's caption.
+QString engineColumnCaption();
+// The filter bar: its label, the empty field's hint, the close button's tip.
+QString filterLabelText();
+QString filterPlaceholderText();
+QString filterCloseText();
+// The engine field's addition while not every row is shown: " · 显示 12/300".
+QString shownRowsText(int shown, int total);
+
 // The time-limit box: its question, and the value that means no limit.
 QString timeLimitQuestion();
 QString noTimeLimitText();

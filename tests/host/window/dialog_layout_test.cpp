@@ -4,10 +4,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "host/window/about_dialog.h"
 #include "host/window/dialog_font.h"
 #include "host/window/dialog_units.h"
+#include "host/window/filter_bar.h"
 #include "host/window/result_view.h"
 #include "tests/host/window/window_test_support.h"
 
@@ -58,7 +60,7 @@ TEST(MainWindowLayout, ControlsSitWhereTheLayoutSays) {
     MainWindow& window = fixture.window();
     const DialogUnits units(window.font());
     EXPECT_EQ(window.size(), QSize(units.x(438), units.y(300)));
-    EXPECT_EQ(window.minimumSize(), window.maximumSize());  // fixed size
+    EXPECT_EQ(window.minimumSize(), window.size());  // it opens at its smallest
     EXPECT_EQ(window.infoButton()->geometry(), units.rect(4, 8, 11, 12));
     EXPECT_EQ(window.keywordEdit()->geometry(), units.rect(143, 7, 243, 14));
     EXPECT_EQ(window.findButton()->geometry(), units.rect(392, 7, 42, 14));
@@ -68,8 +70,39 @@ TEST(MainWindowLayout, ControlsSitWhereTheLayoutSays) {
     EXPECT_EQ(window.chooser()->width(), units.x(49 + 87) - units.x(49));
     EXPECT_TRUE(window.chooser()->isEditable());
     EXPECT_EQ(window.statusLabel()->frameShadow(), QFrame::Sunken);
-    EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+}
+
+// A larger window gives its extra width to the keyword field, the list and the status line
+// (Find keeps to the right edge) and its extra height to the list; the filter bar takes a line
+// from the list's bottom.
+TEST(MainWindowLayout, GrowingGivesTheRoomToTheList) {
+    test::WindowFixture fixture({});
+    MainWindow& window = fixture.window();
+    const DialogUnits units(window.font());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.resize(window.size() + QSize(200, 100));
+    EXPECT_EQ(window.keywordEdit()->geometry(), units.rect(143, 7, 243, 14).adjusted(0, 0, 200, 0));
+    EXPECT_EQ(window.findButton()->geometry(), units.rect(392, 7, 42, 14).translated(200, 0));
+    EXPECT_EQ(window.resultView()->geometry(),
+              units.rect(2, 28, 432, 252).adjusted(0, 0, 200, 100));
+    EXPECT_EQ(window.statusLabel()->geometry(),
+              units.rect(2, 283, 432, 13).adjusted(0, 0, 200, 0).translated(0, 100));
+    EXPECT_EQ(window.infoButton()->geometry(), units.rect(4, 8, 11, 12));
+
+    window.openFilterBar();
+    const QRect list = window.resultView()->geometry();
+    const QRect bar = window.filterBar()->geometry();
+    EXPECT_TRUE(window.filterBar()->isVisibleTo(&window));
+    EXPECT_LT(list.bottom(), bar.top());
+    EXPECT_LT(bar.bottom(), window.statusLabel()->geometry().top());
+    EXPECT_EQ(bar.width(), list.width());
+
+    // It never gets smaller than the dialog.
+    window.resize(100, 100);
+    EXPECT_EQ(window.size(), QSize(units.x(438), units.y(300)));
 }
 
 TEST(AboutDialog, LayoutAndTexts) {

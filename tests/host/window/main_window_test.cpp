@@ -76,15 +76,18 @@ TEST(MainWindow, InitialisationEffects) {
     EXPECT_EQ(chooser->currentIndex(), 0);
 
     const ResultTableModel* model = window.resultModel();
-    ASSERT_EQ(model->columnCount(), 3);
+    // The three columns of the list, and the engine column, hidden until the user wants it.
+    ASSERT_EQ(model->columnCount(), 4);
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("标题"));
     EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("isweb"));
     EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("地址"));
+    EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("引擎"));
     QHeaderView* header = window.resultView()->horizontalHeader();
     EXPECT_EQ(header->sectionSize(0), 640);
     EXPECT_EQ(header->sectionSize(1), 0);
     EXPECT_EQ(header->sectionSize(2), 0);
     EXPECT_FALSE(header->isSectionHidden(2));
+    EXPECT_TRUE(header->isSectionHidden(3));
     EXPECT_TRUE(header->sectionsMovable());
     EXPECT_TRUE(window.resultView()->showGrid());
     EXPECT_EQ(window.resultView()->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -97,11 +100,11 @@ TEST(MainWindow, InitialisationEffects) {
 
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    EXPECT_TRUE(window.chooser()->hasFocus());
+    EXPECT_TRUE(window.keywordEdit()->hasFocus());  // typing starts a keyword
 
     // Tab order: chooser, keyword, Find, list, "?", and round again.
-    const QWidget* order[] = {window.keywordEdit(), window.findButton(), window.resultView(),
-                              window.infoButton(), window.chooser()};
+    const QWidget* order[] = {window.findButton(), window.resultView(), window.infoButton(),
+                              window.chooser(), window.keywordEdit()};
     for (const QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_TRUE(next->hasFocus()) << next->metaObject()->className();
@@ -450,8 +453,17 @@ TEST(MainWindow, AboutThroughF1AndTheContextMenu) {
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
                                 target->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(target, &event);
-        EXPECT_EQ(entries, (QStringList{stopMenuText(), engineTableMenuText(), timeLimitMenuText(),
-                                        QStringLiteral("关于 Varnook(&A)...")}));
+        const bool list = target != &window;
+        QStringList expected{stopMenuText(), engineTableMenuText(), timeLimitMenuText(),
+                             clearRecentMenuText(), QStringLiteral("关于 Varnook(&A)...")};
+        if (list) {
+            expected =
+                QStringList{openRowMenuText(),   copyAddressMenuText() + QStringLiteral("\tCtrl+C"),
+                            copyTitleMenuText(), copyRowsMenuText(),
+                            filterMenuText(),    mergeMenuText()} +
+                expected;
+        }
+        EXPECT_EQ(entries, expected);
         ASSERT_NE(window.aboutDialog(), nullptr);
         window.aboutDialog()->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return window.aboutDialog() == nullptr; }, 5000));

@@ -10,6 +10,7 @@
 #include "host/window/collator_text_collation.h"
 #include "host/window/result_table_model.h"
 #include "host/window/window_row_sink.h"
+#include "tests/support/search_fixture.h"
 
 namespace varnook {
 namespace {
@@ -95,14 +96,18 @@ TEST(CollatorTextCollation, CaseInsensitiveAndConsistentRanks) {
     }
 }
 
-TEST(WindowRowSink, EachBlockGoesOnTopAndClearEmptiesTheList) {
+TEST(WindowRowSink, EachBlockGoesOnTopNamedByItsEngineAndClearEmptiesTheList) {
     ResultTableModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.addColumns(hostColumnTable());
-    WindowRowSink sink(model);
+    test::EngineFolder folder;
+    folder.add("fake_basic", "Alpha").add("fake_basic", "Beta");
+    WindowRowSink sink(model, folder.accept());
     sink.insertEngineRows(0, rows({"a0", "a1"}));
     sink.insertEngineRows(1, rows({"b0"}));
     EXPECT_EQ(titles(model), (QStringList{"b0", "a1", "a0"}));
+    EXPECT_EQ(model.cellText(0, 3), "Beta");
+    EXPECT_EQ(model.cellText(2, 3), "Alpha");
     sink.clearRows();
     EXPECT_EQ(model.rowCount(), 0);
 }
