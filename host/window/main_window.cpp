@@ -24,6 +24,7 @@
 #include "host/window/desktop_url_opener.h"
 #include "host/window/dialog_font.h"
 #include "host/window/dialog_units.h"
+#include "host/window/engine_chooser.h"
 #include "host/window/openable_address.h"
 #include "host/window/qt_fd_watcher.h"
 #include "host/window/qt_user_messages.h"
@@ -159,7 +160,7 @@ void MainWindow::createControls() {
     m_chooserLabel = new QLabel(QStringLiteral("引擎选择"), this);
     m_chooserLabel->setGeometry(units.rect(15, 10, 33, 8));
 
-    m_chooser = new QComboBox(this);
+    m_chooser = new EngineChooser(this);
     m_chooser->setEditable(true);
     m_chooser->setInsertPolicy(QComboBox::NoInsert);
     // 87 x 112 is the chooser with its list dropped down; closed it is one line high.

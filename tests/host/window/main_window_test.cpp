@@ -137,6 +137,54 @@ TEST(MainWindow, EnterInTheKeywordFieldPressesFind) {
     EXPECT_EQ(fixture.messages.informs[0].text, QStringLiteral("关键字不能为空"));
 }
 
+// Find is the default button for the whole window, the engine chooser's typed text included:
+// Enter there takes the typed name, as a click on Find would, and presses Find once.
+TEST(MainWindow, EnterInTheEngineChooserPressesFind) {
+    WindowFixture fixture({"fake_alpha", "fake_basic"});
+    MainWindow& window = fixture.window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.keywordEdit()->setText(QStringLiteral("kw"));
+    QSignalSpy clicks(window.findButton(), &QPushButton::clicked);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* typed;
+        int entry;  // the chooser's entry afterwards
+        Strings titles;
+    } cases[] = {
+        {Qt::Key_Return,
+         Qt::NoModifier,
+         "fake_basic",
+         2,
+         {"basic kw 2", "basic kw 1", "basic kw 0"}},
+        {Qt::Key_Enter, Qt::KeypadModifier, "fake_alpha", 1, {"alpha kw 1", "alpha kw 0"}},
+        // Enter first accepts the inline completion "fake_basic", then presses Find.
+        {Qt::Key_Return, Qt::NoModifier, "fake_b", 2, {"basic kw 2", "basic kw 1", "basic kw 0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        clicks.clear();
+        window.chooser()->setFocus();
+        window.chooser()->lineEdit()->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(c.typed));
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+        EXPECT_EQ(clicks.count(), 1);
+        ASSERT_TRUE(fixture.waitForSearch());
+        EXPECT_EQ(fixture.titles(), c.titles);
+        EXPECT_EQ(window.chooser()->currentIndex(), c.entry);
+    }
+    EXPECT_TRUE(fixture.messages.informs.empty());
+
+    // A typed name that is no engine: the one message Find gives, and no search.
+    window.chooser()->lineEdit()->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("nothing"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(fixture.messages.informs.size(), 1u);
+    EXPECT_EQ(fixture.messages.informs[0].text, unknownEngineMessage(QStringLiteral("nothing")));
+    EXPECT_EQ(fixture.titles(), (Strings{"basic kw 2", "basic kw 1", "basic kw 0"}));
+}
+
 TEST(MainWindow, OneEngineRowsTopDownInReverseResultOrder) {
     WindowFixture fixture({"fake_alpha", "fake_basic", "fake_isweb_one"});
     MainWindow& window = fixture.window();
