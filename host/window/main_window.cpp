@@ -196,6 +196,8 @@ void MainWindow::createControls() {
     setTabOrder(m_findButton, m_resultView);
     setTabOrder(m_resultView, m_infoButton);
 
+    connect(m_keywordEdit, &QLineEdit::textChanged, this,
+            [this] { m_keywordChanged = m_keywordChanged || !m_refreshingKeyword; });
     connect(m_findButton, &QPushButton::clicked, this, &MainWindow::find);
     connect(m_infoButton, &QPushButton::clicked, this, &MainWindow::showInformation);
     connect(m_resultView, &ResultView::doubleClickedAnywhere, this, &MainWindow::resultAction);
@@ -203,11 +205,17 @@ void MainWindow::createControls() {
 
 void MainWindow::readData() {
     m_keywordText = m_keywordEdit->text();
+    m_keywordChanged = false;
     m_statusText = m_statusLabel->text();
 }
 
 void MainWindow::refreshData() {
-    m_keywordEdit->setText(m_keywordText);
+    // Text typed since Find is the user's next keyword, not a stale copy to correct.
+    if (!m_keywordChanged) {
+        m_refreshingKeyword = true;
+        m_keywordEdit->setText(m_keywordText);
+        m_refreshingKeyword = false;
+    }
     m_statusLabel->setText(m_statusText);
 }
 

@@ -51,8 +51,9 @@ struct MainWindowOptions {
 //
 // The keyword and status texts are kept in the window and exchanged with their controls as a
 // pair: readData() copies both controls into the texts, refreshData() writes both texts into
-// the controls. Every status update is a refresh, so it also puts the keyword of the last Find
-// back into the keyword field.
+// the controls. Every status update is a refresh; it puts the keyword of the last Find back
+// into the keyword field only while the field has not been changed since that Find, so text
+// typed during a search is never lost.
 class MainWindow : public QDialog {
     Q_OBJECT
 public:
@@ -145,6 +146,10 @@ private:
 
     QString m_keywordText;
     QString m_statusText;
+    // The keyword field changed since readData() by any hand but refreshData()'s: typing,
+    // pasting, a completion.
+    bool m_keywordChanged = false;
+    bool m_refreshingKeyword = false;
 
     // The fork server, started with the window, binds the engines and starts every run.
     std::unique_ptr<RunnerService> m_service;

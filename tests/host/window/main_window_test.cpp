@@ -283,20 +283,52 @@ TEST(MainWindow, HundredThousandRowsArrive) {
     EXPECT_EQ(window.resultModel()->index(99999, 0).data().toString(), QStringLiteral("many kw 0"));
 }
 
-TEST(MainWindow, ProgressTickShowsCompletionAndWritesTheKeywordBack) {
+TEST(MainWindow, ProgressTickShowsCompletion) {
     WindowFixture fixture({"fake_basic"});
     MainWindow& window = fixture.window();
     window.keywordEdit()->setText(QStringLiteral("第一"));
     window.find();
     ASSERT_TRUE(fixture.waitForSearch());
 
-    window.keywordEdit()->setText(QStringLiteral("typed since Find"));
     window.progressTick();
     EXPECT_EQ(window.statusLabel()->text().toStdString(), completionMessage());
     EXPECT_TRUE(
         window.statusLabel()->text().startsWith(QStringLiteral("已经全部完成,谢谢您的使用")));
     EXPECT_EQ(window.keywordEdit()->text(), QStringLiteral("第一"));  // the search's keyword
     EXPECT_FALSE(window.progressTimer().isActive());
+}
+
+// What the user types while a search runs is the next keyword: no status update (a tick, a
+// result action, Stop) may put the running search's keyword back over it.
+TEST(MainWindow, KeywordTypedDuringASearchOutlivesStatusUpdates) {
+    WindowFixture fixture({"fake_hang"});
+    MainWindow& window = fixture.window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.keywordEdit()->setText(QStringLiteral("第一"));
+    window.find();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window.coordinator().runnerPids().size() == 1; }, 10000));
+    window.progressTick();
+    EXPECT_EQ(window.keywordEdit()->text(), QStringLiteral("第一"));  // untouched: written back
+
+    window.keywordEdit()->setFocus();
+    QTest::keyClick(window.keywordEdit(), Qt::Key_End);
+    QTest::keyClicks(window.keywordEdit(), QStringLiteral(" next"));
+    window.progressTick();
+    EXPECT_EQ(window.statusLabel()->text(), QStringLiteral("还剩1个引擎没有完成"));
+    EXPECT_EQ(window.keywordEdit()->text(), QStringLiteral("第一 next"));
+    window.resultAction();  // on the empty list: a status update
+    EXPECT_EQ(window.statusLabel()->text(), emptyListStatus());
+    EXPECT_EQ(window.keywordEdit()->text(), QStringLiteral("第一 next"));
+    window.stop();
+    EXPECT_EQ(window.keywordEdit()->text(), QStringLiteral("第一 next"));
+
+    // Find takes the typed text as the new search's keyword.
+    window.find();
+    EXPECT_EQ(window.keywordText(), QStringLiteral("第一 next"));
+    window.progressTick();
+    EXPECT_EQ(window.keywordEdit()->text(), QStringLiteral("第一 next"));
 }
 
 TEST(MainWindow, ProgressTickCountsUnfinishedEngines) {
