@@ -244,6 +244,11 @@ void MainWindow::find() {
         return;
     }
     readData();
+    // Refused before the list is cleared: nothing is lost for a keyword that was never sent.
+    if (const auto unsendable = unsendableKeywordCharacter(m_keywordText)) {
+        m_messages->inform(this, applicationName(), unsendableKeywordMessage(*unsendable));
+        return;
+    }
     switch (m_coordinator->find(toCp936(m_keywordText), *engine)) {
         case FindResult::Started:
             m_progressTimer.start();  // a running timer restarts with a full period

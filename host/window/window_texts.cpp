@@ -36,6 +36,15 @@ QString unknownEngineMessage(const QString& typed) {
     return QStringLiteral("没有名为“%1”的引擎，请从列表中选择一个引擎。").arg(typed);
 }
 
+QString unsendableKeywordMessage(const UnsendableCharacter& character) {
+    const QString number = QString::fromStdString(describeUnsendable(character));
+    if (character.strayByte || !QChar::isPrint(character.codePoint)) {
+        return QStringLiteral("关键字含有无法发送的字符(%1)").arg(number);
+    }
+    const QString shown = QString::fromUcs4(&character.codePoint, 1);
+    return QStringLiteral("关键字含有无法发送的字符“%1”(%2)").arg(shown, number);
+}
+
 QString indexFileErrorMessage(const QString& path, const QString& reason) {
     return QStringLiteral("无法写入文件 %1：%2").arg(path, reason);
 }

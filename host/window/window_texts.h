@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "host/search/search_report.h"
+#include "host/search/sendable_keyword.h"
 
 namespace varnook {
 
@@ -27,6 +28,9 @@ QString notOpenedStatus(int row);
 
 // Message when the chooser's typed text names no engine.
 QString unknownEngineMessage(const QString& typed);
+// Message when Find refuses a keyword: "关键字含有无法发送的字符“😀”(U+1F600)"; a character
+// that cannot be shown is named by its number alone.
+QString unsendableKeywordMessage(const UnsendableCharacter& character);
 // Message when index.html cannot be written.
 QString indexFileErrorMessage(const QString& path, const QString& reason);
 

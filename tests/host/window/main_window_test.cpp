@@ -126,6 +126,46 @@ TEST(MainWindow, EmptyKeywordIsRefusedAfterClearingTheList) {
     EXPECT_EQ(window.coordinator().listedCount(), 0);
 }
 
+// A keyword that code page 936 cannot carry is refused, naming its first such character, and
+// nothing is lost: not the list, not the field. A typed "?" is sent like any other character.
+TEST(MainWindow, KeywordThatCannotBeSentIsRefused) {
+    WindowFixture fixture({"fake_echo"});
+    MainWindow& window = fixture.window();
+    window.resultModel()->insertBlockAtTop({{"old", "0", "http://old.invalid/"}});
+    const struct {
+        QString keyword;
+        QString message;
+    } cases[] = {
+        {QStringLiteral("电影😀한"), QStringLiteral("关键字含有无法发送的字符“😀”(U+1F600)")},
+        {QStringLiteral("한국"), QStringLiteral("关键字含有无法发送的字符“한”(U+D55C)")},
+        {QString(QChar(0xD800)) + QStringLiteral("ab"),
+         QStringLiteral("关键字含有无法发送的字符(U+D800)")},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
+         QStringLiteral("关键字含有无法发送的字符(U+0000)")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        fixture.messages.informs.clear();
+        window.keywordEdit()->setText(c.keyword);
+        window.find();
+        ASSERT_EQ(fixture.messages.informs.size(), 1u);
+        EXPECT_EQ(fixture.messages.informs[0].owner, &window);
+        EXPECT_EQ(fixture.messages.informs[0].caption, QStringLiteral("Varnook"));
+        EXPECT_EQ(fixture.messages.informs[0].text, c.message);
+        EXPECT_EQ(window.keywordEdit()->text(), c.keyword);
+        EXPECT_EQ(fixture.titles(), (Strings{"old"}));
+        EXPECT_EQ(window.coordinator().listedCount(), 0);
+        EXPECT_FALSE(window.progressTimer().isActive());
+    }
+
+    fixture.messages.informs.clear();
+    window.keywordEdit()->setText(QStringLiteral("a?b 电影"));
+    window.find();
+    ASSERT_TRUE(fixture.waitForSearch());
+    EXPECT_TRUE(fixture.messages.informs.empty());
+    EXPECT_EQ(fixture.titles(), (Strings{"a?b 电影"}));
+}
+
 TEST(MainWindow, EnterInTheKeywordFieldPressesFind) {
     WindowFixture fixture({"fake_basic"});
     MainWindow& window = fixture.window();
