@@ -21,6 +21,7 @@
 #include "host/search/search_coordinator.h"
 #include "host/search/search_messages.h"
 #include "host/window/about_dialog.h"
+#include "host/window/control_characters.h"
 #include "host/window/desktop_url_opener.h"
 #include "host/window/dialog_font.h"
 #include "host/window/dialog_units.h"
@@ -357,6 +358,12 @@ void MainWindow::resultAction() {
         return;
     }
     const QString text = fromCp936(address);
+    if (holdsControlCharacter(text)) {
+        QGuiApplication::clipboard()->setText(withoutControlCharacters(text));
+        m_statusText = controlCharacterStatus(row);
+        refreshData();
+        return;
+    }
     const std::optional<QString> target = openableAddress(text);
     if (target) {
         m_opener->open(*target);  // a refusal by the desktop is not reported

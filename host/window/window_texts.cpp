@@ -32,6 +32,12 @@ QString notOpenedStatus(int row) {
     return QStringLiteral("%1-这个地址不是网址，没有打开；地址已经复制到剪贴板。").arg(row);
 }
 
+QString controlCharacterStatus(int row) {
+    return QStringLiteral(
+               "%1-这个地址含有控制字符，没有打开；去掉控制字符后的地址已经复制到剪贴板。")
+        .arg(row);
+}
+
 QString unknownEngineMessage(const QString& typed) {
     return QStringLiteral("没有名为“%1”的引擎，请从列表中选择一个引擎。").arg(typed);
 }

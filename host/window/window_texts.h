@@ -25,6 +25,9 @@ QString noSelectionStatus();
 QString copiedStatus(int row);
 // Status line when row `row`'s address was copied but is not a web address and was not opened.
 QString notOpenedStatus(int row);
+// Status line when row `row`'s address holds control characters: not opened, copied without
+// them.
+QString controlCharacterStatus(int row);
 
 // Message when the chooser's typed text names no engine.
 QString unknownEngineMessage(const QString& typed);

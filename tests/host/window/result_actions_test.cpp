@@ -129,6 +129,31 @@ TEST_F(ResultActions, OnlyWebAndDownloadAddressesAreOpened) {
     }
 }
 
+// Control characters could make the desktop's handler or a later paste do something else: the
+// address is not opened, and the clipboard gets it without them.
+TEST_F(ResultActions, AddressWithControlCharactersIsCopiedWithoutThemAndNotOpened) {
+    const struct {
+        const char* address;
+        const char* copied;
+    } cases[] = {
+        {"http://a.invalid/\nx", "http://a.invalid/x"},
+        {"magnet:?xt=urn:btih:abc\x1b[2J", "magnet:?xt=urn:btih:abc[2J"},
+        {"www.a.invalid/\x7f", "www.a.invalid/"},
+        {"\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.copied);
+        window().resultModel()->clearRows();
+        fillRows(window(), {{"0", "http://first.invalid/"}, {"0", c.address}});
+        selectRow(window(), 1);
+        window().resultAction();
+        EXPECT_TRUE(fixture.opener.opened.empty());
+        EXPECT_EQ(clipboard(), QString::fromUtf8(c.copied));
+        EXPECT_EQ(window().statusLabel()->text(), controlCharacterStatus(1));
+        EXPECT_TRUE(window().statusLabel()->text().startsWith(QStringLiteral("1-")));
+    }
+}
+
 TEST_F(ResultActions, ChineseAddressReachesClipboardAsUnicode) {
     // "http://例子.invalid/下载" in code page 936.
     fillRows(window(), {{"0", "http://\xC0\xFD\xD7\xD3.invalid/\xCF\xC2\xD4\xD8"}});
