@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -71,6 +70,7 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
       m_opener(options.opener != nullptr ? options.opener : m_ownedOpener.get()),
       m_icon(applicationIcon()),
       m_settings(options.settingsFile),
+      m_pageFiles(options.pageFolder.empty() ? userPageTextFolder() : options.pageFolder),
       m_service(std::make_unique<RunnerService>(options.runnerPath, options.limits)) {
     createControls();
 
@@ -374,18 +374,11 @@ void MainWindow::resultAction() {
 }
 
 void MainWindow::openPageText(const std::string& pageText) {
-    const QString path = QDir::current().absoluteFilePath(QStringLiteral("index.html"));
-    QFile file(path);
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    if (written) {
-        written = file.write(pageText.data(), static_cast<qint64>(pageText.size())) ==
-                  static_cast<qint64>(pageText.size());
-        written = file.flush() && written;
-    }
-    const QString reason = file.errorString();
-    file.close();
-    if (!written) {
-        m_messages->inform(this, applicationName(), indexFileErrorMessage(path, reason));
+    const WrittenPage page = m_pageFiles.write(pageText);
+    const QString path = QFile::decodeName(page.path.c_str());
+    if (!page) {
+        m_messages->inform(this, applicationName(),
+                           pageFileErrorMessage(path, QString::fromStdString(page.failure)));
         return;
     }
     m_opener->open(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));

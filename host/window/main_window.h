@@ -14,6 +14,7 @@
 #include "host/window/about_dialog.h"
 #include "host/window/collator_text_collation.h"
 #include "host/window/engine_table_dialog.h"
+#include "host/window/page_text_files.h"
 #include "host/window/window_settings.h"
 
 class QAction;
@@ -41,6 +42,7 @@ struct MainWindowOptions {
     RunnerLimits limits;                 // what each engine run may use
     std::filesystem::path probeCache;    // ProbeCache's file; empty: probe every plug-in
     QString settingsFile;  // WindowSettings' file; empty: the user's configuration folder
+    std::filesystem::path pageFolder;  // page-text files' folder; empty: userPageTextFolder()
     UserMessages* messages = nullptr;  // not owned; null: QMessageBox boxes
     UrlOpener* opener = nullptr;       // not owned; null: the desktop's default handler
 };
@@ -143,6 +145,8 @@ private:
     QPointer<AboutDialog> m_aboutDialog;
     QPointer<EngineTableDialog> m_engineTable;
     WindowSettings m_settings;
+    // The page-text results opened so far, removed with the window.
+    PageTextFiles m_pageFiles;
 
     QString m_keywordText;
     QString m_statusText;

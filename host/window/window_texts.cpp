@@ -51,7 +51,7 @@ QString unsendableKeywordMessage(const UnsendableCharacter& character) {
     return QStringLiteral("关键字含有无法发送的字符“%1”(%2)").arg(shown, number);
 }
 
-QString indexFileErrorMessage(const QString& path, const QString& reason) {
+QString pageFileErrorMessage(const QString& path, const QString& reason) {
     return QStringLiteral("无法写入文件 %1：%2").arg(path, reason);
 }
 

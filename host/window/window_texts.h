@@ -34,8 +34,8 @@ QString unknownEngineMessage(const QString& typed);
 // Message when Find refuses a keyword: "关键字含有无法发送的字符“😀”(U+1F600)"; a character
 // that cannot be shown is named by its number alone.
 QString unsendableKeywordMessage(const UnsendableCharacter& character);
-// Message when index.html cannot be written.
-QString indexFileErrorMessage(const QString& path, const QString& reason);
+// Message when a page-text file cannot be written; `path` is the file or its folder.
+QString pageFileErrorMessage(const QString& path, const QString& reason);
 
 // The five lines of the "?" box, joined by "\r\n".
 QString informationText();
