@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -223,6 +224,17 @@ TEST(MainWindow, EnterInTheEngineChooserPressesFind) {
     ASSERT_EQ(fixture.messages.informs.size(), 1u);
     EXPECT_EQ(fixture.messages.informs[0].text, unknownEngineMessage(QStringLiteral("nothing")));
     EXPECT_EQ(fixture.titles(), (Strings{"basic kw 2", "basic kw 1", "basic kw 0"}));
+
+    // In the dropped-down list, Enter only chooses the entry.
+    clicks.clear();
+    window.chooser()->setCurrentIndex(0);
+    window.chooser()->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(window.chooser()->currentIndex(), 1);
+    EXPECT_FALSE(window.chooser()->view()->isVisible());
+    EXPECT_EQ(clicks.count(), 0);
 }
 
 TEST(MainWindow, OneEngineRowsTopDownInReverseResultOrder) {
