@@ -25,6 +25,7 @@
 #include "host/registry/engine_registry.h"
 #include "host/search/search_coordinator.h"
 #include "host/search/search_messages.h"
+#include "host/search/sendable_keyword.h"
 
 namespace varnook {
 namespace {
@@ -85,6 +86,13 @@ bool reportsReaderGone(int fd) {
 
 int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std::ostream& err,
                          int outputFd) {
+    // A usage error like an empty keyword, but told before anything starts: the keyword would
+    // otherwise be searched with "?" in the character's place.
+    if (const auto unsendable = firstUnsendableCharacter(commandLine.keyword)) {
+        err << "Varnook: the keyword holds a character that cannot be sent: "
+            << describeUnsendable(*unsendable) << '\n';
+        return 2;
+    }
     // Before any child exists: the fork server and the runners inherit neither. Each of these
     // ends the search, every process of it, before Varnook exits.
     BlockedSignals signals({SIGINT, SIGTERM, SIGHUP, SIGQUIT});

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 namespace varnook {
@@ -29,6 +30,11 @@ public:
             ::close(m_fd);
         }
         m_fd = fd;
+    }
+    // Closes it now: 0, or the errno of a close that failed (where a late write error shows).
+    int close() {
+        const int fd = std::exchange(m_fd, -1);
+        return fd >= 0 && ::close(fd) != 0 ? errno : 0;
     }
 
 private:

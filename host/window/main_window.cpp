@@ -6,7 +6,6 @@
 #include <QCompleter>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -24,9 +23,11 @@
 #include "host/search/search_coordinator.h"
 #include "host/search/search_messages.h"
 #include "host/window/about_dialog.h"
+#include "host/window/control_characters.h"
 #include "host/window/desktop_url_opener.h"
 #include "host/window/dialog_font.h"
 #include "host/window/dialog_units.h"
+#include "host/window/engine_chooser.h"
 #include "host/window/filter_bar.h"
 #include "host/window/openable_address.h"
 #include "host/window/qt_fd_watcher.h"
@@ -76,6 +77,7 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
       m_opener(options.opener != nullptr ? options.opener : m_ownedOpener.get()),
       m_icon(applicationIcon()),
       m_settings(options.settingsFile),
+      m_pageFiles(options.pageFolder.empty() ? userPageTextFolder() : options.pageFolder),
       m_service(std::make_unique<RunnerService>(options.runnerPath, options.limits)) {
     createControls();
 
@@ -174,7 +176,7 @@ void MainWindow::createControls() {
     m_infoButton = new QPushButton(QStringLiteral("?"), this);
     m_chooserLabel = new QLabel(QStringLiteral("引擎选择"), this);
 
-    m_chooser = new QComboBox(this);
+    m_chooser = new EngineChooser(this);
     m_chooser->setEditable(true);
     m_chooser->setInsertPolicy(QComboBox::NoInsert);
     // 112 dialog units is the chooser with its list dropped down.
@@ -211,6 +213,8 @@ void MainWindow::createControls() {
     setTabOrder(m_resultView, m_infoButton);
     applyLayout();
 
+    connect(m_keywordEdit, &QLineEdit::textChanged, this,
+            [this] { m_keywordChanged = m_keywordChanged || !m_refreshingKeyword; });
     connect(m_findButton, &QPushButton::clicked, this, &MainWindow::find);
     connect(m_infoButton, &QPushButton::clicked, this, &MainWindow::showInformation);
     connect(m_resultView, &ResultView::doubleClickedAnywhere, this, &MainWindow::resultAction);
@@ -248,11 +252,17 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::readData() {
     m_keywordText = m_keywordEdit->text();
+    m_keywordChanged = false;
     m_statusText = m_statusLabel->text();
 }
 
 void MainWindow::refreshData() {
-    m_keywordEdit->setText(m_keywordText);
+    // Text typed since Find is the user's next keyword, not a stale copy to correct.
+    if (!m_keywordChanged) {
+        m_refreshingKeyword = true;
+        m_keywordEdit->setText(m_keywordText);
+        m_refreshingKeyword = false;
+    }
     m_statusLabel->setText(m_statusText);
 }
 
@@ -281,6 +291,11 @@ void MainWindow::find() {
         return;
     }
     readData();
+    // Refused before the list is cleared: nothing is lost for a keyword that was never sent.
+    if (const auto unsendable = unsendableKeywordCharacter(m_keywordText)) {
+        m_messages->inform(this, applicationName(), unsendableKeywordMessage(*unsendable));
+        return;
+    }
     switch (m_coordinator->find(toCp936(m_keywordText), *engine)) {
         case FindResult::Started:
             m_progressTimer.start();  // a running timer restarts with a full period
@@ -398,6 +413,12 @@ void MainWindow::resultAction() {
         return;
     }
     const QString text = fromCp936(address);
+    if (holdsControlCharacter(text)) {
+        QGuiApplication::clipboard()->setText(withoutControlCharacters(text));
+        m_statusText = controlCharacterStatus(row);
+        refreshData();
+        return;
+    }
     const std::optional<QString> target = openableAddress(text);
     if (target) {
         m_opener->open(*target);  // a refusal by the desktop is not reported
@@ -408,18 +429,11 @@ void MainWindow::resultAction() {
 }
 
 void MainWindow::openPageText(const std::string& pageText) {
-    const QString path = QDir::current().absoluteFilePath(QStringLiteral("index.html"));
-    QFile file(path);
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    if (written) {
-        written = file.write(pageText.data(), static_cast<qint64>(pageText.size())) ==
-                  static_cast<qint64>(pageText.size());
-        written = file.flush() && written;
-    }
-    const QString reason = file.errorString();
-    file.close();
-    if (!written) {
-        m_messages->inform(this, applicationName(), indexFileErrorMessage(path, reason));
+    const WrittenPage page = m_pageFiles.write(pageText);
+    const QString path = QFile::decodeName(page.path.c_str());
+    if (!page) {
+        m_messages->inform(this, applicationName(),
+                           pageFileErrorMessage(path, QString::fromStdString(page.failure)));
         return;
     }
     m_opener->open(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));

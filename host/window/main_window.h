@@ -14,6 +14,7 @@
 #include "host/window/about_dialog.h"
 #include "host/window/collator_text_collation.h"
 #include "host/window/engine_table_dialog.h"
+#include "host/window/page_text_files.h"
 #include "host/window/window_settings.h"
 
 class QAction;
@@ -44,6 +45,7 @@ struct MainWindowOptions {
     RunnerLimits limits;                 // what each engine run may use
     std::filesystem::path probeCache;    // ProbeCache's file; empty: probe every plug-in
     QString settingsFile;  // WindowSettings' file; empty: the user's configuration folder
+    std::filesystem::path pageFolder;  // page-text files' folder; empty: userPageTextFolder()
     UserMessages* messages = nullptr;  // not owned; null: QMessageBox boxes
     UrlOpener* opener = nullptr;       // not owned; null: the desktop's default handler
 };
@@ -55,8 +57,9 @@ struct MainWindowOptions {
 //
 // The keyword and status texts are kept in the window and exchanged with their controls as a
 // pair: readData() copies both controls into the texts, refreshData() writes both texts into
-// the controls. Every status update is a refresh, so it also puts the keyword of the last Find
-// back into the keyword field.
+// the controls. Every status update is a refresh; it puts the keyword of the last Find back
+// into the keyword field only while the field has not been changed since that Find, so text
+// typed during a search is never lost.
 class MainWindow : public QDialog {
     Q_OBJECT
 public:
@@ -178,9 +181,15 @@ private:
     QPointer<AboutDialog> m_aboutDialog;
     QPointer<EngineTableDialog> m_engineTable;
     WindowSettings m_settings;
+    // The page-text results opened so far, removed with the window.
+    PageTextFiles m_pageFiles;
 
     QString m_keywordText;
     QString m_statusText;
+    // The keyword field changed since readData() by any hand but refreshData()'s: typing,
+    // pasting, a completion.
+    bool m_keywordChanged = false;
+    bool m_refreshingKeyword = false;
 
     // The fork server, started with the window, binds the engines and starts every run.
     std::unique_ptr<RunnerService> m_service;

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+#include "host/window/control_characters.h"
 #include "host/window/result_table_model.h"
 #include "host/window/text_convert.h"
 
@@ -17,7 +18,7 @@ QString joinedCells(const ResultTableModel& model, const std::vector<int>& rows,
     for (const int row : rows) {
         QStringList cells;
         for (const int column : columns) {
-            cells << withoutControls(fromCp936(model.cellText(row, column)));
+            cells << withoutControlCharacters(fromCp936(model.cellText(row, column)));
         }
         lines << cells.join(QLatin1Char('\t'));
     }
@@ -25,18 +26,6 @@ QString joinedCells(const ResultTableModel& model, const std::vector<int>& rows,
 }
 
 }  // namespace
-
-QString withoutControls(const QString& text) {
-    QString kept;
-    kept.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x20 && !(u >= 0x7F && u <= 0x9F)) {
-            kept += c;
-        }
-    }
-    return kept;
-}
 
 QString addressesText(const ResultTableModel& model, const std::vector<int>& rows) {
     return joinedCells(model, rows, {2});

@@ -16,7 +16,4 @@ QString titlesText(const ResultTableModel& model, const std::vector<int>& rows);
 // Title, kind, address and engine, separated by tabs.
 QString rowsText(const ResultTableModel& model, const std::vector<int>& rows);
 
-// `text` without C0 controls, DEL and the C1 range.
-QString withoutControls(const QString& text);
-
 }  // namespace varnook

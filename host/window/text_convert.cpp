@@ -30,4 +30,18 @@ std::string toCp936(const QString& text) {
     return frame::utf8ToCp936(std::string_view(utf8.constData(), utf8.size()));
 }
 
+std::optional<UnsendableCharacter> unsendableKeywordCharacter(const QString& keyword) {
+    // Qt writes an unpaired surrogate into UTF-8 as "?", which would then pass as typed.
+    for (qsizetype i = 0; i < keyword.size(); ++i) {
+        const QChar c = keyword[i];
+        if (c.isHighSurrogate() && i + 1 < keyword.size() && keyword[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            return UnsendableCharacter{c.unicode(), false};
+        }
+    }
+    const QByteArray utf8 = keyword.toUtf8();
+    return firstUnsendableCharacter(std::string_view(utf8.constData(), utf8.size()));
+}
+
 }  // namespace varnook

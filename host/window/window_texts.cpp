@@ -32,11 +32,26 @@ QString notOpenedStatus(int row) {
     return QStringLiteral("%1-这个地址不是网址，没有打开；地址已经复制到剪贴板。").arg(row);
 }
 
+QString controlCharacterStatus(int row) {
+    return QStringLiteral(
+               "%1-这个地址含有控制字符，没有打开；去掉控制字符后的地址已经复制到剪贴板。")
+        .arg(row);
+}
+
 QString unknownEngineMessage(const QString& typed) {
     return QStringLiteral("没有名为“%1”的引擎，请从列表中选择一个引擎。").arg(typed);
 }
 
-QString indexFileErrorMessage(const QString& path, const QString& reason) {
+QString unsendableKeywordMessage(const UnsendableCharacter& character) {
+    const QString number = QString::fromStdString(describeUnsendable(character));
+    if (character.strayByte || !QChar::isPrint(character.codePoint)) {
+        return QStringLiteral("关键字含有无法发送的字符(%1)").arg(number);
+    }
+    const QString shown = QString::fromUcs4(&character.codePoint, 1);
+    return QStringLiteral("关键字含有无法发送的字符“%1”(%2)").arg(shown, number);
+}
+
+QString pageFileErrorMessage(const QString& path, const QString& reason) {
     return QStringLiteral("无法写入文件 %1：%2").arg(path, reason);
 }
 

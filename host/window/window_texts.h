@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "host/search/search_report.h"
+#include "host/search/sendable_keyword.h"
 
 namespace varnook {
 
@@ -24,11 +25,17 @@ QString noSelectionStatus();
 QString copiedStatus(int row);
 // Status line when row `row`'s address was copied but is not a web address and was not opened.
 QString notOpenedStatus(int row);
+// Status line when row `row`'s address holds control characters: not opened, copied without
+// them.
+QString controlCharacterStatus(int row);
 
 // Message when the chooser's typed text names no engine.
 QString unknownEngineMessage(const QString& typed);
-// Message when index.html cannot be written.
-QString indexFileErrorMessage(const QString& path, const QString& reason);
+// Message when Find refuses a keyword: "关键字含有无法发送的字符“😀”(U+1F600)"; a character
+// that cannot be shown is named by its number alone.
+QString unsendableKeywordMessage(const UnsendableCharacter& character);
+// Message when a page-text file cannot be written; `path` is the file or its folder.
+QString pageFileErrorMessage(const QString& path, const QString& reason);
 
 // The five lines of the "?" box, joined by "\r\n".
 QString informationText();

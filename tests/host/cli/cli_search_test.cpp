@@ -126,13 +126,38 @@ TEST(CommandLineSearch, KeywordGoesOutInCodePage936AndComesBackInUtf8) {
     } cases[] = {
         {"测试", "测试"},
         {"   ", "   "},  // three blanks are a keyword
-        {"a😀b", "a?b"},  // not in code page 936
+        {"a?b", "a?b"},  // a typed "?" is sent as it is
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keyword);
         const auto result = search(folder, {"--search", c.keyword});
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(result.out, std::string(c.printed) + "\t0\techo\n");
+    }
+}
+
+// Never searched with "?" in its place: one line names the first character code page 936
+// cannot carry, and nothing runs.
+TEST(CommandLineSearch, KeywordThatCannotBeSentExitsTwo) {
+    EngineFolder folder;
+    folder.add("fake_echo", "Echo");
+    const struct {
+        const char* keyword;
+        const char* named;
+    } cases[] = {
+        {"a😀b", "U+1F600"},
+        {"电影한국", "U+D55C"},
+        {"ok\xFF", "byte 0xFF"},
+        {"下\xE4\xB8", "byte 0xE4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        const auto result = search(folder, {"--search", c.keyword});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err,
+                  std::string("Varnook: the keyword holds a character that cannot be sent: ") +
+                      c.named + "\n");
+        EXPECT_EQ(result.out, "");
     }
 }
 

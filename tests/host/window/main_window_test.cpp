@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -129,6 +130,46 @@ TEST(MainWindow, EmptyKeywordIsRefusedAfterClearingTheList) {
     EXPECT_EQ(window.coordinator().listedCount(), 0);
 }
 
+// A keyword that code page 936 cannot carry is refused, naming its first such character, and
+// nothing is lost: not the list, not the field. A typed "?" is sent like any other character.
+TEST(MainWindow, KeywordThatCannotBeSentIsRefused) {
+    WindowFixture fixture({"fake_echo"});
+    MainWindow& window = fixture.window();
+    window.resultModel()->insertBlockAtTop({{"old", "0", "http://old.invalid/"}});
+    const struct {
+        QString keyword;
+        QString message;
+    } cases[] = {
+        {QStringLiteral("电影😀한"), QStringLiteral("关键字含有无法发送的字符“😀”(U+1F600)")},
+        {QStringLiteral("한국"), QStringLiteral("关键字含有无法发送的字符“한”(U+D55C)")},
+        {QString(QChar(0xD800)) + QStringLiteral("ab"),
+         QStringLiteral("关键字含有无法发送的字符(U+D800)")},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
+         QStringLiteral("关键字含有无法发送的字符(U+0000)")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        fixture.messages.informs.clear();
+        window.keywordEdit()->setText(c.keyword);
+        window.find();
+        ASSERT_EQ(fixture.messages.informs.size(), 1u);
+        EXPECT_EQ(fixture.messages.informs[0].owner, &window);
+        EXPECT_EQ(fixture.messages.informs[0].caption, QStringLiteral("Varnook"));
+        EXPECT_EQ(fixture.messages.informs[0].text, c.message);
+        EXPECT_EQ(window.keywordEdit()->text(), c.keyword);
+        EXPECT_EQ(fixture.titles(), (Strings{"old"}));
+        EXPECT_EQ(window.coordinator().listedCount(), 0);
+        EXPECT_FALSE(window.progressTimer().isActive());
+    }
+
+    fixture.messages.informs.clear();
+    window.keywordEdit()->setText(QStringLiteral("a?b 电影"));
+    window.find();
+    ASSERT_TRUE(fixture.waitForSearch());
+    EXPECT_TRUE(fixture.messages.informs.empty());
+    EXPECT_EQ(fixture.titles(), (Strings{"a?b 电影"}));
+}
+
 TEST(MainWindow, EnterInTheKeywordFieldPressesFind) {
     WindowFixture fixture({"fake_basic"});
     MainWindow& window = fixture.window();
@@ -138,6 +179,65 @@ TEST(MainWindow, EnterInTheKeywordFieldPressesFind) {
     QTest::keyClick(window.keywordEdit(), Qt::Key_Return);
     ASSERT_EQ(fixture.messages.informs.size(), 1u);  // Find ran and refused the empty keyword
     EXPECT_EQ(fixture.messages.informs[0].text, QStringLiteral("关键字不能为空"));
+}
+
+// Find is the default button for the whole window, the engine chooser's typed text included:
+// Enter there takes the typed name, as a click on Find would, and presses Find once.
+TEST(MainWindow, EnterInTheEngineChooserPressesFind) {
+    WindowFixture fixture({"fake_alpha", "fake_basic"});
+    MainWindow& window = fixture.window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.keywordEdit()->setText(QStringLiteral("kw"));
+    QSignalSpy clicks(window.findButton(), &QPushButton::clicked);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* typed;
+        int entry;  // the chooser's entry afterwards
+        Strings titles;
+    } cases[] = {
+        {Qt::Key_Return,
+         Qt::NoModifier,
+         "fake_basic",
+         2,
+         {"basic kw 2", "basic kw 1", "basic kw 0"}},
+        {Qt::Key_Enter, Qt::KeypadModifier, "fake_alpha", 1, {"alpha kw 1", "alpha kw 0"}},
+        // Enter first accepts the inline completion "fake_basic", then presses Find.
+        {Qt::Key_Return, Qt::NoModifier, "fake_b", 2, {"basic kw 2", "basic kw 1", "basic kw 0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        clicks.clear();
+        window.chooser()->setFocus();
+        window.chooser()->lineEdit()->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(c.typed));
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+        EXPECT_EQ(clicks.count(), 1);
+        ASSERT_TRUE(fixture.waitForSearch());
+        EXPECT_EQ(fixture.titles(), c.titles);
+        EXPECT_EQ(window.chooser()->currentIndex(), c.entry);
+    }
+    EXPECT_TRUE(fixture.messages.informs.empty());
+
+    // A typed name that is no engine: the one message Find gives, and no search.
+    window.chooser()->lineEdit()->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("nothing"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(fixture.messages.informs.size(), 1u);
+    EXPECT_EQ(fixture.messages.informs[0].text, unknownEngineMessage(QStringLiteral("nothing")));
+    EXPECT_EQ(fixture.titles(), (Strings{"basic kw 2", "basic kw 1", "basic kw 0"}));
+
+    // In the dropped-down list, Enter only chooses the entry.
+    clicks.clear();
+    window.chooser()->setCurrentIndex(0);
+    window.chooser()->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(window.chooser()->currentIndex(), 1);
+    EXPECT_FALSE(window.chooser()->view()->isVisible());
+    EXPECT_EQ(clicks.count(), 0);
 }
 
 TEST(MainWindow, OneEngineRowsTopDownInReverseResultOrder) {
@@ -238,20 +338,52 @@ TEST(MainWindow, HundredThousandRowsArrive) {
     EXPECT_EQ(window.resultModel()->index(99999, 0).data().toString(), QStringLiteral("many kw 0"));
 }
 
-TEST(MainWindow, ProgressTickShowsCompletionAndWritesTheKeywordBack) {
+TEST(MainWindow, ProgressTickShowsCompletion) {
     WindowFixture fixture({"fake_basic"});
     MainWindow& window = fixture.window();
     window.keywordEdit()->setText(QStringLiteral("第一"));
     window.find();
     ASSERT_TRUE(fixture.waitForSearch());
 
-    window.keywordEdit()->setText(QStringLiteral("typed since Find"));
     window.progressTick();
     EXPECT_EQ(window.statusLabel()->text().toStdString(), completionMessage());
     EXPECT_TRUE(
         window.statusLabel()->text().startsWith(QStringLiteral("已经全部完成,谢谢您的使用")));
     EXPECT_EQ(window.keywordEdit()->text(), QStringLiteral("第一"));  // the search's keyword
     EXPECT_FALSE(window.progressTimer().isActive());
+}
+
+// What the user types while a search runs is the next keyword: no status update (a tick, a
+// result action, Stop) may put the running search's keyword back over it.
+TEST(MainWindow, KeywordTypedDuringASearchOutlivesStatusUpdates) {
+    WindowFixture fixture({"fake_hang"});
+    MainWindow& window = fixture.window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.keywordEdit()->setText(QStringLiteral("第一"));
+    window.find();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window.coordinator().runnerPids().size() == 1; }, 10000));
+    window.progressTick();
+    EXPECT_EQ(window.keywordEdit()->text(), QStringLiteral("第一"));  // untouched: written back
+
+    window.keywordEdit()->setFocus();
+    QTest::keyClick(window.keywordEdit(), Qt::Key_End);
+    QTest::keyClicks(window.keywordEdit(), QStringLiteral(" next"));
+    window.progressTick();
+    EXPECT_EQ(window.statusLabel()->text(), QStringLiteral("还剩1个引擎没有完成"));
+    EXPECT_EQ(window.keywordEdit()->text(), QStringLiteral("第一 next"));
+    window.resultAction();  // on the empty list: a status update
+    EXPECT_EQ(window.statusLabel()->text(), emptyListStatus());
+    EXPECT_EQ(window.keywordEdit()->text(), QStringLiteral("第一 next"));
+    window.stop();
+    EXPECT_EQ(window.keywordEdit()->text(), QStringLiteral("第一 next"));
+
+    // Find takes the typed text as the new search's keyword.
+    window.find();
+    EXPECT_EQ(window.keywordText(), QStringLiteral("第一 next"));
+    window.progressTick();
+    EXPECT_EQ(window.keywordEdit()->text(), QStringLiteral("第一 next"));
 }
 
 TEST(MainWindow, ProgressTickCountsUnfinishedEngines) {

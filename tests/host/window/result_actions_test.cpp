@@ -17,6 +17,7 @@
 namespace varnook {
 namespace {
 
+namespace fs = std::filesystem;
 using test::WindowFixture;
 
 // Five rows, top first: row r has kind kinds[r] and address addresses[r].
@@ -60,7 +61,7 @@ TEST_F(ResultActions, EmptyListSaysSoAndDoesNothingElse) {
         QStringLiteral("楼主，里面没有任何数据，谢谢您的使用!欢迎QQ群交流:") + supportContact());
     EXPECT_TRUE(fixture.opener.opened.empty());
     EXPECT_EQ(clipboard(), QStringLiteral("before"));
-    EXPECT_FALSE(std::filesystem::exists(fixture.dir.path() / "index.html"));
+    EXPECT_FALSE(std::filesystem::exists(fixture.pageFolder()));
 }
 
 TEST_F(ResultActions, PlainAddressIsOpenedAndCopied) {
@@ -129,6 +130,31 @@ TEST_F(ResultActions, OnlyWebAndDownloadAddressesAreOpened) {
     }
 }
 
+// Control characters could make the desktop's handler or a later paste do something else: the
+// address is not opened, and the clipboard gets it without them.
+TEST_F(ResultActions, AddressWithControlCharactersIsCopiedWithoutThemAndNotOpened) {
+    const struct {
+        const char* address;
+        const char* copied;
+    } cases[] = {
+        {"http://a.invalid/\nx", "http://a.invalid/x"},
+        {"magnet:?xt=urn:btih:abc\x1b[2J", "magnet:?xt=urn:btih:abc[2J"},
+        {"www.a.invalid/\x7f", "www.a.invalid/"},
+        {"\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.copied);
+        window().resultModel()->clearRows();
+        fillRows(window(), {{"0", "http://first.invalid/"}, {"0", c.address}});
+        selectRow(window(), 1);
+        window().resultAction();
+        EXPECT_TRUE(fixture.opener.opened.empty());
+        EXPECT_EQ(clipboard(), QString::fromUtf8(c.copied));
+        EXPECT_EQ(window().statusLabel()->text(), controlCharacterStatus(1));
+        EXPECT_TRUE(window().statusLabel()->text().startsWith(QStringLiteral("1-")));
+    }
+}
+
 TEST_F(ResultActions, ChineseAddressReachesClipboardAsUnicode) {
     // "http://例子.invalid/下载" in code page 936.
     fillRows(window(), {{"0", "http://\xC0\xFD\xD7\xD3.invalid/\xCF\xC2\xD4\xD8"}});
@@ -140,31 +166,57 @@ TEST_F(ResultActions, ChineseAddressReachesClipboardAsUnicode) {
               QStringLiteral("http://xn--fsqu00a.invalid/%E4%B8%8B%E8%BD%BD"));
 }
 
-TEST_F(ResultActions, PageTextGoesToIndexHtmlByteForByte) {
-    // Code page 936 bytes (标题) and a CR LF must land unchanged; an older, longer file is
-    // replaced, not overwritten in part.
+TEST_F(ResultActions, PageTextGoesToANewPrivateFileByteForByte) {
+    // Code page 936 bytes (标题) and a CR LF must land unchanged. A link at ./index.html, where
+    // page text once went, must lead nowhere.
     const std::string page = "<html>\xB1\xEA\xCC\xE2\r\n</html>";
-    std::ofstream(fixture.dir.path() / "index.html") << std::string(500, 'x');
+    const fs::path victim = fixture.dir.path() / "victim";
+    std::ofstream(victim) << "keep";
+    fs::create_symlink(victim, fixture.dir.path() / "index.html");
     fillRows(window(), {{"0", "http://a.invalid/"}, {"1", page}});
     selectRow(window(), 1);
     window().resultAction();
-    EXPECT_EQ(fileBytes(fixture.dir.path() / "index.html"), page);
-    ASSERT_EQ(fixture.opener.opened.size(), 1u);
-    EXPECT_EQ(QUrl(fixture.opener.opened[0]).toLocalFile(),
-              QString::fromStdString((fixture.dir.path() / "index.html").string()));
+    window().resultAction();  // a file of its own, the first one left as it is
+
+    ASSERT_EQ(fixture.opener.opened.size(), 2u);
+    std::vector<fs::path> files;
+    for (const QString& url : fixture.opener.opened) {
+        files.emplace_back(QUrl(url).toLocalFile().toStdString());
+    }
+    EXPECT_NE(files[0], files[1]);
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.string());
+        EXPECT_EQ(file.parent_path(), fixture.pageFolder());
+        EXPECT_EQ(file.extension(), ".html");
+        EXPECT_EQ(fileBytes(file), page);
+        EXPECT_EQ(fs::symlink_status(file).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write);
+    }
+    EXPECT_EQ(fs::symlink_status(fixture.pageFolder()).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fileBytes(victim), "keep");
     EXPECT_EQ(window().statusLabel()->text(), QStringLiteral("status before"));
     EXPECT_EQ(clipboard(), QStringLiteral("before"));
+    EXPECT_TRUE(fixture.messages.informs.empty());
+
+    fixture.destroyWindow();
+    for (const fs::path& file : files) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file;
+    }
 }
 
-TEST_F(ResultActions, IndexHtmlThatCannotBeWrittenOpensNothing) {
-    std::filesystem::create_directory(fixture.dir.path() / "index.html");
+TEST_F(ResultActions, PageFileThatCannotBeWrittenOpensNothing) {
+    // A file where the folder should be stops root as well as anyone.
+    std::ofstream(fixture.pageFolder()) << "not a folder";
     fillRows(window(), {{"-1", "<p>page</p>"}});
     selectRow(window(), 0);
     window().resultAction();
     EXPECT_TRUE(fixture.opener.opened.empty());
     ASSERT_EQ(fixture.messages.informs.size(), 1u);
     EXPECT_EQ(fixture.messages.informs[0].caption, QStringLiteral("Varnook"));
-    EXPECT_TRUE(fixture.messages.informs[0].text.contains(QStringLiteral("index.html")));
+    EXPECT_EQ(fixture.messages.informs[0].text,
+              pageFileErrorMessage(QString::fromStdString(fixture.pageFolder().string()),
+                                   QStringLiteral("not a folder")));
+    EXPECT_FALSE(fs::exists(fixture.dir.path() / "index.html"));
 }
 
 TEST_F(ResultActions, RowsButNoSelectionSaysSo) {
@@ -174,7 +226,7 @@ TEST_F(ResultActions, RowsButNoSelectionSaysSo) {
     EXPECT_EQ(window().statusLabel()->text(), noSelectionStatus());
     EXPECT_TRUE(fixture.opener.opened.empty());
     EXPECT_EQ(clipboard(), QStringLiteral("before"));
-    EXPECT_FALSE(std::filesystem::exists(fixture.dir.path() / "index.html"));
+    EXPECT_FALSE(std::filesystem::exists(fixture.pageFolder()));
 }
 
 }  // namespace

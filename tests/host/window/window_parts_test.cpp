@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "host/search/search_observer.h"
+#include "host/window/control_characters.h"
 #include "host/window/openable_address.h"
 #include "host/window/qt_user_messages.h"
 #include "host/window/text_convert.h"
@@ -49,6 +50,30 @@ TEST(OpenableAddress, SchemesAndWww) {
             ASSERT_TRUE(target.has_value());
             EXPECT_EQ(*target, QString::fromUtf8(c.url));
         }
+    }
+}
+
+TEST(ControlCharacters, FoundAndTakenOut) {
+    const struct {
+        QString text;
+        bool holds;
+        QString without;
+    } cases[] = {
+        {QStringLiteral("http://a.invalid/下载 x"), false,
+         QStringLiteral("http://a.invalid/下载 x")},
+        {QString(), false, QString()},
+        {QStringLiteral("http://a.invalid/\nx"), true, QStringLiteral("http://a.invalid/x")},
+        {QStringLiteral("magnet:?xt=1\x1b]0;t\x07"), true, QStringLiteral("magnet:?xt=1]0;t")},
+        {QStringLiteral("\ta\rb\x7f"), true, QStringLiteral("ab")},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), true, QStringLiteral("ab")},
+        {QStringLiteral("c1 \u0080\u009b2J"), true, QStringLiteral("c1 2J")},
+        {QStringLiteral("\u00a0\u007e\u00ff"), false, QStringLiteral("\u00a0~\u00ff")},
+        {QStringLiteral("\x1f\x1f"), true, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(holdsControlCharacter(c.text), c.holds);
+        EXPECT_EQ(withoutControlCharacters(c.text), c.without);
     }
 }
 

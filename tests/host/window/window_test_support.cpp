@@ -44,10 +44,15 @@ WindowFixture::WindowFixture(const std::vector<std::string>& fakes) {
     options.messages = &messages;
     options.opener = &opener;
     options.settingsFile = settingsFile();
+    options.pageFolder = pageFolder();
     m_window = std::make_unique<MainWindow>(options);
 }
 
 WindowFixture::~WindowFixture() {
+    destroyWindow();
+}
+
+void WindowFixture::destroyWindow() {
     messages.closeReports();
     m_window.reset();
 }

@@ -49,6 +49,8 @@ public:
     ~WindowFixture();
 
     MainWindow& window() { return *m_window; }
+    // Ends the window before the fixture, which keeps its folder.
+    void destroyWindow();
     // Runs the event loop until every run of the search has finished (or the time-out).
     bool waitForSearch(int timeoutMs = 10000);
     // Rows' titles top first, as the window shows them.
@@ -58,6 +60,8 @@ public:
     QString settingsFile() const {
         return QString::fromStdString((dir.path() / "varnook.conf").string());
     }
+    // Where it writes page-text results, made at the first: never the user's folder either.
+    std::filesystem::path pageFolder() const { return dir.path() / "pages"; }
 
     FakeMessages messages;
     FakeOpener opener;

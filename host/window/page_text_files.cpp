@@ -1,0 +1,188 @@
+#include "host/window/page_text_files.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <random>
+#include <system_error>
+#include <utility>
+
+#include "host/process/unique_fd.h"
+
+namespace varnook {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Names that are all taken after this many tries mean something else is wrong.
+constexpr int kNameTries = 100;
+
+std::string errorText(int error) {
+    return std::generic_category().message(error);
+}
+
+// The folder, opened after checking that it is one the user alone controls; or why not.
+struct OpenedFolder {
+    UniqueFd fd;
+    std::string failure;
+};
+
+// Makes every missing folder of `folder` with mode 0700, as the base directory rules ask.
+int makeFolders(const fs::path& folder) {
+    fs::path made;
+    for (const fs::path& part : folder) {
+        made /= part;
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+OpenedFolder openFolder(const fs::path& folder, bool make) {
+    if (folder.empty()) {
+        return {{}, "no runtime or cache folder is known (HOME is not set)"};
+    }
+    if (make) {
+        if (const int error = makeFolders(folder)) {
+            return {{}, errorText(error)};
+        }
+    }
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0) {
+        return {{}, errorText(errno)};
+    }
+    if (S_ISLNK(info.st_mode)) {
+        return {{}, "the folder is a symbolic link"};
+    }
+    // O_NOFOLLOW: the checks below are about the folder opened, whatever replaced the name.
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.isValid()) {
+        return {{}, errno == ENOTDIR ? "not a folder" : errorText(errno)};
+    }
+    if (::fstat(fd.get(), &info) != 0) {
+        return {{}, errorText(errno)};
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return {{}, "not a folder"};
+    }
+    if (info.st_uid != ::geteuid()) {
+        return {{}, "the folder belongs to another user"};
+    }
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return {{}, "other users may write to the folder"};
+    }
+    return {std::move(fd), {}};
+}
+
+// Every byte of `text`, or the error that stopped it.
+int writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t done = ::write(fd, text.data(), text.size());
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        text.remove_prefix(static_cast<std::size_t>(done));
+    }
+    return 0;
+}
+
+}  // namespace
+
+PageTextFiles::PageTextFiles(std::filesystem::path folder, NameSource names)
+    : m_folder(std::move(folder)), m_names(std::move(names)) {}
+
+PageTextFiles::~PageTextFiles() {
+    if (m_made.empty()) {
+        return;
+    }
+    const OpenedFolder folder = openFolder(m_folder, false);
+    if (!folder.fd.isValid()) {
+        return;  // gone, or no longer the user's alone: nothing in it is touched
+    }
+    for (const std::string& name : m_made) {
+        ::unlinkat(folder.fd.get(), name.c_str(), 0);
+    }
+}
+
+WrittenPage PageTextFiles::write(std::string_view text) {
+    const OpenedFolder folder = openFolder(m_folder, true);
+    if (!folder.fd.isValid()) {
+        return {m_folder, folder.failure};
+    }
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+        const std::string name = m_names();
+        // O_EXCL with O_CREAT never follows a link and never opens a file that exists.
+        UniqueFd file(::openat(folder.fd.get(), name.c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!file.isValid()) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return {m_folder, errorText(errno)};
+        }
+        m_made.push_back(name);
+        const fs::path path = m_folder / name;
+        // The mode asked for at creation is narrowed by the umask; the file is 0600 exactly.
+        int error = ::fchmod(file.get(), 0600) == 0 ? 0 : errno;
+        if (error == 0) {
+            error = writeAll(file.get(), text);
+        }
+        const int closeError = file.close();
+        error = error != 0 ? error : closeError;
+        if (error != 0) {
+            ::unlinkat(folder.fd.get(), name.c_str(), 0);
+            m_made.pop_back();
+            return {path, errorText(error)};
+        }
+        return {path, {}};
+    }
+    return {m_folder, "no free file name"};
+}
+
+std::string PageTextFiles::randomPageName() {
+    static constexpr char kCharacters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kCharacters - 2);
+    std::string name = "page-";
+    for (int i = 0; i < 12; ++i) {
+        name += kCharacters[pick(random)];
+    }
+    return name + ".html";
+}
+
+std::filesystem::path pageTextFolder(const char* runtimeDir, const char* cacheHome,
+                                     const char* home) {
+    // Relative values are invalid under the base directory rules and are ignored.
+    const auto usable = [](const char* value) {
+        return value != nullptr && fs::path(value).is_absolute();
+    };
+    if (usable(runtimeDir)) {
+        return fs::path(runtimeDir) / "varnook";
+    }
+    if (usable(cacheHome)) {
+        return fs::path(cacheHome) / "varnook";
+    }
+    if (usable(home)) {
+        return fs::path(home) / ".cache" / "varnook";
+    }
+    return {};
+}
+
+std::filesystem::path userPageTextFolder() {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') {
+        const passwd* user = ::getpwuid(::getuid());
+        home = user != nullptr ? user->pw_dir : nullptr;
+    }
+    return pageTextFolder(std::getenv("XDG_RUNTIME_DIR"), std::getenv("XDG_CACHE_HOME"), home);
+}
+
+}  // namespace varnook
