@@ -10,14 +10,24 @@ unsigned char lower(unsigned char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
 
-// Whether `needle` (folded) starts at `text[at]`.
+bool isLeadByte(unsigned char c) {
+    return c >= 0x81 && c != 0xFF;
+}
+
+// Whether `needle` (folded) starts at `text[at]`, a character's first byte. Only single-byte
+// characters fold: the second byte of a double-byte one is compared as it is.
 bool matchesAt(std::string_view text, std::size_t at, std::string_view needle) {
     if (text.size() - at < needle.size()) {
         return false;
     }
     for (std::size_t i = 0; i < needle.size(); ++i) {
-        if (lower(static_cast<unsigned char>(text[at + i])) !=
-            static_cast<unsigned char>(needle[i])) {
+        const auto c = static_cast<unsigned char>(text[at + i]);
+        if (isLeadByte(c) && i + 1 < needle.size()) {
+            if (text[at + i] != needle[i] || text[at + i + 1] != needle[i + 1]) {
+                return false;
+            }
+            ++i;
+        } else if (lower(c) != static_cast<unsigned char>(needle[i])) {
             return false;
         }
     }
@@ -32,7 +42,7 @@ std::string foldAscii(std::string_view text) {
     // lie in 'A'..'Z' and must stay as it is.
     for (std::size_t i = 0; i < folded.size(); ++i) {
         const auto c = static_cast<unsigned char>(folded[i]);
-        if (c >= 0x81 && c != 0xFF && i + 1 < folded.size()) {
+        if (isLeadByte(c) && i + 1 < folded.size()) {
             ++i;
         } else {
             folded[i] = static_cast<char>(lower(c));
@@ -51,7 +61,7 @@ bool holdsText(std::string_view text, std::string_view foldedNeedle) {
         if (lower(c) == first && matchesAt(text, at, foldedNeedle)) {
             return true;
         }
-        at += c >= 0x81 && c != 0xFF && at + 1 < text.size() ? 2 : 1;
+        at += isLeadByte(c) && at + 1 < text.size() ? 2 : 1;
     }
     return false;
 }

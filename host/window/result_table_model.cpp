@@ -91,10 +91,10 @@ void ResultTableModel::insertBlockAtTop(std::vector<ResultRow> rows) {
 }
 
 void ResultTableModel::clearRows() {
-    m_list.forgetSortColumn();
-    if (m_list.rowCount() == 0) {
+    if (m_list.rowCount() == 0 && m_list.sortColumn() < 0) {
         return;
     }
+    m_list.forgetSortColumn();
     beginResetModel();
     m_list.deleteAllRows();
     m_display.update(m_list);

@@ -88,6 +88,9 @@ void ResultView::contextMenuEvent(QContextMenuEvent* event) {
 void ResultView::setResultModel(ResultTableModel* model) {
     m_model = model;
     setModel(model);
+    // A new search empties the list and forgets its sort column: the arrow goes with it.
+    connect(model, &QAbstractItemModel::modelReset, this,
+            [this] { showSortArrow(m_model->sortSection(), m_model->sortArrow()); });
 }
 
 void ResultView::applyColumnWidths(const std::vector<ColumnSpec>& specs) {

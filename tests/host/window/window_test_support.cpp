@@ -30,7 +30,10 @@ bool FakeOpener::open(const QString& target) {
     return true;
 }
 
-WindowFixture::WindowFixture(const std::vector<std::string>& fakes) {
+WindowFixture::WindowFixture(const std::vector<std::string>& fakes, QString settingsFile)
+    : m_settingsFile(settingsFile.isEmpty()
+                         ? QString::fromStdString((dir.path() / "varnook.conf").string())
+                         : std::move(settingsFile)) {
     const std::filesystem::path engines = dir.path() / "Engine";
     std::filesystem::create_directories(engines);
     for (const std::string& fake : fakes) {
@@ -43,7 +46,7 @@ WindowFixture::WindowFixture(const std::vector<std::string>& fakes) {
     options.runnerPath = std::filesystem::path(VARNOOK_BUILD_DIR) / "varnook-runner";
     options.messages = &messages;
     options.opener = &opener;
-    options.settingsFile = settingsFile();
+    options.settingsFile = m_settingsFile;
     options.pageFolder = pageFolder();
     m_window = std::make_unique<MainWindow>(options);
 }

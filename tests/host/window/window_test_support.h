@@ -45,7 +45,8 @@ public:
 // An Engine folder holding links to some of the fake plug-ins, and a window over it.
 class WindowFixture {
 public:
-    explicit WindowFixture(const std::vector<std::string>& fakes);
+    // `settingsFile` empty: a new one in the fixture's folder.
+    explicit WindowFixture(const std::vector<std::string>& fakes, QString settingsFile = {});
     ~WindowFixture();
 
     MainWindow& window() { return *m_window; }
@@ -57,9 +58,7 @@ public:
     std::vector<std::string> titles() const;
 
     // Where the window keeps its settings: in the fixture's folder, never the user's.
-    QString settingsFile() const {
-        return QString::fromStdString((dir.path() / "varnook.conf").string());
-    }
+    QString settingsFile() const { return m_settingsFile; }
     // Where it writes page-text results, made at the first: never the user's folder either.
     std::filesystem::path pageFolder() const { return dir.path() / "pages"; }
 
@@ -68,6 +67,7 @@ public:
     TempDir dir;
 
 private:
+    QString m_settingsFile;
     std::unique_ptr<MainWindow> m_window;
 };
 

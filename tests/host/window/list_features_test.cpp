@@ -1,0 +1,244 @@
+// The result list beyond the dialog: the filter bar, merged addresses, copies, the column menu,
+// recent keywords and an honest sort arrow.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCompleter>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QTest>
+
+#include "host/results/column_spec.h"
+#include "host/window/filter_bar.h"
+#include "host/window/recent_keywords.h"
+#include "host/window/result_header.h"
+#include "host/window/result_table_model.h"
+#include "host/window/result_view.h"
+#include "host/window/row_copy.h"
+#include "host/window/window_settings.h"
+#include "tests/host/window/window_test_support.h"
+
+namespace varnook {
+namespace {
+
+using test::WindowFixture;
+using Strings = std::vector<std::string>;
+
+void searchToTheEnd(WindowFixture& fixture) {
+    fixture.window().keywordEdit()->setText(QStringLiteral("kw"));
+    fixture.window().find();
+    ASSERT_TRUE(fixture.waitForSearch());
+}
+
+void selectRows(ResultView* view, const std::vector<int>& rows) {
+    view->clearSelection();
+    for (const int row : rows) {
+        view->selectionModel()->select(view->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+// Ctrl+F opens the bar; typing filters the rows by title or address, the engine field says how
+// many of how many show; Escape closes the bar and shows every row again, and the window stays.
+TEST(ListFeatures, FilterBarNarrowsTheRowsAndEscapeClosesOnlyTheBar) {
+    WindowFixture fixture({"fake_alpha", "fake_basic", "fake_gamma"});
+    MainWindow& window = fixture.window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    searchToTheEnd(fixture);
+    ASSERT_EQ(window.resultModel()->rowCount(), 6);
+
+    QTest::keyClick(window.keywordEdit(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(window.filterBar()->isVisible());
+    ASSERT_TRUE(window.filterBar()->field()->hasFocus());
+    QTest::keyClicks(window.filterBar()->field(), QStringLiteral("ALPHA"));
+    EXPECT_EQ(fixture.titles(), (Strings{"alpha kw 1", "alpha kw 0"}));
+    EXPECT_TRUE(window.engineField()->text().endsWith(QStringLiteral("显示 2/6")))
+        << window.engineField()->text().toStdString();
+    window.filterBar()->field()->setText(QStringLiteral("gamma.invalid"));  // the address
+    EXPECT_EQ(fixture.titles(), (Strings{"gamma kw 0"}));
+
+    QTest::keyClick(window.filterBar()->field(), Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.filterBar()->isVisible());
+    EXPECT_EQ(window.resultModel()->rowCount(), 6);
+    EXPECT_FALSE(window.engineField()->text().contains(QStringLiteral("显示")));
+}
+
+// Merged, each address is one row whose engine cell lists every engine that found it, and the
+// selection stays on its row through a filter, a merge and a sort.
+TEST(ListFeatures, MergedAddressesAndSelectionsThatFollowTheirRows) {
+    ResultTableModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::vector<ColumnSpec> columns = hostColumnTable();
+    columns.push_back(ColumnSpec{3, "E", 0, 0, 100, SortType::Text});
+    model.addColumns(columns);
+    model.insertBlockAtTop({{"b", "0", "http://x/2", "A"}, {"a", "0", "http://x/1", "A"}});
+    model.insertBlockAtTop({{"c", "0", "http://x/1", "B"}, {"d", "0", "http://x/3", "B"}});
+    // Top first: d, c, a, b.
+    QPersistentModelIndex held = model.index(2, 0);  // "a"
+    ASSERT_EQ(held.data().toString(), QStringLiteral("a"));
+
+    model.setMerge(true);
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.cellText(1, 0), "c");  // the first row of http://x/1 stands for it
+    EXPECT_EQ(model.cellText(1, 3), "B, A");
+    EXPECT_EQ(held.row(), 1);  // "a" is merged into "c"'s row
+
+    model.setMerge(false);
+    held = model.index(2, 0);
+    model.setFilter(QStringLiteral("x/1"));
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(held.data().toString(), QStringLiteral("a"));
+    model.headerClick(0);  // ascending by title: a, c
+    EXPECT_EQ(held.row(), 0);
+    EXPECT_EQ(held.data().toString(), QStringLiteral("a"));
+    model.setFilter(QStringLiteral("x/3"));
+    EXPECT_FALSE(held.isValid());  // filtered out
+    model.setFilter(QString());
+    EXPECT_EQ(model.rowCount(), 4);
+
+    // Rows that arrive while filtering land where the filter puts them.
+    model.setFilter(QStringLiteral("new"));
+    model.insertBlockAtTop({{"new one", "0", "http://n/1", "C"}, {"old", "0", "http://o", "C"}});
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.cellText(0, 0), "new one");
+    EXPECT_EQ(model.totalRows(), 6);
+}
+
+// Ctrl+C in the list copies the selected rows' addresses; the menu's entries copy titles or
+// whole rows, tab-separated, one a line, without control characters.
+TEST(ListFeatures, CopiesOfTheSelectedRows) {
+    WindowFixture fixture({"fake_alpha", "fake_gamma"});
+    MainWindow& window = fixture.window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    searchToTheEnd(fixture);
+    ASSERT_EQ(fixture.titles(), (Strings{"gamma kw 0", "alpha kw 1", "alpha kw 0"}));
+    selectRows(window.resultView(), {2, 0});
+    window.resultView()->setFocus();
+    QTest::keyClick(window.resultView(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("http://gamma.invalid/0\nhttp://alpha.invalid/0"));
+    window.copyTitles();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("gamma kw 0\nalpha kw 0"));
+    window.copyRows();
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("gamma kw 0\t0\thttp://gamma.invalid/0\tfake_gamma\n"
+                             "alpha kw 0\t0\thttp://alpha.invalid/0\tfake_alpha"));
+
+    // Ctrl+C in the keyword field stays the field's own copy.
+    window.keywordEdit()->setText(QStringLiteral("typed"));
+    window.keywordEdit()->selectAll();
+    QTest::keyClick(window.keywordEdit(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("typed"));
+
+    ResultTableModel model;
+    model.addColumns(hostColumnTable());
+    model.insertBlockAtTop({{"t\x1b[2Jx", "0", "http://a/\nb", ""}});
+    EXPECT_EQ(titlesText(model, {0}), QStringLiteral("t[2Jx"));
+    EXPECT_EQ(addressesText(model, {0}), QStringLiteral("http://a/b"));
+}
+
+// The header's menu shows and hides columns (the engine column too), the arrangement outlives
+// the window, and sorting by engine follows the text rule.
+TEST(ListFeatures, ColumnMenuAndRememberedColumns) {
+    test::TempDir keep;
+    const QString settings = QString::fromStdString((keep.path() / "varnook.conf").string());
+    {
+        WindowFixture fixture({"fake_alpha", "fake_gamma", "fake_basic"}, settings);
+        MainWindow& window = fixture.window();
+        searchToTheEnd(fixture);
+        const std::unique_ptr<QMenu> menu = window.resultView()->makeColumnMenu();
+        QStringList entries;
+        for (QAction* entry : menu->actions()) {
+            entries << entry->text();
+        }
+        EXPECT_EQ(entries, (QStringList{QStringLiteral("标题"), QStringLiteral("isweb"),
+                                        QStringLiteral("地址"), QStringLiteral("引擎")}));
+        EXPECT_FALSE(menu->actions()[3]->isChecked());
+        menu->actions()[3]->trigger();  // show the engine column
+        menu->actions()[1]->trigger();  // hide the kind column
+        QHeaderView* header = window.resultView()->horizontalHeader();
+        EXPECT_FALSE(header->isSectionHidden(3));
+        EXPECT_GT(header->sectionSize(3), 0);
+        EXPECT_TRUE(header->isSectionHidden(1));
+
+        window.resultView()->horizontalHeader()->sectionClicked(3);
+        EXPECT_EQ(test::columnTexts(window, 3),
+                  (Strings{"fake_alpha", "fake_alpha", "fake_basic", "fake_basic", "fake_basic",
+                           "fake_gamma"}));
+        window.reject();
+    }
+    WindowFixture second({}, settings);
+    EXPECT_TRUE(second.window().resultView()->horizontalHeader()->isSectionHidden(1));
+    EXPECT_FALSE(second.window().resultView()->horizontalHeader()->isSectionHidden(3));
+}
+
+// The keyword field offers the keywords searched last, the latest first, without repeats; they
+// are kept for the next start, and the context menu's entry forgets them.
+TEST(ListFeatures, RecentKeywordsAreOfferedRememberedAndCleared) {
+    WindowFixture fixture({"fake_basic"});
+    MainWindow& window = fixture.window();
+    for (const char* keyword : {"one", "two", "one"}) {
+        window.keywordEdit()->setText(QString::fromUtf8(keyword));
+        window.find();
+        ASSERT_TRUE(fixture.waitForSearch());
+    }
+    auto* offered = qobject_cast<QStringListModel*>(window.keywordCompleter()->model());
+    ASSERT_NE(offered, nullptr);
+    EXPECT_EQ(offered->stringList(), (QStringList{"one", "two"}));
+    EXPECT_EQ(WindowSettings(fixture.settingsFile()).recentKeywords(), (QStringList{"one", "two"}));
+    window.clearRecentKeywords();
+    EXPECT_TRUE(offered->stringList().isEmpty());
+    EXPECT_TRUE(WindowSettings(fixture.settingsFile()).recentKeywords().isEmpty());
+
+    QStringList many;
+    for (int i = 0; i < 60; ++i) {
+        many = withRecentKeyword(many, QString::number(i), WindowSettings::kMaxRecentKeywords);
+    }
+    EXPECT_EQ(many.size(), 50);
+    EXPECT_EQ(many.front(), QStringLiteral("59"));
+    EXPECT_EQ(many.back(), QStringLiteral("10"));
+}
+
+// After a new search the rows arrive unsorted: the arrow goes, and the next click on the same
+// caption still turns its direction round.
+TEST(ListFeatures, NewSearchClearsTheSortArrow) {
+    WindowFixture fixture({"fake_alpha", "fake_gamma"});
+    MainWindow& window = fixture.window();
+    searchToTheEnd(fixture);
+    ResultHeader* header = window.resultView()->resultHeader();
+    header->sectionClicked(0);
+    EXPECT_EQ(header->sortArrowSection(), 0);
+    EXPECT_EQ(fixture.titles(), (Strings{"alpha kw 0", "alpha kw 1", "gamma kw 0"}));
+    searchToTheEnd(fixture);
+    EXPECT_EQ(header->sortArrowSection(), -1);
+    EXPECT_EQ(fixture.titles(), (Strings{"gamma kw 0", "alpha kw 1", "alpha kw 0"}));
+    header->sectionClicked(0);
+    EXPECT_EQ(header->sortArrowDirection(), ResultList::Direction::Descending);
+    EXPECT_EQ(fixture.titles(), (Strings{"gamma kw 0", "alpha kw 1", "alpha kw 0"}));
+}
+
+// Merging from the menu is remembered.
+TEST(ListFeatures, MergeToggleIsRemembered) {
+    WindowFixture fixture({"fake_alpha"});
+    MainWindow& window = fixture.window();
+    EXPECT_FALSE(window.mergeAction()->isChecked());
+    window.mergeAction()->trigger();
+    EXPECT_TRUE(window.resultModel()->display().merge());
+    EXPECT_TRUE(WindowSettings(fixture.settingsFile()).mergeAddresses());
+    WindowFixture second({"fake_alpha"}, fixture.settingsFile());
+    EXPECT_TRUE(second.window().mergeAction()->isChecked());
+    EXPECT_TRUE(second.window().resultModel()->display().merge());
+}
+
+}  // namespace
+}  // namespace varnook
