@@ -75,6 +75,10 @@ public:
     void showEngineTable();
     // Each engine's time limit in seconds (0: none), remembered for the next start.
     void setEngineTimeLimit(int seconds);
+    // Reload engines (context-menu entry and F5), between searches only: scans the engine
+    // folder again, so that new, changed and removed plug-ins and definitions count, and
+    // refills the chooser, keeping its choice where that engine is still there.
+    void reloadEngines();
 
     // Closing the window (Escape, the close box) ends every engine run at once.
     void done(int result) override;
@@ -94,6 +98,7 @@ public:
     QAction* stopAction() const { return m_stopAction; }
     QAction* engineTableAction() const { return m_engineTableAction; }
     QAction* timeLimitAction() const { return m_timeLimitAction; }
+    QAction* reloadAction() const { return m_reloadAction; }
     QPushButton* engineField() const { return m_engineField; }
     EngineTableDialog* engineTable() const { return m_engineTable; }
     AboutDialog* aboutDialog() const { return m_aboutDialog; }
@@ -115,6 +120,9 @@ private:
     void openPageText(const std::string& pageText);
     QAction* addWindowAction(const QString& text, const QKeySequence& key);
     void askTimeLimit();
+    // Scans and binds the engine folder into the registry and fills the chooser; what was
+    // left out goes to stderr and, in short, to the status line.
+    void loadEngines();
     // The engine field and the table from the coordinator's report; the refresh timer runs
     // while engines do.
     void refreshEngineReport();
@@ -124,6 +132,7 @@ private:
     UserMessages* m_messages;
     UrlOpener* m_opener;
     std::filesystem::path m_engineFolder;
+    std::filesystem::path m_probeCache;
     QIcon m_icon;
 
     // Controls, owned by the dialog.
@@ -138,6 +147,7 @@ private:
     QAction* m_stopAction = nullptr;
     QAction* m_engineTableAction = nullptr;
     QAction* m_timeLimitAction = nullptr;
+    QAction* m_reloadAction = nullptr;
     QPushButton* m_engineField = nullptr;  // on the status line, right
     QPointer<AboutDialog> m_aboutDialog;
     QPointer<EngineTableDialog> m_engineTable;

@@ -450,8 +450,9 @@ TEST(MainWindow, AboutThroughF1AndTheContextMenu) {
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
                                 target->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(target, &event);
-        EXPECT_EQ(entries, (QStringList{stopMenuText(), engineTableMenuText(), timeLimitMenuText(),
-                                        QStringLiteral("关于 Varnook(&A)...")}));
+        EXPECT_EQ(entries,
+                  (QStringList{stopMenuText(), engineTableMenuText(), timeLimitMenuText(),
+                               reloadEnginesMenuText(), QStringLiteral("关于 Varnook(&A)...")}));
         ASSERT_NE(window.aboutDialog(), nullptr);
         window.aboutDialog()->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return window.aboutDialog() == nullptr; }, 5000));
