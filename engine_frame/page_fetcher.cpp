@@ -109,7 +109,7 @@ struct ResetAfterFetch {
 
 }  // namespace
 
-std::string PageFetcher::fetchBody(std::string_view url, const FetchLimits& limits) {
+PageFetcher::Response PageFetcher::fetch(std::string_view url, const FetchLimits& limits) {
     try {
         if (!curlReady()) {
             return {};
@@ -150,13 +150,20 @@ std::string PageFetcher::fetchBody(std::string_view url, const FetchLimits& limi
             return {};
         }
         long status = 0;
-        if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 400) {
+        if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) {
+            status = 0;
+        }
+        if (status >= 400) {
             noteForHost("info HTTP " + std::to_string(status));
         }
-        return std::move(body.bytes);
+        return {std::move(body.bytes), status};
     } catch (...) {
         return {};
     }
+}
+
+std::string PageFetcher::fetchBody(std::string_view url, const FetchLimits& limits) {
+    return fetch(url, limits).body;
 }
 
 std::string PageFetcher::fetchPageText(std::string_view url, const FetchLimits& limits) {

@@ -32,8 +32,17 @@ struct FetchLimits {
 
 class PageFetcher {
 public:
-    // The response body's bytes; empty when nothing could be fetched. Never throws. Only
-    // tests pass other limits than the defaults.
+    // One fetch as it went: the body's bytes (empty when nothing could be fetched) and the
+    // HTTP status of the last response (0 when none came).
+    struct Response {
+        std::string body;
+        long status = 0;
+    };
+
+    // Never throws. Only tests pass other limits than the defaults.
+    static Response fetch(std::string_view url, const FetchLimits& limits = {});
+
+    // fetch's body alone.
     static std::string fetchBody(std::string_view url, const FetchLimits& limits = {});
 
     // fetchBody, cut at the first zero byte, converted from UTF-8 to code page 936.

@@ -1,8 +1,5 @@
 #include "engine_frame/regex_matcher.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -12,6 +9,7 @@
 
 #include "engine_frame/code_page.h"
 #include "engine_frame/cp936_offset_map.h"
+#include "engine_frame/engine_pattern.h"
 #include "engine_frame/text_search.h"
 
 namespace varnook::frame {
@@ -57,30 +55,10 @@ constexpr std::uint32_t kDepthLimit = 250'000;
 constexpr std::size_t kJitStackStart = 32 * 1024;
 constexpr std::size_t kJitStackMax = 8 * 1024 * 1024;
 
-// The ECMAScript dialect as PCRE2 options:
-// - UTF mode without UCP: matching is on characters and case folding covers all of Unicode
-//   (as ECMAScript's does), while \d, \w and \b stay ASCII as ECMAScript defines them; \s is
-//   ASCII white space, [ \f\n\r\t\v] (ECMAScript would add the Unicode spaces).
-// - ALT_BSUX: \uhhhh and \xhh as ECMAScript writes them, and a lone \u or \x is a letter.
-// - MATCH_UNSET_BACKREF: a back-reference to a group that has not matched matches nothing.
-// - ALLOW_EMPTY_CLASS: [] never matches and [^] matches any character.
-// - DOLLAR_ENDONLY: outside multiline mode $ matches only at the very end.
-// - NEVER_BACKSLASH_C: \C could end a match inside a character; ECMAScript has no such thing.
-// A '}' that closes no quantifier and an escaped '{' are literal in PCRE2 as in ECMAScript.
-// The newline is LF alone: '.' matches every character but a line feed, CR included, and in
-// multiline mode ^ and $ match after and before each line feed.
-constexpr std::uint32_t kDialect = PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF |
-                                   PCRE2_ALLOW_EMPTY_CLASS | PCRE2_DOLLAR_ENDONLY |
-                                   PCRE2_NEVER_BACKSLASH_C;
-
 template <typename T, void (*Free)(T*)>
 struct Pcre2Deleter {
     void operator()(T* p) const { Free(p); }
 };
-using CompileContext =
-    std::unique_ptr<pcre2_compile_context,
-                    Pcre2Deleter<pcre2_compile_context, &pcre2_compile_context_free>>;
-using Code = std::unique_ptr<pcre2_code, Pcre2Deleter<pcre2_code, &pcre2_code_free>>;
 using MatchContext = std::unique_ptr<pcre2_match_context,
                                      Pcre2Deleter<pcre2_match_context, &pcre2_match_context_free>>;
 using MatchData =
@@ -90,24 +68,6 @@ using JitStack =
 
 std::string_view upToZero(std::string_view text) {
     return text.substr(0, text.find('\0'));
-}
-
-Code compile(const std::string& utf8Pattern, bool ignoreCase, bool multiline) {
-    CompileContext context(pcre2_compile_context_create(nullptr));
-    if (!context || pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF) != 0) {
-        return nullptr;
-    }
-    const std::uint32_t options =
-        kDialect | (ignoreCase ? PCRE2_CASELESS : 0) | (multiline ? PCRE2_MULTILINE : 0);
-    int error = 0;
-    PCRE2_SIZE errorOffset = 0;
-    Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8Pattern.data()), utf8Pattern.size(),
-                            options, &error, &errorOffset, context.get()));
-    if (code) {
-        // Without JIT support the interpreter runs; the result is the same.
-        pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
-    }
-    return code;
 }
 
 std::size_t utf8CharLength(unsigned char lead) {
@@ -185,11 +145,13 @@ bool RegexMatcher::execute(std::string_view pattern, std::string_view text,
         // From here on the queries answer for this run: a failure below leaves no match list.
         m_state = state;
 
-        const Code code =
-            compile(cp936ToUtf8(state->pattern), state->ignoreCase, multiline.value_or(true));
+        const EnginePattern code = compileEnginePattern(
+            cp936ToUtf8(state->pattern), state->ignoreCase, multiline.value_or(true));
         if (!code) {
             return false;
         }
+        // Without JIT support the interpreter runs; the result is the same.
+        pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
         std::uint32_t groups = 0;
         pcre2_pattern_info(code.get(), PCRE2_INFO_CAPTURECOUNT, &groups);
 

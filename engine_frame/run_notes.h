@@ -7,7 +7,9 @@ namespace varnook::frame {
 // Tells the runner that runs this plug-in something the host should know about the search:
 // why a fetch failed ("fail connection refused"), or a note that is no failure ("info HTTP
 // 503", "info page limit reached"), or the site the engine searches ("site pan.example.com",
-// shown beside the engine's name). The first word is the kind: "fail", "info" or "site".
+// shown beside the engine's name). The first word is the kind: "fail", "info" or "site"; a
+// check of an engine definition adds "check" notes about its one page
+// (host/protocol/check_notes.h).
 //
 // The runner provides the function that takes the note; it is looked up at run time, so the
 // plug-in contract keeps exactly its four exports, and a plug-in loaded by anything else than

@@ -52,6 +52,8 @@ int runCommandLine(const CommandLine& commandLine, std::ostream& out, std::ostre
         }
         case CommandLine::Mode::Search:
             return runCommandLineSearch(commandLine, out, err, outputFd);
+        case CommandLine::Mode::CheckEngine:
+            return runCheckEngine(commandLine, out, err);
         case CommandLine::Mode::Window:
             break;
     }

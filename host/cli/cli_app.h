@@ -21,6 +21,11 @@ int runCommandLine(const CommandLine& commandLine, std::ostream& out, std::ostre
 int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std::ostream& err,
                          int outputFd);
 
+// The check of an engine definition file (cli_check.cpp): 2 when the file has a problem (each
+// printed as FILE:LINE: PROBLEM on `err`), 0 when it is valid and, with a keyword, its first
+// page gave rows; 1 when that page gave none.
+int runCheckEngine(const CommandLine& commandLine, std::ostream& out, std::ostream& err);
+
 // The engines of the engine folder, bound through `service` (what the user's probe cache knows
 // as bound is not loaded again); each plug-in left out is named on `err`, once, with the
 // reason.

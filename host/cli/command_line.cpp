@@ -9,16 +9,24 @@ std::string usageText() {
            "       Varnook --list-engines                    list the engines, one a line\n"
            "       Varnook --search KEYWORD [--engine NAME] [--json] [--time-limit SECONDS]\n"
            "                                                 search without a window\n"
+           "       Varnook --check-engine FILE [KEYWORD]     check an engine definition file,\n"
+           "                                                 and with a keyword try its first "
+           "page\n"
            "       Varnook --help | --version\n"
            "\n"
-           "Engines are the plug-ins in the folder Engine of the current directory.\n"
+           "Engines are the plug-ins (NAME.so) and engine definitions (NAME.toml) in the\n"
+           "folder Engine of the current directory.\n"
            "--search prints one row a line: title, kind and address separated by a tab\n"
            "(--json: one JSON object a line). Progress and failures go to standard error,\n"
            "and at the end one line per engine: its outcome (rows N, none, or failed with the\n"
            "reason) and its time.\n"
            "Exit status: 0 every engine finished, 1 an engine failed or standard output could\n"
            "not be written, 2 a usage error or no engine found, 128+N after signal N (HUP,\n"
-           "INT, QUIT, TERM).\n";
+           "INT, QUIT, TERM).\n"
+           "--check-engine prints each problem of the file as FILE:LINE: PROBLEM and exits\n"
+           "with 2 when there is one. With a keyword it fetches the first page and prints the\n"
+           "request URL, the HTTP status, the body's size, the number of matches and the first\n"
+           "rows: exit status 0 with rows, 1 without.\n";
 }
 
 // VARNOOK_VERSION comes from the project's version in CMake, its one definition.
@@ -58,6 +66,18 @@ CommandLineParse parseCommandLine(const std::vector<std::string>& args) {
                 return fail("'--search' cannot be combined with another command");
             }
             cl.keyword = args[++i];
+        } else if (arg == "--check-engine") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                return fail("'--check-engine' needs a definition file");
+            }
+            if (!setMode(CommandLine::Mode::CheckEngine)) {
+                return fail("'--check-engine' cannot be combined with another command");
+            }
+            cl.definitionFile = args[++i];
+            // An optional keyword follows: whatever comes next that is not an option.
+            if (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
+                cl.checkKeyword = args[++i];
+            }
         } else if (arg == "--engine") {
             if (i + 1 >= args.size()) {
                 return fail("'--engine' needs an engine name");

@@ -8,12 +8,14 @@ namespace varnook {
 
 // What the arguments ask of Varnook. Without arguments it opens its window.
 struct CommandLine {
-    enum class Mode { Window, ListEngines, Search, Help, Version };
+    enum class Mode { Window, ListEngines, Search, CheckEngine, Help, Version };
     Mode mode = Mode::Window;
-    std::string keyword;                  // --search, in the locale's encoding (UTF-8)
-    std::optional<std::string> engine;    // --engine NAME
-    bool json = false;                    // --json
-    std::optional<int> timeLimitSeconds;  // --time-limit SECONDS: each engine's run at most
+    std::string keyword;                      // --search, in the locale's encoding (UTF-8)
+    std::string definitionFile;               // --check-engine FILE
+    std::optional<std::string> checkKeyword;  // --check-engine FILE KEYWORD (UTF-8)
+    std::optional<std::string> engine;        // --engine NAME
+    bool json = false;                        // --json
+    std::optional<int> timeLimitSeconds;      // --time-limit SECONDS: each engine's run at most
 };
 
 struct CommandLineParse {

@@ -124,8 +124,8 @@ std::optional<RunnerProcess> RunnerProcess::start(const std::filesystem::path& r
     posix_spawn_file_actions_addclosefrom_np(spawn.actions(), 4);
 
     std::vector<std::string> args{runner.string()};
-    if (request.kind == RunRequest::Kind::Probe) {
-        args.push_back("--probe");
+    if (const std::string_view option = runKindOption(request.kind); !option.empty()) {
+        args.emplace_back(option);
     }
     args.insert(args.end(),
                 {"--memory-limit", std::to_string(request.addressSpaceLimit), "--process-limit",

@@ -35,15 +35,44 @@ std::string encodeRunRequest(const RunRequest& request) {
     return out;
 }
 
+std::string_view runKindOption(RunRequest::Kind kind) {
+    switch (kind) {
+        case RunRequest::Kind::Search:
+            break;
+        case RunRequest::Kind::Probe:
+            return "--probe";
+        case RunRequest::Kind::Definition:
+            return "--definition";
+        case RunRequest::Kind::DefinitionCheck:
+            return "--check-definition";
+    }
+    return {};
+}
+
+std::optional<RunRequest::Kind> runKindFromOption(std::string_view option) {
+    for (const RunRequest::Kind kind : {RunRequest::Kind::Probe, RunRequest::Kind::Definition,
+                                        RunRequest::Kind::DefinitionCheck}) {
+        if (option == runKindOption(kind)) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<RunRequest> decodeRunRequest(std::string_view message) {
     if (message.size() <= kHeaderBytes || message.substr(0, kMagic.size()) != kMagic) {
         return std::nullopt;
     }
     RunRequest request;
     const char kind = message[kMagic.size()];
-    if (kind != static_cast<char>(RunRequest::Kind::Search) &&
-        kind != static_cast<char>(RunRequest::Kind::Probe)) {
-        return std::nullopt;
+    switch (static_cast<RunRequest::Kind>(kind)) {
+        case RunRequest::Kind::Search:
+        case RunRequest::Kind::Probe:
+        case RunRequest::Kind::Definition:
+        case RunRequest::Kind::DefinitionCheck:
+            break;
+        default:
+            return std::nullopt;
     }
     request.kind = static_cast<RunRequest::Kind>(kind);
     request.addressSpaceLimit = readLittleEndian<std::uint64_t>(message.substr(kMagic.size() + 1));

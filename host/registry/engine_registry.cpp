@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <system_error>
 
+#include "engines/definition/definition_file.h"
 #include "host/process/poll_loop.h"
 #include "host/process/runner_service.h"
 #include "host/protocol/run_request.h"
@@ -22,13 +24,17 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kExtension = ".so";
+constexpr std::string_view kDefinitionExtension = ".toml";
 // A probe says "ok" or one line of dlerror(); anything longer is cut.
 constexpr std::size_t kMaxAnswerBytes = 4096;
 
+bool hasExtension(const std::string& fileName, std::string_view extension) {
+    return fileName.size() >= extension.size() &&
+           fileName.compare(fileName.size() - extension.size(), extension.size(), extension) == 0;
+}
+
 bool hasEngineExtension(const std::string& fileName) {
-    return fileName.size() >= kExtension.size() &&
-           fileName.compare(fileName.size() - kExtension.size(), kExtension.size(), kExtension) ==
-               0;
+    return hasExtension(fileName, kExtension);
 }
 
 // stat, not open: opening a FIFO would block, a device could do anything.
@@ -89,6 +95,11 @@ BindFailure loadFailure(const std::string& name, const fs::path& path, std::opti
 }
 
 std::string describeBindFailure(const BindFailure& failure) {
+    return "left out engine " + failure.name + " (" + failure.libraryPath.string() +
+           "): " + bindFailureReason(failure);
+}
+
+std::string bindFailureReason(const BindFailure& failure) {
     std::string why;
     switch (failure.reason) {
         case BindFailure::Reason::NotAFile:
@@ -109,8 +120,15 @@ std::string describeBindFailure(const BindFailure& failure) {
         case BindFailure::Reason::NoRunner:
             why = "no runner could load it: " + failure.detail;
             break;
+        case BindFailure::Reason::InvalidDefinition:
+            why = failure.detail;
+            break;
+        case BindFailure::Reason::NameTaken:
+            why = "the plug-in " + failure.name + std::string(kExtension) +
+                  " has the same name and is used instead";
+            break;
     }
-    return "left out engine " + failure.name + " (" + failure.libraryPath.string() + "): " + why;
+    return why;
 }
 
 fs::path engineFolder() {
@@ -125,6 +143,59 @@ fs::path engineFolder() {
 void EngineRegistry::scan(const fs::path& folder) {
     std::vector<fs::path> seen;
     scanFolder(folder, seen);
+    scanDefinitions(folder);
+}
+
+void EngineRegistry::scanDefinitions(const fs::path& folder) {
+    std::vector<std::string> fileNames;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string fileName = it->path().filename().string();
+        if (fileName.size() > kDefinitionExtension.size() &&
+            hasExtension(fileName, kDefinitionExtension)) {
+            fileNames.push_back(fileName);
+        }
+    }
+    std::sort(fileNames.begin(), fileNames.end());
+    for (const std::string& fileName : fileNames) {
+        const fs::path path = folder / fileName;
+        const std::string name = fileName.substr(0, fileName.size() - kDefinitionExtension.size());
+        if (!isRegularFile(path)) {
+            m_failures.push_back({name, path, BindFailure::Reason::NotAFile, {}});
+            continue;
+        }
+        // Read and checked here, not run: a definition is data, and a fault in it is best
+        // told before any search.
+        const engines::DefinitionParse parse = engines::readDefinitionFile(path);
+        if (parse.definition) {
+            m_definitions.push_back({name, path, EngineKind::Definition});
+        } else {
+            m_failures.push_back({name, path, BindFailure::Reason::InvalidDefinition,
+                                  parse.problems.empty()
+                                      ? "cannot be read"
+                                      : engines::describeProblem(parse.problems.front())});
+        }
+    }
+}
+
+void EngineRegistry::mergeDefinitions() {
+    std::vector<EngineEntry> definitions;
+    for (EngineEntry& definition : m_definitions) {
+        if (std::find(m_scanned.begin(), m_scanned.end(), definition.name) != m_scanned.end()) {
+            m_failures.push_back(
+                {definition.name, definition.libraryPath, BindFailure::Reason::NameTaken, {}});
+        } else {
+            definitions.push_back(std::move(definition));
+        }
+    }
+    m_definitions.clear();
+    std::vector<EngineEntry> merged;
+    merged.reserve(m_engines.size() + definitions.size());
+    std::merge(std::make_move_iterator(m_engines.begin()), std::make_move_iterator(m_engines.end()),
+               std::make_move_iterator(definitions.begin()),
+               std::make_move_iterator(definitions.end()), std::back_inserter(merged),
+               [](const EngineEntry& a, const EngineEntry& b) { return a.name < b.name; });
+    m_engines = std::move(merged);
 }
 
 void EngineRegistry::scanFolder(const fs::path& folder, std::vector<fs::path>& seen) {
@@ -222,10 +293,10 @@ void EngineRegistry::bind(const fs::path& folder, RunnerService& service,
                 cache->rememberBound(probe->path);
             }
         } else {
-            outcomes[probe->scanIndex] = loadFailure(
-                m_scanned[probe->scanIndex], probe->path,
-                probe->exited ? std::optional<int>(probe->status) : std::nullopt, probe->answer,
-                timeLimit);
+            outcomes[probe->scanIndex] =
+                loadFailure(m_scanned[probe->scanIndex], probe->path,
+                            probe->exited ? std::optional<int>(probe->status) : std::nullopt,
+                            probe->answer, timeLimit);
         }
     }
     for (std::size_t i = 0; i < m_scanned.size(); ++i) {
@@ -235,6 +306,7 @@ void EngineRegistry::bind(const fs::path& folder, RunnerService& service,
             m_engines.push_back({m_scanned[i], folder / (m_scanned[i] + std::string(kExtension))});
         }
     }
+    mergeDefinitions();
 }
 
 void EngineRegistry::accept(const fs::path& folder) {
@@ -247,6 +319,7 @@ void EngineRegistry::accept(const fs::path& folder) {
             m_failures.push_back({name, path, BindFailure::Reason::NotAFile, {}});
         }
     }
+    mergeDefinitions();
 }
 
 void EngineRegistry::load(const fs::path& folder, RunnerService& service, ProbeCache* cache) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -18,7 +19,9 @@
 #include "host/protocol/run_request.h"
 #include "host/protocol/runner_stream_decoder.h"
 #include "host/protocol/runner_stream_encoder.h"
+#include "host/runner/definition_call.h"
 #include "host/runner/descendants.h"
+#include "host/runner/engine_calls.h"
 
 namespace varnook::runner {
 namespace {
@@ -195,16 +198,32 @@ void limitMemory(std::uint64_t addressSpaceBytes) {
 #endif
 }
 
-void callEngine(const char* library) {
+void callEngine(const RunRequest& request) {
     const std::string keyword = readKeyword();
 
     // From here on plug-in code may run (its constructors run inside dlopen).
     adoptDescendants();
     std::atexit(onExit);
     catchFaults();
-    Exports exports;
+    EngineCalls calls;
     std::string error;
-    if (!loadExports(library, exports, error)) {
+    // Lives until the process ends: the calls refer to it.
+    std::unique_ptr<DefinitionCall> definition;
+    bool loaded = false;
+    if (request.kind == RunRequest::Kind::Definition ||
+        request.kind == RunRequest::Kind::DefinitionCheck) {
+        definition = DefinitionCall::load(request.library.c_str(),
+                                          request.kind == RunRequest::Kind::DefinitionCheck, error);
+        if (definition) {
+            calls = definition->calls();
+            loaded = true;
+        }
+    } else {
+        Exports plugin;
+        loaded = loadExports(request.library.c_str(), plugin, error);
+        calls = {plugin.isWeb, plugin.search, plugin.getSize, plugin.getData};
+    }
+    if (!loaded) {
         // As a probe answers: the host leaves the engine out and says why.
         writeAll(kStreamFd, error.data(), error.size());
         std::_Exit(run_status::kLoadFailed);
@@ -215,10 +234,10 @@ void callEngine(const char* library) {
     encoder.appendMagic();
     queue(encoder);
     flushBuffer();
-    encoder.appendKind(exports.isWeb());
+    encoder.appendKind(calls.isWeb());
     queue(encoder);
 
-    const std::int32_t result = exports.search(keyword.c_str());
+    const std::int32_t result = calls.search(keyword.c_str());
     encoder.appendSearchResult(result);
     {
         std::lock_guard lock(notes().mutex);
@@ -228,12 +247,12 @@ void callEngine(const char* library) {
     }
     std::uint32_t sent = 0;
     if (result != 0) {
-        const std::int32_t count = exports.getSize();
+        const std::int32_t count = calls.getSize();
         encoder.appendCount(count);
         for (std::int32_t i = 0; i < count; ++i) {
             // The title must be copied before the next GetData call invalidates it.
-            const std::string title = copyText(exports.getData(i, 0));
-            const char* address = exports.getData(i, 1);
+            const std::string title = copyText(calls.getData(i, 0));
+            const char* address = calls.getData(i, 1);
             encoder.appendRow(title, address ? address : "");
             ++sent;
             queue(encoder);

@@ -54,7 +54,7 @@ void place(int fd, int target) {
     if (request.kind == RunRequest::Kind::Probe) {
         probeEngine(request.library.c_str());
     }
-    callEngine(request.library.c_str());
+    callEngine(request);
 }
 
 // Ends the keeper as the run ended: the same exit status, or death by the same signal.

@@ -2,9 +2,12 @@
 //
 //   varnook-runner --serve
 //       The fork server (fork_server.h): socket on descriptor 3, the host's lifeline on 4.
-//   varnook-runner [--probe] [--memory-limit BYTES] [--process-limit N] LIBRARY PARENT_PID
+//   varnook-runner [--probe | --definition | --check-definition] [--memory-limit BYTES]
+//                  [--process-limit N] LIBRARY PARENT_PID
 //       One run started directly, when the fork server cannot serve: the keyword on standard
-//       input, the result stream on descriptor 3. This process is the run's keeper.
+//       input, the result stream on descriptor 3. This process is the run's keeper. With
+//       --definition (--check-definition) LIBRARY is an engine definition file to run (to
+//       check), not a plug-in.
 //
 // Exit statuses: host/protocol/run_request.h (run_status).
 #include <sys/prctl.h>
@@ -33,8 +36,8 @@ bool parseNumber(const char* text, std::uint64_t& value) {
 int usage() {
     std::fprintf(stderr,
                  "usage: varnook-runner --serve\n"
-                 "       varnook-runner [--probe] [--memory-limit BYTES] [--process-limit N] "
-                 "LIBRARY PARENT_PID\n");
+                 "       varnook-runner [--probe | --definition | --check-definition] "
+                 "[--memory-limit BYTES] [--process-limit N] LIBRARY PARENT_PID\n");
     return varnook::run_status::kBadArguments;
 }
 
@@ -51,8 +54,8 @@ int main(int argc, char** argv) {
     std::vector<std::string_view> positional;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::uint64_t value = 0;
-        if (args[i] == "--probe") {
-            request.kind = varnook::RunRequest::Kind::Probe;
+        if (const auto kind = varnook::runKindFromOption(args[i])) {
+            request.kind = *kind;
         } else if (args[i] == "--memory-limit" && i + 1 < args.size() &&
                    parseNumber(argv[i + 2], value)) {
             request.addressSpaceLimit = value;

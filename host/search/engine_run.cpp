@@ -66,7 +66,7 @@ EngineRun::EngineRun(EngineJob job, std::string_view keyword, RunnerService& ser
       m_loadLimit(loadLimit) {
     std::string error;
     if (std::optional<RunnerProcess> started =
-            service.start(RunRequest::Kind::Search, m_job.libraryPath, keyword, error)) {
+            service.start(m_job.runKind, m_job.libraryPath, keyword, error)) {
         m_runner.emplace(std::move(*started));
     }
     if (!m_runner) {

@@ -14,6 +14,7 @@
 #include "host/process/runner_process.h"
 #include "host/process/runner_service.h"
 #include "host/process/unique_fd.h"
+#include "host/protocol/run_request.h"
 #include "host/protocol/runner_stream_decoder.h"
 #include "host/registry/engine_registry.h"
 #include "host/results/result_row.h"
@@ -24,7 +25,9 @@ namespace varnook {
 struct EngineJob {
     int engineIndex = -1;
     std::string engineName;
-    std::filesystem::path libraryPath;
+    std::filesystem::path libraryPath;  // the plug-in, or the definition file
+    // Search for a plug-in; Definition (or DefinitionCheck) for a definition file.
+    RunRequest::Kind runKind = RunRequest::Kind::Search;
 };
 
 // How a run ended.

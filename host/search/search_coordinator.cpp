@@ -47,9 +47,12 @@ FindResult SearchCoordinator::find(const std::string& keyword, int engineIndex) 
     m_report.begin(chosen, SearchReport::Clock::now());
     for (int index = first; index <= last; ++index) {
         const EngineEntry& entry = m_registry.entry(index);
+        const RunRequest::Kind runKind = entry.kind == EngineKind::Definition
+                                             ? RunRequest::Kind::Definition
+                                             : RunRequest::Kind::Search;
         m_runs.push_back(std::make_unique<EngineRun>(
-            EngineJob{index, entry.name, entry.libraryPath}, keyword, m_service, m_watcher, budget,
-            m_loadLimit, m_timeLimit, [this](EngineRun& run) { completed(run); }));
+            EngineJob{index, entry.name, entry.libraryPath, runKind}, keyword, m_service, m_watcher,
+            budget, m_loadLimit, m_timeLimit, [this](EngineRun& run) { completed(run); }));
     }
     return FindResult::Started;
 }

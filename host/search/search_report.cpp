@@ -12,7 +12,7 @@ void SearchReport::begin(const std::vector<std::pair<int, std::string>>& engines
         EngineReportRow row;
         row.engineIndex = index;
         row.engineName = name;
-        if (const auto site = m_sites.find(index); site != m_sites.end()) {
+        if (const auto site = m_sites.find(name); site != m_sites.end()) {
             row.site = site->second;
         }
         m_rows.push_back(std::move(row));
@@ -28,7 +28,7 @@ EngineReportRow* SearchReport::find(int engineIndex) {
 
 void SearchReport::finish(const EngineOutcome& outcome) {
     if (!outcome.site.empty()) {
-        m_sites[outcome.engineIndex] = outcome.site;
+        m_sites[outcome.engineName] = outcome.site;
     }
     EngineReportRow* row = find(outcome.engineIndex);
     if (row == nullptr) {

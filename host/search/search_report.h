@@ -58,7 +58,8 @@ private:
 
     std::vector<EngineReportRow> m_rows;
     Clock::time_point m_started{};
-    std::map<int, std::string> m_sites;
+    // By engine name, not index: the window may reload the engines between searches.
+    std::map<std::string, std::string> m_sites;
 };
 
 }  // namespace varnook

@@ -14,8 +14,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStringList>
 #include <QStringListModel>
 
+#include <algorithm>
 #include <iostream>
 
 #include "host/registry/probe_cache.h"
@@ -91,33 +93,20 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     connect(m_engineTableAction, &QAction::triggered, this, &MainWindow::showEngineTable);
     m_timeLimitAction = addWindowAction(timeLimitMenuText(), QKeySequence());
     connect(m_timeLimitAction, &QAction::triggered, this, &MainWindow::askTimeLimit);
+    m_reloadAction = addWindowAction(reloadEnginesMenuText(), QKeySequence(Qt::Key_F5));
+    connect(m_reloadAction, &QAction::triggered, this, &MainWindow::reloadEngines);
     m_aboutAction = addWindowAction(aboutMenuText(), QKeySequence(Qt::Key_F1));
     connect(m_aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
     createListActions();
 
     setWindowIcon(m_icon);
 
-    // Scanned and bound once: the chooser's entries keep their registry index for the window's
-    // whole life.
+    // The chooser's entries keep their registry index until the engines are reloaded, which
+    // happens only between searches.
     m_engineFolder = options.engineFolder.empty() ? engineFolder() : options.engineFolder;
+    m_probeCache = options.probeCache;
     m_service->startForkServer();
-    if (options.probeCache.empty()) {
-        m_registry.load(m_engineFolder, *m_service);
-    } else {
-        ProbeCache cache(options.probeCache);
-        m_registry.load(m_engineFolder, *m_service, &cache);
-        cache.save();
-    }
-    for (const BindFailure& failure : m_registry.failures()) {
-        std::cerr << ("Varnook: " + describeBindFailure(failure) + '\n') << std::flush;
-    }
-
-    // "All engines" is entry 0, so entry i + 1 is engine i.
-    m_chooser->addItem(QStringLiteral("全部引擎"));
-    for (int i = 0; i < m_registry.count(); ++i) {
-        m_chooser->addItem(QString::fromStdString(m_registry.name(i)));
-    }
-    m_chooser->setCurrentIndex(0);
+    loadEngines();
 
     // The list's look is ResultView's; its columns come from the host's table, and the engine
     // column after them starts hidden. The user's last arrangement of them wins.
@@ -161,6 +150,53 @@ MainWindow::~MainWindow() {
     m_coordinator.reset();
     m_observer.reset();
     m_rowSink.reset();
+}
+
+void MainWindow::loadEngines() {
+    m_registry = EngineRegistry();
+    if (m_probeCache.empty()) {
+        m_registry.load(m_engineFolder, *m_service);
+    } else {
+        ProbeCache cache(m_probeCache);
+        m_registry.load(m_engineFolder, *m_service, &cache);
+        cache.save();
+    }
+    QStringList leftOut;
+    for (const BindFailure& failure : m_registry.failures()) {
+        const std::string line = describeBindFailure(failure);
+        std::cerr << ("Varnook: " + line + '\n') << std::flush;
+        leftOut.append(QString::fromStdString(line));
+    }
+    if (!m_registry.failures().empty()) {
+        const BindFailure& first = m_registry.failures().front();
+        m_statusText = leftOutStatus(static_cast<int>(m_registry.failures().size()),
+                                     QString::fromStdString(first.libraryPath.filename().string()),
+                                     QString::fromStdString(bindFailureReason(first)));
+        // Only the line: the keyword field keeps what the user typed.
+        m_statusLabel->setText(m_statusText);
+    }
+    m_statusLabel->setToolTip(leftOut.join(QLatin1Char('\n')));
+
+    // "All engines" is entry 0, so entry i + 1 is engine i.
+    const QString chosen = m_chooser->currentText();
+    m_chooser->clear();
+    m_chooser->addItem(QStringLiteral("全部引擎"));
+    for (int i = 0; i < m_registry.count(); ++i) {
+        m_chooser->addItem(QString::fromStdString(m_registry.name(i)));
+    }
+    m_chooser->setCurrentIndex(
+        std::max(0, m_chooser->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive)));
+}
+
+void MainWindow::reloadEngines() {
+    if (!m_coordinator->allFinished()) {
+        return;  // the runs of a search keep the engines they started with
+    }
+    loadEngines();
+    if (m_registry.failures().empty()) {
+        m_statusText = reloadedStatus(m_registry.count());
+        m_statusLabel->setText(m_statusText);
+    }
 }
 
 void MainWindow::createControls() {
@@ -340,6 +376,7 @@ void MainWindow::refreshEngineReport() {
     m_engineField->setText(fieldText);
     placeEngineField();
     m_stopAction->setEnabled(tally.running > 0);
+    m_reloadAction->setEnabled(tally.running == 0);
     if (m_engineTable) {
         m_engineTable->model().setRows(report.rows());
     }
@@ -467,6 +504,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
     menu.addAction(m_stopAction);
     menu.addAction(m_engineTableAction);
     menu.addAction(m_timeLimitAction);
+    menu.addAction(m_reloadAction);
     menu.addAction(m_clearRecentAction);
     menu.addSeparator();
     menu.addAction(m_aboutAction);
@@ -495,9 +533,9 @@ void MainWindow::createListActions() {
 }
 
 QList<QAction*> MainWindow::rowMenuActions() const {
-    return {m_openAction,      m_copyAddressAction, m_copyTitleAction, m_copyRowsAction,
-            m_filterAction,    m_mergeAction,       m_stopAction,      m_engineTableAction,
-            m_timeLimitAction, m_clearRecentAction, m_aboutAction};
+    return {m_openAction,      m_copyAddressAction, m_copyTitleAction,   m_copyRowsAction,
+            m_filterAction,    m_mergeAction,       m_stopAction,        m_engineTableAction,
+            m_timeLimitAction, m_reloadAction,      m_clearRecentAction, m_aboutAction};
 }
 
 void MainWindow::showRowMenu(const QPoint& globalPos) {

@@ -91,6 +91,10 @@ public:
     // The filter bar (Ctrl+F).
     void openFilterBar();
     void clearRecentKeywords();
+    // Reload engines (context-menu entry and F5), between searches only: scans the engine
+    // folder again, so that new, changed and removed plug-ins and definitions count, and
+    // refills the chooser, keeping its choice where that engine is still there.
+    void reloadEngines();
 
     // Closing the window (Escape, the close box) ends every engine run at once.
     void done(int result) override;
@@ -116,6 +120,7 @@ public:
     QCompleter* keywordCompleter() const { return m_completer; }
     // The actions of the list's row menu, in menu order, and the whole menu.
     QList<QAction*> rowMenuActions() const;
+    QAction* reloadAction() const { return m_reloadAction; }
     QPushButton* engineField() const { return m_engineField; }
     EngineTableDialog* engineTable() const { return m_engineTable; }
     AboutDialog* aboutDialog() const { return m_aboutDialog; }
@@ -144,6 +149,9 @@ private:
     void rememberKeyword(const QString& keyword);
     void saveColumns();
     void askTimeLimit();
+    // Scans and binds the engine folder into the registry and fills the chooser; what was
+    // left out goes to stderr and, in short, to the status line.
+    void loadEngines();
     // The engine field and the table from the coordinator's report; the refresh timer runs
     // while engines do.
     void refreshEngineReport();
@@ -153,6 +161,7 @@ private:
     UserMessages* m_messages;
     UrlOpener* m_opener;
     std::filesystem::path m_engineFolder;
+    std::filesystem::path m_probeCache;
     QIcon m_icon;
 
     // Controls, owned by the dialog.
@@ -167,6 +176,7 @@ private:
     QAction* m_stopAction = nullptr;
     QAction* m_engineTableAction = nullptr;
     QAction* m_timeLimitAction = nullptr;
+    QAction* m_reloadAction = nullptr;
     QPushButton* m_engineField = nullptr;  // on the status line, right
     FilterBar* m_filterBar = nullptr;
     QAction* m_openAction = nullptr;

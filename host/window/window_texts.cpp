@@ -169,6 +169,21 @@ QString shownRowsText(int shown, int total) {
     return QStringLiteral(" · 显示 %1/%2").arg(shown).arg(total);
 }
 
+QString reloadEnginesMenuText() {
+    return QStringLiteral("重新载入引擎(&D)");
+}
+
+QString leftOutStatus(int count, const QString& firstFile, const QString& firstReason) {
+    if (count == 1) {
+        return QStringLiteral("未载入引擎 %1：%2").arg(firstFile, firstReason);
+    }
+    return QStringLiteral("未载入 %1 个引擎。%2：%3").arg(count).arg(firstFile, firstReason);
+}
+
+QString reloadedStatus(int engines) {
+    return QStringLiteral("已重新载入引擎，共 %1 个。").arg(engines);
+}
+
 QString timeLimitQuestion() {
     return QStringLiteral("每个引擎最多运行多少秒？(0 表示不限)");
 }

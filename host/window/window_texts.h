@@ -53,7 +53,7 @@ QString secondsText(std::chrono::milliseconds time);
 QString engineTableHeader(int column);
 QString engineTableTitle();
 
-// Context-menu entries: the per-engine table, Stop, the time limit.
+// Context-menu entries: the per-engine table, Stop, the time limit, reloading the engines.
 QString engineTableMenuText();
 QString stopMenuText();
 QString timeLimitMenuText();
@@ -74,6 +74,12 @@ QString filterCloseText();
 // The engine field's addition while not every row is shown: " · 显示 12/300".
 QString shownRowsText(int shown, int total);
 
+QString reloadEnginesMenuText();
+// Status line when engines were left out: how many, the first one's file name and why
+// ("Foo.toml", "line 3: unknown key 'urll' in [request]").
+QString leftOutStatus(int count, const QString& firstFile, const QString& firstReason);
+// Status line after the engines were reloaded and none was left out.
+QString reloadedStatus(int engines);
 // The time-limit box: its question, and the value that means no limit.
 QString timeLimitQuestion();
 QString noTimeLimitText();

@@ -43,6 +43,12 @@ TEST(CommandLineParse, Cases) {
         {"time limit too long", {"--search", "k", "--time-limit", "86401"}, false, Mode::Window},
         {"time limit without value", {"--search", "k", "--time-limit"}, false, Mode::Window},
         {"time limit without search", {"--time-limit", "5"}, false, Mode::Window},
+        {"check", {"--check-engine", "E.toml"}, true, Mode::CheckEngine},
+        {"check with a keyword", {"--check-engine", "E.toml", "k w"}, true, Mode::CheckEngine},
+        {"check without a file", {"--check-engine"}, false, Mode::Window},
+        {"check and search", {"--check-engine", "E.toml", "--search", "k"}, false, Mode::Window},
+        {"check with a search option", {"--check-engine", "E.toml", "--json"}, false, Mode::Window},
+        {"check with two keywords", {"--check-engine", "E.toml", "a", "b"}, false, Mode::Window},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,6 +69,11 @@ TEST(CommandLineParse, Cases) {
     const auto limited = parseCommandLine({"--time-limit", "7", "--search", "k"});
     ASSERT_TRUE(limited.commandLine);
     EXPECT_EQ(limited.commandLine->timeLimitSeconds, 7);
+    const auto check = parseCommandLine({"--check-engine", "E.toml", "k w"});
+    ASSERT_TRUE(check.commandLine);
+    EXPECT_EQ(check.commandLine->definitionFile, "E.toml");
+    EXPECT_EQ(check.commandLine->checkKeyword, "k w");
+    EXPECT_FALSE(parseCommandLine({"--check-engine", "E.toml"}).commandLine->checkKeyword);
 }
 
 // Command-line modes run without a display.

@@ -586,7 +586,8 @@ TEST(MainWindow, AboutThroughF1AndTheContextMenu) {
                                 target->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(target, &event);
         const bool list = target != &window;
-        QStringList expected{stopMenuText(), engineTableMenuText(), timeLimitMenuText(),
+        QStringList expected{stopMenuText(),        engineTableMenuText(),
+                             timeLimitMenuText(),   reloadEnginesMenuText(),
                              clearRecentMenuText(), QStringLiteral("关于 Varnook(&A)...")};
         if (list) {
             expected =

@@ -1,0 +1,53 @@
+#include "engine_frame/engine_pattern.h"
+
+#include <cstdint>
+
+namespace varnook::frame {
+namespace {
+
+// The ECMAScript dialect as PCRE2 options:
+// - UTF mode without UCP: matching is on characters and case folding covers all of Unicode
+//   (as ECMAScript's does), while \d, \w and \b stay ASCII as ECMAScript defines them; \s is
+//   ASCII white space, [ \f\n\r\t\v] (ECMAScript would add the Unicode spaces).
+// - ALT_BSUX: \uhhhh and \xhh as ECMAScript writes them, and a lone \u or \x is a letter.
+// - MATCH_UNSET_BACKREF: a back-reference to a group that has not matched matches nothing.
+// - ALLOW_EMPTY_CLASS: [] never matches and [^] matches any character.
+// - DOLLAR_ENDONLY: outside multiline mode $ matches only at the very end.
+// - NEVER_BACKSLASH_C: \C could end a match inside a character; ECMAScript has no such thing.
+// A '}' that closes no quantifier and an escaped '{' are literal in PCRE2 as in ECMAScript.
+// The newline is LF alone: '.' matches every character but a line feed, CR included, and in
+// multiline mode ^ and $ match after and before each line feed.
+constexpr std::uint32_t kDialect = PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF |
+                                   PCRE2_ALLOW_EMPTY_CLASS | PCRE2_DOLLAR_ENDONLY |
+                                   PCRE2_NEVER_BACKSLASH_C;
+
+struct CompileContextDeleter {
+    void operator()(pcre2_compile_context* context) const { pcre2_compile_context_free(context); }
+};
+
+}  // namespace
+
+EnginePattern compileEnginePattern(std::string_view utf8Pattern, bool ignoreCase, bool multiline,
+                                   PatternCompileError* error) {
+    std::unique_ptr<pcre2_compile_context, CompileContextDeleter> context(
+        pcre2_compile_context_create(nullptr));
+    if (!context || pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF) != 0) {
+        if (error != nullptr) {
+            *error = {PCRE2_ERROR_NOMEMORY, 0};
+        }
+        return nullptr;
+    }
+    const std::uint32_t options =
+        kDialect | (ignoreCase ? PCRE2_CASELESS : 0) | (multiline ? PCRE2_MULTILINE : 0);
+    int code = 0;
+    PCRE2_SIZE offset = 0;
+    EnginePattern pattern(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8Pattern.data()),
+                                        utf8Pattern.size(), options, &code, &offset,
+                                        context.get()));
+    if (!pattern && error != nullptr) {
+        *error = {code, static_cast<std::size_t>(offset)};
+    }
+    return pattern;
+}
+
+}  // namespace varnook::frame

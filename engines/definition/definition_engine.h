@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine_frame/page_fetcher.h"
+#include "engine_frame/result_store.h"
+#include "engines/definition/engine_definition.h"
+
+namespace varnook::engines {
+
+// Runs one engine definition as a plug-in's search routine would: builds the request URL of
+// each page from the template, fetches it, cuts a title and an address out of every match of
+// the pattern and fills the result store, page after page while a page holds the next-page
+// text, up to the definition's max_pages (never more than kMaxDefinitionPages).
+//
+// The keyword comes in code page 936, as the host passes it to every engine, and the rows go
+// out in code page 936; pages are read in the definition's encoding and searched in code page
+// 936, so a definition behaves like the site-search plug-ins.
+class DefinitionEngine {
+public:
+    // Fetches one request URL; the page fetcher when left out.
+    using PageSource = std::function<frame::PageFetcher::Response(const std::string& url)>;
+
+    // How the first page of a check went.
+    struct PageCheck {
+        std::string url;  // the request URL as sent
+        long status = 0;  // its HTTP status; 0 when no response came
+        std::size_t bodyBytes = 0;
+        int matches = 0;
+    };
+
+    // `definition` must have passed parseDefinition.
+    explicit DefinitionEngine(EngineDefinition definition, PageSource pageSource = nullptr);
+
+    std::int32_t isWeb() const { return m_definition.kind; }
+
+    // Empties `store`, then appends one row per match of every page read. 1 when the pages
+    // were read to one without the next-page text, or to the page limit (noted to the host,
+    // as the plug-ins do); 0 when the first page came back empty. A later page that comes back
+    // empty ends the search with the rows found so far.
+    std::int32_t search(const std::string& keyword, frame::ResultStore& store) const;
+
+    // The first page only, as search reads it, and what became of it.
+    PageCheck checkFirstPage(const std::string& keyword, frame::ResultStore& store) const;
+
+    // The request URL after `pagesBefore` pages (0 for the first).
+    std::string requestUrl(const std::string& keyword, int pagesBefore) const;
+
+    // A title up to the first occurrence of the definition's title_cut text.
+    std::string cutTitle(const std::string& title) const;
+
+private:
+    std::int32_t run(const std::string& keyword, frame::ResultStore& store, int maxPages,
+                     PageCheck* check) const;
+    // A body as the page text that is searched: up to its first zero byte, in code page 936.
+    std::string pageText(const std::string& body) const;
+
+    EngineDefinition m_definition;
+    PageSource m_pageSource;
+    // The searched texts in code page 936, the form the pages are searched in.
+    std::string m_pattern;
+    std::optional<std::string> m_nextPage;
+    std::optional<std::string> m_titleCut;
+};
+
+}  // namespace varnook::engines

@@ -1,0 +1,157 @@
+// Varnook --check-engine FILE [KEYWORD]: an engine definition checked as the registry checks
+// it, and with a keyword its first page fetched and matched in a runner, as a search runs it.
+#include <signal.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "engine_frame/code_page.h"
+#include "engines/definition/definition_file.h"
+#include "host/cli/cli_app.h"
+#include "host/cli/search_output_format.h"
+#include "host/process/blocked_signals.h"
+#include "host/process/poll_loop.h"
+#include "host/process/runner_process.h"
+#include "host/process/runner_service.h"
+#include "host/protocol/check_notes.h"
+#include "host/registry/engine_registry.h"
+#include "host/search/engine_run.h"
+#include "host/search/search_messages.h"
+
+namespace varnook {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr std::string_view kDefinitionExtension = ".toml";
+// Rows of the page shown; the count says how many there were in all.
+constexpr std::size_t kRowsShown = 10;
+// The check ends here at the latest: one page, and the fetcher's own limits end far sooner.
+constexpr std::chrono::minutes kCheckTimeLimit{2};
+
+// The engine's name as an engine folder would list the file.
+std::string engineName(const fs::path& file) {
+    const std::string fileName = file.filename().string();
+    if (fileName.size() > kDefinitionExtension.size() && fileName.ends_with(kDefinitionExtension)) {
+        return fileName.substr(0, fileName.size() - kDefinitionExtension.size());
+    }
+    return fileName;
+}
+
+// "FILE:LINE: PROBLEM", the form editors jump from; "FILE: PROBLEM" for the file as a whole.
+std::string problemLine(const std::string& shownFile, const engines::DefinitionProblem& problem) {
+    const std::string where =
+        problem.line > 0 ? shownFile + ":" + std::to_string(problem.line) : shownFile;
+    return where + ": " + escapeTerminalText(problem.text) + '\n';
+}
+
+// The first "fail" note's words: why the fetch brought nothing.
+std::optional<std::string> fetchFailure(const std::vector<std::string>& notes) {
+    for (const std::string& note : notes) {
+        if (note.starts_with("fail ")) {
+            return note.substr(5);
+        }
+    }
+    return std::nullopt;
+}
+
+// What the run of the first page found, as lines for standard output.
+std::string pageReport(const RunOutcome& outcome) {
+    const PageCheckReport page = readCheckNotes(outcome.notes);
+    std::string text;
+    text += "request:  " + escapeTerminalText(page.url.value_or("?")) + '\n';
+    const std::optional<std::string> failure = fetchFailure(outcome.notes);
+    if (page.status.value_or(0) > 0) {
+        text += "status:   HTTP " + std::to_string(*page.status) + '\n';
+    } else {
+        text += "status:   no response" +
+                (failure ? " (" + escapeTerminalText(*failure) + ")" : std::string()) + '\n';
+    }
+    text += "body:     " + std::to_string(page.bodyBytes.value_or(0)) + " bytes\n";
+    text += "matches:  " + std::to_string(page.matches.value_or(0)) + '\n';
+    const std::size_t shown = std::min(outcome.rows.size(), kRowsShown);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const ResultRow& row = outcome.rows[i];
+        text += "  " + escapeTerminalText(frame::cp936ToUtf8(row.title)) + "  " +
+                escapeTerminalText(frame::cp936ToUtf8(row.address)) + '\n';
+    }
+    if (outcome.rows.size() > shown) {
+        text += "  ... " + std::to_string(outcome.rows.size() - shown) + " more\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+int runCheckEngine(const CommandLine& commandLine, std::ostream& out, std::ostream& err) {
+    const fs::path file = commandLine.definitionFile;
+    const std::string shownFile = escapeTerminalText(file.string());
+    const std::string name = engineName(file);
+    const engines::DefinitionParse parse = engines::readDefinitionFile(file);
+    if (!parse.definition) {
+        std::string lines;
+        for (const engines::DefinitionProblem& problem : parse.problems) {
+            lines += problemLine(shownFile, problem);
+        }
+        err << lines << std::flush;
+        return 2;
+    }
+    out << shownFile << ": a valid definition of the engine " << escapeTerminalText(name) << '\n'
+        << std::flush;
+    if (!file.filename().string().ends_with(kDefinitionExtension)) {
+        err << "Varnook: an engine folder lists only files named NAME.toml\n";
+    }
+    if (!commandLine.checkKeyword) {
+        return 0;
+    }
+
+    const std::string& keyword = *commandLine.checkKeyword;
+    if (keyword.empty()) {
+        err << kEmptyKeywordMessage << '\n';
+        return 2;
+    }
+    const std::string cp936Keyword = frame::utf8ToCp936(keyword);
+    if (frame::cp936ToUtf8(cp936Keyword) != keyword) {
+        err << "Varnook: the keyword holds a character that code page 936 lacks\n";
+        return 2;
+    }
+
+    // As the search does: the stop signals end the run, every process of it, before Varnook.
+    BlockedSignals signals({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
+    if (signals.fd() < 0) {
+        err << "Varnook: cannot set up signal handling\n";
+        return 1;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    RunnerService service(defaultRunnerPath());
+    PollLoop loop;
+    int stopSignal = 0;
+    loop.watch(signals.fd(), [&] { stopSignal = signals.take(); });
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(file, ec);
+    bool finished = false;
+    EngineRun run(EngineJob{0, name, ec ? file : absolute, RunRequest::Kind::DefinitionCheck},
+                  cp936Keyword, service, loop, nullptr, EngineRegistry::kBindTimeLimit,
+                  kCheckTimeLimit, [&](EngineRun&) { finished = true; });
+    while (!finished && stopSignal == 0) {
+        loop.runOnce(std::chrono::milliseconds(-1));
+    }
+    if (stopSignal != 0) {
+        run.end();
+        return 128 + stopSignal;
+    }
+
+    const RunOutcome& outcome = run.outcome();
+    out << pageReport(outcome) << std::flush;
+    if (outcome.failed) {
+        err << "Varnook: the check of " << escapeTerminalText(name)
+            << " failed: " << escapeTerminalText(outcome.reason) << '\n';
+        return 1;
+    }
+    return outcome.rows.empty() ? 1 : 0;
+}
+
+}  // namespace varnook

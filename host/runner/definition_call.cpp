@@ -1,0 +1,75 @@
+#include "host/runner/definition_call.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine_frame/run_notes.h"
+#include "engines/definition/definition_file.h"
+#include "host/protocol/check_notes.h"
+
+namespace varnook::runner {
+namespace {
+
+// "错误" in code page 936: what a plug-in's GetData answers for a field other than 0 and 1.
+constexpr const char kWrongField[] = "\xB4\xED\xCE\xF3";
+
+}  // namespace
+
+std::unique_ptr<DefinitionCall> DefinitionCall::load(const char* path, bool checkOnly,
+                                                     std::string& error) {
+    engines::DefinitionParse parse = engines::readDefinitionFile(path);
+    if (!parse.definition) {
+        error = parse.problems.empty() ? "cannot be read"
+                                       : engines::describeProblem(parse.problems.front());
+        return nullptr;
+    }
+    return std::unique_ptr<DefinitionCall>(
+        new DefinitionCall(std::move(*parse.definition), checkOnly));
+}
+
+DefinitionCall::DefinitionCall(engines::EngineDefinition definition, bool checkOnly)
+    : m_engine(std::move(definition)), m_checkOnly(checkOnly) {}
+
+EngineCalls DefinitionCall::calls() {
+    return {
+        [this] { return m_engine.isWeb(); },
+        [this](const char* keyword) { return search(keyword); },
+        [this] {
+            return static_cast<std::int32_t>(
+                std::min<std::size_t>(m_store.size(), std::numeric_limits<std::int32_t>::max()));
+        },
+        [this](std::int32_t index, std::int32_t which) { return text(index, which); },
+    };
+}
+
+std::int32_t DefinitionCall::search(const char* keyword) {
+    // As a plug-in's Search: nothing is thrown out of it, a failure is the result 0.
+    try {
+        const std::string copy = keyword ? keyword : "";
+        if (!m_checkOnly) {
+            return m_engine.search(copy, m_store);
+        }
+        const engines::DefinitionEngine::PageCheck check = m_engine.checkFirstPage(copy, m_store);
+        for (const std::string& note :
+             checkNotes({check.url, check.status, check.bodyBytes, check.matches})) {
+            frame::noteForHost(note);
+        }
+        // A check shows the rows of its page, whatever the page's end.
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+const char* DefinitionCall::text(std::int32_t index, std::int32_t which) const {
+    if (which != 0 && which != 1) {
+        return kWrongField;
+    }
+    const auto& list = which == 0 ? m_store.titles() : m_store.addresses();
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size() || list[index].empty()) {
+        return nullptr;
+    }
+    return list[index].c_str();
+}
+
+}  // namespace varnook::runner

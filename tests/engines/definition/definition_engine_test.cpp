@@ -1,0 +1,218 @@
+// The definition engine's logic, fed with pages directly (no network): paging, the pattern's
+// named groups, the title cut, the encodings, and what a check of the first page reports.
+#include "engines/definition/definition_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine_frame/code_page.h"
+#include "engines/definition/definition_parser.h"
+
+// The note channel of a runner (engine_frame/run_notes.h), provided by this test program (its
+// symbols are exported) so that the engine's notes can be read here.
+namespace {
+std::mutex g_notesMutex;
+std::vector<std::string> g_notes;
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void varnook_runner_note(const char* text) {
+    const std::lock_guard lock(g_notesMutex);
+    g_notes.emplace_back(text);
+}
+
+namespace varnook::engines {
+namespace {
+
+using frame::PageFetcher;
+using frame::ResultStore;
+
+std::vector<std::string> takeNotes() {
+    const std::lock_guard lock(g_notesMutex);
+    return std::exchange(g_notes, {});
+}
+
+std::string gbk(const std::string& utf8) {
+    return frame::utf8ToCp936(utf8);
+}
+
+EngineDefinition definition(const std::string& text) {
+    DefinitionParse parse = parseDefinition(text);
+    if (!parse.definition) {
+        ADD_FAILURE() << describeProblem(parse.problems.front());
+        return {};
+    }
+    return *parse.definition;
+}
+
+// Pages in request order (an empty body once they run out), every URL asked for recorded.
+struct ScriptedPages {
+    explicit ScriptedPages(std::vector<std::string> pageBodies) : bodies(std::move(pageBodies)) {}
+
+    std::vector<std::string> bodies;
+    std::vector<std::string> urls;
+
+    DefinitionEngine::PageSource source() {
+        return [this](const std::string& url) {
+            urls.push_back(url);
+            const std::string body = urls.size() <= bodies.size() ? bodies[urls.size() - 1] : "";
+            return PageFetcher::Response{body, body.empty() ? 0 : 200};
+        };
+    }
+};
+
+// Pages of "<li><a href=ADDRESS>TITLE</a>" rows; "next" links to a further page.
+const std::string kPaged = R"toml(
+site = "list.test"
+[request]
+url = "http://s.test/s?q={keyword}&p={page}&o={offset}"
+first_page = 0
+offset_step = 20
+max_pages = 3
+next_page = ">next<"
+[results]
+pattern = '<li><a href=(?<address>\S+)>(?<title>[^<]*)</a>'
+)toml";
+
+std::string row(const std::string& address, const std::string& title) {
+    return "<li><a href=" + address + ">" + title + "</a>\n";
+}
+const std::string kNext = "<a href=/more>next</a>\n";
+
+std::vector<std::string> titles(const ResultStore& store) {
+    return store.titles();
+}
+
+TEST(DefinitionEngine, ReadsPagesWhileTheyNameANextPage) {
+    ScriptedPages pages({row("/1", "one") + row("/2", "two") + kNext, row("/3", "three")});
+    const DefinitionEngine engine(definition(kPaged), pages.source());
+    ResultStore store;
+    takeNotes();
+    EXPECT_EQ(engine.search("k w", store), 1);
+    EXPECT_EQ(pages.urls, (std::vector<std::string>{"http://s.test/s?q=k%20w&p=0&o=0",
+                                                    "http://s.test/s?q=k%20w&p=1&o=20"}));
+    EXPECT_EQ(titles(store), (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_EQ(store.addresses(), (std::vector<std::string>{"/1", "/2", "/3"}));
+    EXPECT_EQ(takeNotes(), std::vector<std::string>{"site list.test"});
+}
+
+TEST(DefinitionEngine, StopsAtMaxPagesAndSaysSo) {
+    ScriptedPages pages({row("/1", "a") + kNext, row("/2", "b") + kNext, row("/3", "c") + kNext,
+                         row("/4", "d") + kNext});
+    const DefinitionEngine engine(definition(kPaged), pages.source());
+    ResultStore store;
+    takeNotes();
+    EXPECT_EQ(engine.search("k", store), 1);
+    EXPECT_EQ(pages.urls.size(), 3u);
+    EXPECT_EQ(titles(store), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(takeNotes(), (std::vector<std::string>{"site list.test", "info page limit reached"}));
+}
+
+TEST(DefinitionEngine, WithoutANextPageTextReadsOnePage) {
+    ScriptedPages pages({row("/1", "a") + kNext, row("/2", "b")});
+    const DefinitionEngine engine(
+        definition("[request]\nurl = \"http://s.test/{keyword}\"\n[results]\n"
+                   "pattern = '<li><a href=(?<address>\\S+)>(?<title>[^<]*)</a>'\n"),
+        pages.source());
+    ResultStore store;
+    EXPECT_EQ(engine.search("k", store), 1);
+    EXPECT_EQ(pages.urls.size(), 1u);
+    EXPECT_EQ(titles(store), std::vector<std::string>{"a"});
+}
+
+// As for a plug-in, an empty first page is a search that found nothing to read; a later one
+// ends the search with what the pages before it held.
+TEST(DefinitionEngine, AnEmptyPageEndsTheSearch) {
+    const DefinitionEngine empty(definition(kPaged),
+                                 [](const std::string&) { return PageFetcher::Response{}; });
+    ResultStore store;
+    store.appendTitle("old");
+    store.appendAddress("old");
+    EXPECT_EQ(empty.search("k", store), 0);
+    EXPECT_EQ(store.size(), 0u);
+
+    ScriptedPages pages({row("/1", "a") + kNext});
+    const DefinitionEngine engine(definition(kPaged), pages.source());
+    EXPECT_EQ(engine.search("k", store), 1);
+    EXPECT_EQ(pages.urls.size(), 2u);
+    EXPECT_EQ(titles(store), std::vector<std::string>{"a"});
+}
+
+TEST(DefinitionEngine, CutsTitlesAndIgnoresCaseAsAsked) {
+    const std::string text = R"toml(
+[request]
+url = "http://s.test/{keyword}"
+[results]
+pattern = '"t":"(?<title>[^"]*)","u":"(?<address>[^"]*)"'
+ignore_case = true
+title_cut = "_免费"
+)toml";
+    const std::string page = R"({"t":"电影合集_免费下载_免费","u":"http://a/1"} )"
+                             R"({"T":"_免费","U":"http://a/2"} {"t":"讲义","u":"http://a/3"})";
+    ScriptedPages pages({page, page});
+    const DefinitionEngine engine(definition(text), pages.source());
+    ResultStore store;
+    EXPECT_EQ(engine.search("k", store), 1);
+    EXPECT_EQ(titles(store), (std::vector<std::string>{gbk("电影合集"), "", gbk("讲义")}));
+    EXPECT_EQ(store.addresses(),
+              (std::vector<std::string>{"http://a/1", "http://a/2", "http://a/3"}));
+
+    // Without ignore_case the upper-case record is no result.
+    EngineDefinition exact = definition(text);
+    exact.ignoreCase = false;
+    const DefinitionEngine exactEngine(exact, pages.source());
+    EXPECT_EQ(exactEngine.search("k", store), 1);
+    EXPECT_EQ(titles(store), (std::vector<std::string>{gbk("电影合集"), gbk("讲义")}));
+}
+
+// Pages are read in the definition's encoding and rows leave in code page 936 either way;
+// a page ends at its first zero byte.
+TEST(DefinitionEngine, ReadsPagesInTheirEncoding) {
+    const std::string rest =
+        "[request]\nurl = \"http://s.test/{keyword}\"\n[results]\n"
+        "pattern = '<li><a href=(?<address>\\S+)>(?<title>[^<]*)</a>'\n";
+    const std::string utf8Page = row("/1", "电影") + std::string(1, '\0') + row("/2", "lost");
+    ScriptedPages utf8Pages({utf8Page});
+    const DefinitionEngine utf8Engine(definition("encoding = \"utf-8\"\n" + rest),
+                                      utf8Pages.source());
+    ResultStore store;
+    EXPECT_EQ(utf8Engine.search(gbk("电影"), store), 1);
+    EXPECT_EQ(titles(store), std::vector<std::string>{gbk("电影")});
+    EXPECT_EQ(utf8Pages.urls[0], "http://s.test/%E7%94%B5%E5%BD%B1");
+
+    ScriptedPages gbkPages({gbk(row("/1", "电影"))});
+    const DefinitionEngine gbkEngine(definition("encoding = \"GBK\"\n" + rest), gbkPages.source());
+    EXPECT_EQ(gbkEngine.search(gbk("电影"), store), 1);
+    EXPECT_EQ(titles(store), std::vector<std::string>{gbk("电影")});
+    EXPECT_EQ(gbkPages.urls[0], "http://s.test/%B5%E7%D3%B0");
+}
+
+TEST(DefinitionEngine, TheKindIsItsRowsIsWeb) {
+    const std::string rest =
+        "[request]\nurl = \"http://s.test/{keyword}\"\n[results]\n"
+        "pattern = '(?<title>a)(?<address>b)'\n";
+    EXPECT_EQ(DefinitionEngine(definition(rest)).isWeb(), 0);
+    EXPECT_EQ(DefinitionEngine(definition("kind = 1\n" + rest)).isWeb(), 1);
+}
+
+TEST(DefinitionEngine, ACheckReadsTheFirstPageOnlyAndReportsIt) {
+    const std::string body = row("/1", "a") + row("/2", "b") + kNext;
+    ScriptedPages pages({body, body});
+    const DefinitionEngine engine(definition(kPaged), pages.source());
+    ResultStore store;
+    takeNotes();
+    const DefinitionEngine::PageCheck check = engine.checkFirstPage("k", store);
+    EXPECT_EQ(check.url, "http://s.test/s?q=k&p=0&o=0");
+    EXPECT_EQ(check.status, 200);
+    EXPECT_EQ(check.bodyBytes, body.size());
+    EXPECT_EQ(check.matches, 2);
+    EXPECT_EQ(pages.urls.size(), 1u);
+    EXPECT_EQ(store.size(), 2u);
+    EXPECT_EQ(takeNotes(), std::vector<std::string>{"site list.test"});
+}
+
+}  // namespace
+}  // namespace varnook::engines

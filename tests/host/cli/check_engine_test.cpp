@@ -1,0 +1,199 @@
+// Varnook --check-engine FILE [KEYWORD] as a user runs it, and definitions in the engine folder
+// of --list-engines and --search, against loopback servers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/loopback_http_server.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/search_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace varnook {
+namespace {
+namespace fs = std::filesystem;
+using test::HttpRequest;
+using test::LoopbackHttpServer;
+
+// Without a display, and without any proxy of the machine: the URLs name the loopback server.
+test::ProcessResult varnook(const fs::path& cwd, const std::vector<std::string>& args) {
+    test::ProcessOptions options;
+    options.workingDir = cwd;
+    options.unsetEnv = {"DISPLAY",    "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "http_proxy",
+                        "HTTP_PROXY", "all_proxy",       "ALL_PROXY"};
+    options.timeout = std::chrono::seconds(60);
+    return test::runProcess(test::kVarnook, args, options);
+}
+
+// A definition of the list pages of `server`: "<li><a href=ADDRESS>TITLE</a>".
+std::string listDefinition(const std::string& baseUrl) {
+    return "site = \"list.test\"\n"
+           "[request]\n"
+           "url = \"" +
+           baseUrl +
+           "/find?q={keyword}&p={page}\"\n"
+           "max_pages = 3\n"
+           "next_page = \"下一页\"\n"
+           "[results]\n"
+           "pattern = '<li><a href=(?<address>\\S+)>(?<title>[^<]*)</a>'\n"
+           "title_cut = \" - \"\n";
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Twelve rows and a next page on the first page, one row on the second.
+std::string listPage(bool first) {
+    if (!first) {
+        return "<li><a href=http://files.test/last>last</a>\n";
+    }
+    std::string body;
+    for (int i = 0; i < 12; ++i) {
+        body += "<li><a href=http://files.test/" + std::to_string(i) + ">电影 " +
+                std::to_string(i) + " - 下载</a>\n";
+    }
+    return body + "<a href=/find?p=2>下一页</a>\n";
+}
+
+void serveList(const HttpRequest& request, int socket) {
+    const bool first = request.target.find("p=1") != std::string::npos;
+    LoopbackHttpServer::sendAll(socket, LoopbackHttpServer::response(200, listPage(first)));
+}
+
+TEST(CheckEngine, ProblemsArePrintedAsFileLineProblemWithExitTwo) {
+    test::TempDir dir;
+    writeFile(dir.path() / "Bad.toml",
+              "kind = 3\n"
+              "[request]\n"
+              "url = \"http://s.test/s?q={query}\"\n"
+              "[results]\n"
+              "pattern = '(?<title>.*)'\n");
+    const auto result = varnook(dir.path(), {"--check-engine", "Bad.toml", "kw"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "Bad.toml:1: 'kind' must be 0 (rows are addresses) or 1 (page text)\n"
+              "Bad.toml:3: unknown placeholder {query} in the url: the placeholders are "
+              "{keyword}, {page} and {offset}\n"
+              "Bad.toml:3: the url has no {keyword}\n"
+              "Bad.toml:5: the pattern lacks the named group (?<address>...)\n");
+
+    const auto missing = varnook(dir.path(), {"--check-engine", "Missing.toml"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.err, "Missing.toml: cannot be opened: No such file or directory\n");
+}
+
+TEST(CheckEngine, AValidFileWithoutAKeywordFetchesNothing) {
+    test::TempDir dir;
+    LoopbackHttpServer server(serveList);
+    writeFile(dir.path() / "List.toml", listDefinition(server.baseUrl()));
+    const auto result = varnook(dir.path(), {"--check-engine", "List.toml"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "List.toml: a valid definition of the engine List\n");
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(CheckEngine, AKeywordTriesTheFirstPage) {
+    struct Case {
+        const char* name;
+        LoopbackHttpServer::Handler handler;
+        bool refused;
+        int exitCode;
+        std::string report;  // after the request line
+    };
+    const Case cases[] = {
+        {"rows", serveList, false, 0,
+         "status:   HTTP 200\n"
+         "body:     " +
+             std::to_string(listPage(true).size()) +
+             " bytes\n"
+             "matches:  12\n"
+             "  电影 0  http://files.test/0\n"
+             "  电影 1  http://files.test/1\n"
+             "  电影 2  http://files.test/2\n"
+             "  电影 3  http://files.test/3\n"
+             "  电影 4  http://files.test/4\n"
+             "  电影 5  http://files.test/5\n"
+             "  电影 6  http://files.test/6\n"
+             "  电影 7  http://files.test/7\n"
+             "  电影 8  http://files.test/8\n"
+             "  电影 9  http://files.test/9\n"
+             "  ... 2 more\n"},
+        {"a page without matches",
+         LoopbackHttpServer::reply(LoopbackHttpServer::response(404, "<p>gone</p>")), false, 1,
+         "status:   HTTP 404\n"
+         "body:     11 bytes\n"
+         "matches:  0\n"},
+        {"no server", LoopbackHttpServer::reply(""), true, 1,
+         "status:   no response (connection refused)\n"
+         "body:     0 bytes\n"
+         "matches:  0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        std::string baseUrl;
+        {
+            LoopbackHttpServer probe(LoopbackHttpServer::reply(""));
+            baseUrl = probe.baseUrl();  // for "no server": nothing listens there any more
+        }
+        LoopbackHttpServer server(c.handler);
+        if (!c.refused) {
+            baseUrl = server.baseUrl();
+        }
+        writeFile(dir.path() / "List.toml", listDefinition(baseUrl));
+        const auto result = varnook(dir.path(), {"--check-engine", "List.toml", "电影 C#"});
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        EXPECT_EQ(result.out,
+                  "List.toml: a valid definition of the engine List\n"
+                  "request:  " +
+                      baseUrl + "/find?q=%E7%94%B5%E5%BD%B1%20C%23&p=1\n" + c.report);
+        // The first page only, though it names a next one.
+        EXPECT_LE(server.requests().size(), 1u);
+    }
+}
+
+TEST(CheckEngine, KeywordsThatCannotBeSearchedAreRefused) {
+    test::TempDir dir;
+    writeFile(dir.path() / "List.toml", listDefinition("http://127.0.0.1:9"));
+    EXPECT_EQ(varnook(dir.path(), {"--check-engine", "List.toml", ""}).exitCode, 2);
+    const auto emoji = varnook(dir.path(), {"--check-engine", "List.toml", "a😀"});
+    EXPECT_EQ(emoji.exitCode, 2);
+    EXPECT_NE(emoji.err.find("code page 936"), std::string::npos) << emoji.err;
+}
+
+// A definition in the engine folder is an engine of the command line like any plug-in.
+TEST(CheckEngine, ListAndSearchTakeDefinitionsOfTheEngineFolder) {
+    test::EngineFolder folder;
+    LoopbackHttpServer server(serveList);
+    folder.add("fake_basic", "Other");
+    writeFile(folder.engines() / "List.toml", listDefinition(server.baseUrl()));
+    writeFile(folder.engines() / "Broken.toml", "[request]\n");
+
+    const auto list = varnook(folder.root(), {"--list-engines"});
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_EQ(list.out, "List\nOther\n");
+    EXPECT_NE(
+        list.err.find("left out engine Broken (" + (folder.engines() / "Broken.toml").string() +
+                      "): line 1: [request] has no 'url'"),
+        std::string::npos)
+        << list.err;
+
+    const auto search = varnook(folder.root(), {"--search", "kw", "--engine", "List"});
+    EXPECT_EQ(search.exitCode, 0) << search.err;
+    std::string expected = "last\t0\thttp://files.test/last\n";
+    for (int i = 11; i >= 0; --i) {
+        expected +=
+            "电影 " + std::to_string(i) + "\t0\thttp://files.test/" + std::to_string(i) + "\n";
+    }
+    EXPECT_EQ(search.out, expected);
+    EXPECT_NE(search.err.find("List: rows 13"), std::string::npos) << search.err;
+    EXPECT_EQ(server.requests().size(), 2u);
+}
+
+}  // namespace
+}  // namespace varnook
