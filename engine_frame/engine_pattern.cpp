@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "engine_frame/pattern_dialect.h"
+
 namespace varnook::frame {
 namespace {
 
@@ -15,8 +17,9 @@ namespace {
 // - DOLLAR_ENDONLY: outside multiline mode $ matches only at the very end.
 // - NEVER_BACKSLASH_C: \C could end a match inside a character; ECMAScript has no such thing.
 // A '}' that closes no quantifier and an escaped '{' are literal in PCRE2 as in ECMAScript.
-// The newline is LF alone: '.' matches every character but a line feed, CR included, and in
-// multiline mode ^ and $ match after and before each line feed.
+// The newline is LF alone: '.' matches every character but a line feed, CR included. What
+// PCRE2 reads otherwise (a CR ends a line for ^ and $ in multiline mode, \v) is rewritten
+// first (pattern_dialect.h).
 constexpr std::uint32_t kDialect = PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF |
                                    PCRE2_ALLOW_EMPTY_CLASS | PCRE2_DOLLAR_ENDONLY |
                                    PCRE2_NEVER_BACKSLASH_C;
@@ -39,13 +42,14 @@ EnginePattern compileEnginePattern(std::string_view utf8Pattern, bool ignoreCase
     }
     const std::uint32_t options =
         kDialect | (ignoreCase ? PCRE2_CASELESS : 0) | (multiline ? PCRE2_MULTILINE : 0);
+    const DialectPattern dialect(utf8Pattern, multiline);
     int code = 0;
     PCRE2_SIZE offset = 0;
-    EnginePattern pattern(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8Pattern.data()),
-                                        utf8Pattern.size(), options, &code, &offset,
+    EnginePattern pattern(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(dialect.text().data()),
+                                        dialect.text().size(), options, &code, &offset,
                                         context.get()));
     if (!pattern && error != nullptr) {
-        *error = {code, static_cast<std::size_t>(offset)};
+        *error = {code, dialect.originalOffset(static_cast<std::size_t>(offset))};
     }
     return pattern;
 }
