@@ -16,13 +16,15 @@ namespace {
 // - ALLOW_EMPTY_CLASS: [] never matches and [^] matches any character.
 // - DOLLAR_ENDONLY: outside multiline mode $ matches only at the very end.
 // - NEVER_BACKSLASH_C: \C could end a match inside a character; ECMAScript has no such thing.
+// - USE_OFFSET_LIMIT: the matcher scans a page a stretch of start positions at a time
+//   (match_scan.h); it changes no match.
 // A '}' that closes no quantifier and an escaped '{' are literal in PCRE2 as in ECMAScript.
 // The newline is LF alone: '.' matches every character but a line feed, CR included. What
 // PCRE2 reads otherwise (a CR ends a line for ^ and $ in multiline mode, \v) is rewritten
 // first (pattern_dialect.h).
 constexpr std::uint32_t kDialect = PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF |
                                    PCRE2_ALLOW_EMPTY_CLASS | PCRE2_DOLLAR_ENDONLY |
-                                   PCRE2_NEVER_BACKSLASH_C;
+                                   PCRE2_NEVER_BACKSLASH_C | PCRE2_USE_OFFSET_LIMIT;
 
 struct CompileContextDeleter {
     void operator()(pcre2_compile_context* context) const { pcre2_compile_context_free(context); }

@@ -28,6 +28,7 @@ struct RegexMatcher::State {
     bool ignoreCase = true;
     bool global = true;
     bool hasMatchList = false;
+    bool cutShort = false;
     int groupCount = 0;
     // Match i (from 0) is spans[i * (groupCount + 1)], its group j spans[... + j].
     std::vector<Span> spans;
@@ -47,86 +48,13 @@ struct RegexMatcher::State {
 
 namespace {
 
-// A run that needs more than this many backtracking steps from one start position, or nests
-// deeper than the depth limit, ends the execute as a failure: neither a hostile page nor a
-// careless pattern may hang the engine. Honest patterns over result pages stay far below.
-constexpr std::uint32_t kMatchLimit = 1'000'000;
-constexpr std::uint32_t kDepthLimit = 250'000;
-constexpr std::size_t kJitStackStart = 32 * 1024;
-constexpr std::size_t kJitStackMax = 8 * 1024 * 1024;
-
-template <typename T, void (*Free)(T*)>
-struct Pcre2Deleter {
-    void operator()(T* p) const { Free(p); }
-};
-using MatchContext = std::unique_ptr<pcre2_match_context,
-                                     Pcre2Deleter<pcre2_match_context, &pcre2_match_context_free>>;
-using MatchData =
-    std::unique_ptr<pcre2_match_data, Pcre2Deleter<pcre2_match_data, &pcre2_match_data_free>>;
-using JitStack =
-    std::unique_ptr<pcre2_jit_stack, Pcre2Deleter<pcre2_jit_stack, &pcre2_jit_stack_free>>;
-
 std::string_view upToZero(std::string_view text) {
     return text.substr(0, text.find('\0'));
 }
 
-std::size_t utf8CharLength(unsigned char lead) {
-    return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
-
-// Finds the matches of `code` in `subject` as ECMAScript does: each search starts where the
-// last match ended, one character further after an empty match. `onMatch` gets each match's
-// offset pairs (bytes of the UTF-8 subject; PCRE2_UNSET for a group that took no part).
-// False when a run failed (a limit was hit) rather than ran out of matches.
-template <typename OnMatch>
-bool forEachMatch(const pcre2_code* code, std::string_view subject, bool global,
-                  OnMatch&& onMatch) {
-    MatchData data(pcre2_match_data_create_from_pattern(code, nullptr));
-    MatchContext context(pcre2_match_context_create(nullptr));
-    JitStack jitStack(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
-    if (!data || !context || !jitStack) {
-        return false;
-    }
-    pcre2_set_match_limit(context.get(), kMatchLimit);
-    pcre2_set_depth_limit(context.get(), kDepthLimit);
-    pcre2_jit_stack_assign(context.get(), nullptr, jitStack.get());
-
-    const auto* text = reinterpret_cast<PCRE2_SPTR>(subject.data());
-    const std::uint32_t pairs = pcre2_get_ovector_count(data.get());
-    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
-    // The subject is iconv's UTF-8 output (with U+FFFD for what was not code page 936), valid
-    // by construction. PCRE2 would otherwise check all of it again on every search.
-    const std::uint32_t options = PCRE2_NO_UTF_CHECK;
-    PCRE2_SIZE from = 0;
-    while (from <= subject.size()) {
-        const int rc =
-            pcre2_match(code, text, subject.size(), from, options, data.get(), context.get());
-        if (rc == PCRE2_ERROR_NOMATCH) {
-            return true;
-        }
-        if (rc < 0) {
-            return false;
-        }
-        onMatch(ovector, pairs);
-        if (!global) {
-            return true;
-        }
-        const PCRE2_SIZE begin = ovector[0];
-        const PCRE2_SIZE end = std::max(ovector[1], begin);
-        if (end > begin) {
-            from = end;
-        } else if (end < subject.size()) {
-            from = end + utf8CharLength(static_cast<unsigned char>(subject[end]));
-        } else {
-            return true;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
-RegexMatcher::RegexMatcher() = default;
+RegexMatcher::RegexMatcher(ScanLimits limits) : m_limits(limits) {}
 RegexMatcher::~RegexMatcher() = default;
 RegexMatcher::RegexMatcher(const RegexMatcher& other) = default;
 RegexMatcher& RegexMatcher::operator=(const RegexMatcher& other) = default;
@@ -177,11 +105,13 @@ bool RegexMatcher::execute(std::string_view pattern, std::string_view text,
                 (k % 2 == 0 ? span.begin : span.end) = map.toCp936(offset);
             }
         };
-        if (!forEachMatch(code.get(), subject, state->global, keep) || !map.valid()) {
+        const ScanResult scan = scanMatches(code.get(), subject, state->global, m_limits, keep);
+        if (scan.end == ScanResult::End::Failed || !map.valid()) {
             state->spans.clear();
             return false;
         }
         state->hasMatchList = true;
+        state->cutShort = scan.end == ScanResult::End::OutOfTime;
         return true;
     } catch (...) {
         // Out of memory counts as the pattern engine failing.
@@ -265,6 +195,10 @@ void RegexMatcher::appendReplacement(std::string& out, std::string_view replacem
             out.push_back('$');
         }
     }
+}
+
+bool RegexMatcher::cutShort() const {
+    return m_state && m_state->cutShort;
 }
 
 int RegexMatcher::matchCount() const {

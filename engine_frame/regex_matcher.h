@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine_frame/match_scan.h"
+
 namespace varnook::frame {
 
 // One regular expression (ECMAScript 3rd edition dialect) run over one code page 936 text.
@@ -22,17 +24,18 @@ namespace varnook::frame {
 // do.
 class RegexMatcher {
 public:
-    RegexMatcher();
+    explicit RegexMatcher(ScanLimits limits = {});
     ~RegexMatcher();
     // A copy shares the last run's results and keeps its own copy of the text.
     RegexMatcher(const RegexMatcher& other);
     RegexMatcher& operator=(const RegexMatcher& other);
 
     // Each omitted flag is true. True when the run produced a match list, even an empty one;
-    // false for a pattern that is not valid, and for a run that exceeded the backtracking
-    // limits (a pattern and text that would take unbounded time), with no match list then.
-    // With global on, the matches are the successive non-overlapping leftmost matches; after
-    // an empty match the search goes on one character further.
+    // false for a pattern that is not valid or a pattern engine that failed (out of memory),
+    // with no match list then. With global on, the matches are the successive non-overlapping
+    // leftmost matches; after an empty match the search goes on one character further. A
+    // start position whose attempt goes over the backtracking limits is passed over, and a
+    // run that goes over its time keeps the matches found until then (cutShort()): ScanLimits.
     bool execute(std::string_view pattern, std::string_view text,
                  std::optional<bool> ignoreCase = std::nullopt,
                  std::optional<bool> multiline = std::nullopt,
@@ -40,6 +43,9 @@ public:
 
     // The last execute's pattern, also when it was not valid; empty before any execute.
     std::string pattern() const;
+    // The last execute ran out of time before the end of the text: its match list holds the
+    // matches found until then.
+    bool cutShort() const;
     // The kept text with each match (the first only when global was off) replaced. The
     // replacement may use ECMAScript's $$, $&, $`, $', $n and $nn. Empty when there is no
     // match list.
@@ -65,6 +71,7 @@ private:
     std::size_t positionOf(int i, int j, const std::string& text) const;
     void appendReplacement(std::string& out, std::string_view replacement, int i) const;
 
+    ScanLimits m_limits;
     std::shared_ptr<const State> m_state;  // expression and match list, shared by copies
     std::string m_text;                    // the kept text
 };

@@ -16,4 +16,8 @@ namespace varnook::frame {
 // varnook-runner notes into nothing. Safe from any thread; never throws.
 void noteForHost(std::string_view note) noexcept;
 
+// The note of a search in which a page's pattern scan ran out of time (ScanLimits): the rows
+// found before that point are kept, the rest of that page is not read.
+inline constexpr std::string_view kPatternTimeNote = "info pattern time limit reached";
+
 }  // namespace varnook::frame

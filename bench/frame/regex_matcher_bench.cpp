@@ -1,6 +1,8 @@
 // How fast a results page is cut up: a synthetic 1 MiB page of 5,000 records in the form the
 // site-search engines read, converted from UTF-8 to code page 936 and cut into titles and
-// addresses, through RegexMatcher and, as the baseline, through std::regex.
+// addresses, through RegexMatcher and, as the baseline, through std::regex. Then pages of
+// 4 MiB whose records sit between lines of a million characters (minified scripts) that hold
+// unfinished record starts: each such start costs one attempt at the backtracking limit.
 #include <benchmark/benchmark.h>
 
 #include <regex>
@@ -109,7 +111,49 @@ void conversionOnly(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * utf8.size()));
 }
 
+// 4 MiB in code page 936: four blocks, each 1,000 records and then one line of 1 MiB of
+// minified script that holds `unfinished` record starts spread over it, never closed.
+std::string longLinePage(int unfinished) {
+    std::string page;
+    for (int block = 0; block < 4; ++block) {
+        for (int k = 0; k < 1000; ++k) {
+            const std::string n = std::to_string(block * 1000 + k);
+            page += R"(<div>{"title":"file )" + n + R"(","url":"http://pan.example/s/)" + n +
+                    R"("}'</div>)" + "\n";
+        }
+        std::string line = "<script>";
+        const std::size_t lineBytes = 1024 * 1024;
+        const std::size_t gap = lineBytes / static_cast<std::size_t>(unfinished);
+        for (int u = 0; u < unfinished; ++u) {
+            line += R"(var d={"title":"x)";
+            line.append(gap - 18, 'v');
+        }
+        page += line + "</script>\n";
+    }
+    return page;
+}
+
+void longLines(benchmark::State& state) {
+    const std::string text = longLinePage(static_cast<int>(state.range(0)));
+    RegexMatcher matcher;
+    for (auto _ : state) {
+        if (!matcher.execute(kResultPattern, text) || matcher.matchCount() != 4000 ||
+            matcher.cutShort()) {
+            state.SkipWithError("records lost");
+            break;
+        }
+    }
+    state.counters["page_MiB"] = static_cast<double>(text.size()) / (1024 * 1024);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 BENCHMARK(regexMatcher)->Name("ResultPage/RegexMatcher")->Unit(benchmark::kMillisecond);
+BENCHMARK(longLines)
+    ->Name("LongLinePage/RegexMatcher")
+    ->ArgName("unfinishedPerLine")
+    ->Arg(1)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(stdRegex)->Name("ResultPage/StdRegex")->Unit(benchmark::kMillisecond);
 BENCHMARK(conversionOnly)->Name("ResultPage/Utf8ToCp936Only")->Unit(benchmark::kMillisecond);
 

@@ -25,9 +25,11 @@ std::optional<std::string> inCodePage936(const std::optional<std::string>& utf8)
 
 }  // namespace
 
-DefinitionEngine::DefinitionEngine(EngineDefinition definition, PageSource pageSource)
+DefinitionEngine::DefinitionEngine(EngineDefinition definition, PageSource pageSource,
+                                   frame::ScanLimits limits)
     : m_definition(std::move(definition)),
       m_pageSource(pageSource ? std::move(pageSource) : PageSource(&fetchWithPageFetcher)),
+      m_limits(limits),
       m_pattern(frame::utf8ToCp936(m_definition.pattern)),
       m_nextPage(inCodePage936(m_definition.nextPage)),
       m_titleCut(inCodePage936(m_definition.titleCut)) {}
@@ -46,7 +48,8 @@ DefinitionEngine::PageCheck DefinitionEngine::checkFirstPage(const std::string& 
 std::int32_t DefinitionEngine::run(const std::string& keyword, frame::ResultStore& store,
                                    int maxPages, PageCheck* check) const {
     // One matcher serves every page of this search and ends with it.
-    frame::RegexMatcher matcher;
+    frame::RegexMatcher matcher(m_limits);
+    bool cutShortNoted = false;
     store.clear();
     if (!m_definition.site.empty()) {
         frame::noteForHost("site " + m_definition.site);
@@ -63,6 +66,9 @@ std::int32_t DefinitionEngine::run(const std::string& keyword, frame::ResultStor
             for (int i = 1; i <= matches; ++i) {
                 store.appendAddress(matcher.subMatch(i, m_definition.addressGroup));
                 store.appendTitle(cutTitle(matcher.subMatch(i, m_definition.titleGroup)));
+            }
+            if (matcher.cutShort() && !std::exchange(cutShortNoted, true)) {
+                frame::noteForHost(frame::kPatternTimeNote);
             }
         }
         if (check != nullptr) {

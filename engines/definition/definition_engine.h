@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "engine_frame/match_scan.h"
 #include "engine_frame/page_fetcher.h"
 #include "engine_frame/result_store.h"
 #include "engines/definition/engine_definition.h"
@@ -33,8 +34,10 @@ public:
         int matches = 0;
     };
 
-    // `definition` must have passed parseDefinition.
-    explicit DefinitionEngine(EngineDefinition definition, PageSource pageSource = nullptr);
+    // `definition` must have passed parseDefinition. `limits` bound the pattern's work on each
+    // page (a page whose scan runs out of time keeps its rows so far, noted to the host).
+    explicit DefinitionEngine(EngineDefinition definition, PageSource pageSource = nullptr,
+                              frame::ScanLimits limits = {});
 
     std::int32_t isWeb() const { return m_definition.kind; }
 
@@ -61,6 +64,7 @@ private:
 
     EngineDefinition m_definition;
     PageSource m_pageSource;
+    frame::ScanLimits m_limits;
     // The searched texts in code page 936, the form the pages are searched in.
     std::string m_pattern;
     std::optional<std::string> m_nextPage;

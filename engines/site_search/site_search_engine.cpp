@@ -38,6 +38,7 @@ SiteSearchEngine::SiteSearchEngine(std::string searchHost, std::string targetDom
 std::int32_t SiteSearchEngine::search(const std::string& keyword, frame::ResultStore& store) const {
     // One matcher serves every page of this search and ends with it.
     frame::RegexMatcher matcher;
+    bool cutShortNoted = false;
     store.clear();
     frame::noteForHost("site " + m_targetDomain);
     for (int pageIndex = 0; pageIndex < kMaxPages; ++pageIndex) {
@@ -51,6 +52,9 @@ std::int32_t SiteSearchEngine::search(const std::string& keyword, frame::ResultS
             for (int i = 1; i <= count; ++i) {
                 store.appendAddress(matcher.subMatch(i, 2));
                 store.appendTitle(cutTitle(matcher.subMatch(i, 1)));
+            }
+            if (matcher.cutShort() && !std::exchange(cutShortNoted, true)) {
+                frame::noteForHost(frame::kPatternTimeNote);
             }
         }
         if (findText(page, kNextPageMarker) == kNotFound) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -354,14 +355,77 @@ TEST(RegexMatcher, CopySharesTheRunAndKeepsItsOwnText) {
     EXPECT_EQ(original.matchCount(), 1);
 }
 
-// A pattern that backtracks without end must not hang the engine: the run fails instead.
-TEST(RegexMatcher, RunawayBacktrackingFails) {
+// A pattern that backtracks without end must not hang the engine, nor cost the text its other
+// matches: the start positions that go over the limit are passed over.
+TEST(RegexMatcher, RunawayBacktrackingIsPassedOver) {
     RegexMatcher m;
-    EXPECT_FALSE(m.execute("(a+)+$", std::string(40, 'a') + "!"));
+    EXPECT_TRUE(m.execute("(a+)+$", std::string(40, 'a') + "!"));
     EXPECT_EQ(m.matchCount(), 0);
-    EXPECT_FALSE(m.execute("(x+x+)+y", std::string(40, 'x') + "zy"));
+    EXPECT_TRUE(m.execute("(x+x+)+y", "xxy " + std::string(40, 'x') + "zy xxxy"));
+    ASSERT_EQ(m.matchCount(), 2);
+    EXPECT_EQ(m.matchText(1), "xxy");
+    EXPECT_EQ(m.matchText(2), "xxxy");
+    EXPECT_FALSE(m.cutShort());
     // The limit leaves honest work alone.
     EXPECT_TRUE(m.execute("(x+x+)+y", std::string(40, 'x') + "y"));
+    EXPECT_EQ(m.matchCount(), 1);
+}
+
+// A text on which every start position goes over the limit would take hours; the run stops at
+// its time and keeps what it found before.
+TEST(RegexMatcher, RunOutOfTimeKeepsItsMatches) {
+    ScanLimits limits;
+    limits.pageTime = std::chrono::seconds(1);
+    RegexMatcher m(limits);
+    const std::string text = "xxy xxxy " + std::string(200000, 'x') + " xxy";
+    ASSERT_TRUE(m.execute("(x+x+)+y", text));
+    EXPECT_TRUE(m.cutShort());
+    ASSERT_EQ(m.matchCount(), 2);
+    EXPECT_EQ(m.matchText(2), "xxxy");
+    // The next run starts afresh.
+    ASSERT_TRUE(m.execute("(x+x+)+y", "xxy"));
+    EXPECT_FALSE(m.cutShort());
+}
+
+// One unfinished record start before a line of more than a million characters (a minified
+// script) makes that start's attempt go over the limit; the page's records are all found.
+TEST(RegexMatcher, UnfinishedRecordBeforeAVeryLongLineCostsNothingElse) {
+    const std::string record1 = R"({"title":"one","url":"http://a/1"}')";
+    const std::string record2 = R"({"title":")" XIA R"(","url":"http://a/2"}')";
+    const std::string page = record1 + "\n<script>var d={\"title\":\"" + std::string(1200000, 'v') +
+                             "</script>\n" + record2 + "\n";
+    RegexMatcher m;
+    ASSERT_TRUE(m.execute(kResultPattern, page));
+    ASSERT_EQ(m.matchCount(), 2);
+    EXPECT_EQ(m.subMatch(1, 2), "http://a/1");
+    EXPECT_EQ(m.subMatch(2, 1), XIA);
+    EXPECT_EQ(m.subMatch(2, 2), "http://a/2");
+    int position = 0;
+    m.matchText(2, &position);
+    EXPECT_EQ(page.substr(static_cast<std::size_t>(position), record2.size()), record2);
+    EXPECT_FALSE(m.cutShort());
+}
+
+// The scan goes through a long text a stretch at a time; no match may depend on where a
+// stretch ends: runs that cross one, empty matches, characters cut by one.
+TEST(RegexMatcher, MatchesDoNotDependOnHowTheTextIsScanned) {
+    std::string mixed;
+    for (int k = 0; k < 700; ++k) {
+        mixed += (k % 3 == 0) ? XIA : "a";
+    }
+    RegexMatcher m;
+    ASSERT_TRUE(m.execute("", mixed));
+    EXPECT_EQ(m.matchCount(), 701);
+    ASSERT_TRUE(m.execute(XIA, mixed));
+    EXPECT_EQ(m.matchCount(), 234);
+    ASSERT_TRUE(m.execute("a+", std::string(1000, 'a') + "b" + std::string(300, 'a')));
+    ASSERT_EQ(m.matchCount(), 2);
+    EXPECT_EQ(m.matchText(1).size(), 1000u);
+    ASSERT_TRUE(m.execute("b", std::string(255, 'a') + "bb" + std::string(254, 'a') + "b"));
+    EXPECT_EQ(m.matchCount(), 3);
+    ASSERT_TRUE(m.execute("^a", std::string(600, 'b') + "\na"));
+    EXPECT_EQ(m.matchCount(), 1);
+    ASSERT_TRUE(m.execute("a", std::string(600, 'b') + "a", {}, {}, false));
     EXPECT_EQ(m.matchCount(), 1);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -109,6 +110,29 @@ TEST(DefinitionEngine, StopsAtMaxPagesAndSaysSo) {
     EXPECT_EQ(pages.urls.size(), 3u);
     EXPECT_EQ(titles(store), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(takeNotes(), (std::vector<std::string>{"site list.test", "info page limit reached"}));
+}
+
+// A pattern that backtracks without end at every position of a page: that page's scan stops at
+// its time with the rows found so far, the search goes on to the next page, and the host is
+// told once.
+TEST(DefinitionEngine, PageWhosePatternRunsOutOfTimeKeepsItsRowsAndSaysSo) {
+    const std::string hostile = "xxy/1\n" + std::string(200000, 'x') + "\n";
+    ScriptedPages pages({hostile + kNext, hostile + kNext, "xxxy/3\n"});
+    frame::ScanLimits limits;
+    limits.pageTime = std::chrono::milliseconds(400);
+    const DefinitionEngine engine(
+        definition("site = \"list.test\"\n[request]\nurl = \"http://s.test/{keyword}/{page}\"\n"
+                   "max_pages = 3\nnext_page = \">next<\"\n[results]\n"
+                   "pattern = '(?<title>(?:x+x+)+)y(?<address>/\\d)'\n"),
+        pages.source(), limits);
+    ResultStore store;
+    takeNotes();
+    EXPECT_EQ(engine.search("k", store), 1);
+    EXPECT_EQ(pages.urls.size(), 3u);
+    EXPECT_EQ(titles(store), (std::vector<std::string>{"xx", "xx", "xxx"}));
+    EXPECT_EQ(store.addresses(), (std::vector<std::string>{"/1", "/1", "/3"}));
+    EXPECT_EQ(takeNotes(),
+              (std::vector<std::string>{"site list.test", "info pattern time limit reached"}));
 }
 
 TEST(DefinitionEngine, WithoutANextPageTextReadsOnePage) {
