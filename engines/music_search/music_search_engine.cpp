@@ -137,13 +137,12 @@ std::int32_t MusicSearchEngine::search(const std::string& keyword,
 
     const std::string url =
         "http://" + m_endpoints.searchHost + std::string(kSearchPath) + encodeKeyword(keyword);
-    std::string page = HttpRequestClient().request(url);
-    // The request asks for UTF-8, and the titles are code page 936 throughout: an answer in
-    // UTF-8 is converted, or its singer and album names would be garbage among the rest of the
-    // title. An answer that is not UTF-8 is taken as it came.
-    if (frame::isValidUtf8(page)) {
-        page = frame::utf8ToCp936(page);
-    }
+    // The request asks for UTF-8, and the titles are code page 936 throughout, so the answer
+    // is converted, whatever it holds: taken as it came, one stray byte would have the text
+    // search read the UTF-8 as double-byte characters, step over closing quotes and cut the
+    // names wrong. What is not UTF-8 becomes "?", the replacement character having no code page
+    // 936 form.
+    const std::string page = frame::utf8ToCp936(HttpRequestClient().request(url));
 
     const std::string list = textBetween(page, kSongListStart, kSongListEnd);
     std::vector<std::string_view> pieces = splitSongs(list);

@@ -157,17 +157,42 @@ TEST(MusicSearchEngine, EmptyKeywordEndsTheUrlInW) {
     EXPECT_EQ(run.requests[0].target, kSearchPath);
 }
 
-TEST(MusicSearchEngine, AnswerNotInUtf8IsCutAsItCame) {
-    // The same page in code page 936 is not UTF-8: taken as it is, it gives the same results.
-    const std::string page = utf8ToCp936(fixture("song_list.html"));
-    ASSERT_FALSE(frame::isValidUtf8(page));
-    const SearchRun fromCp936 = searchAgainst(page, "k");
-    const SearchRun fromUtf8 = searchAgainst(fixture("song_list.html"), "k");
+// The request asks for UTF-8, so the answer is read as UTF-8 whatever it holds: a byte that
+// is not UTF-8 becomes "?" where it stands and spoils nothing around it.
+TEST(MusicSearchEngine, AnswerIsReadAsUtf8WhateverItHolds) {
+    const std::string clean = fixture("song_list.html");
+    const std::size_t singer = clean.find("歌手甲\">");
+    ASSERT_NE(singer, std::string::npos);
+    struct Case {
+        const char* name;
+        std::string page;
+        std::string firstTitle;
+    };
+    const Case cases[] = {
+        {"a stray byte in the head", "<!-- \xFF -->" + clean, title("k", "歌手甲", "专辑乙")},
+        {"cut inside a character at the end", clean + "\xE4\xB8", title("k", "歌手甲", "专辑乙")},
+        {"a stray byte inside a name",
+         clean.substr(0, singer) + "歌\x80手甲" +
+             clean.substr(singer + std::string("歌手甲").size()),
+         title("k", "歌?手甲", "专辑乙")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(frame::isValidUtf8(c.page));
+        const SearchRun run = searchAgainst(c.page, "k");
+        ASSERT_EQ(run.store.size(), 3u);
+        EXPECT_EQ(run.store.titles()[0], c.firstTitle);
+        EXPECT_EQ(run.store.titles()[1], title("k", "未知歌手", "未知专辑"));
+        EXPECT_EQ(run.store.addresses(),
+                  (std::vector<std::string>{address("001A"), address("002B"), address("003C")}));
+    }
 
-    ASSERT_EQ(fromCp936.store.size(), 3u);
-    EXPECT_EQ(fromCp936.store.titles()[0], title("k", "歌手甲", "专辑乙"));
-    EXPECT_EQ(fromCp936.store.titles(), fromUtf8.store.titles());
-    EXPECT_EQ(fromCp936.store.addresses(), fromUtf8.store.addresses());
+    // An answer in code page 936 is no UTF-8 either: its names are lost to "?", never passed
+    // on as bytes of another code page; the songs themselves are found.
+    const SearchRun cp936 = searchAgainst(utf8ToCp936(clean), "k");
+    ASSERT_EQ(cp936.store.size(), 3u);
+    EXPECT_EQ(cp936.store.addresses()[0], address("001A"));
+    EXPECT_EQ(cp936.store.titles()[0].find(utf8ToCp936("歌手甲")), std::string::npos);
 }
 
 TEST(MusicSearchEngine, SongListEdges) {
