@@ -12,7 +12,7 @@ namespace varnook {
 
 void reportLeftOut(const BindFailure& failure, std::ostream& err) {
     // One piece, so that one write puts the whole line out beside what runners print.
-    err << ("Varnook: " + describeBindFailure(failure) + '\n') << std::flush;
+    err << ("Varnook: " + escapeTerminalText(describeBindFailure(failure)) + '\n') << std::flush;
 }
 
 void reportNoEngine(const std::filesystem::path& folder, std::ostream& err) {

@@ -31,7 +31,8 @@ int runCheckEngine(const CommandLine& commandLine, std::ostream& out, std::ostre
 // reason.
 void loadEngines(EngineRegistry& registry, RunnerService& service, std::ostream& err);
 
-// "Varnook: left out engine <name> (<path>): <why>" on `err`, in one write.
+// "Varnook: left out engine <name> (<path>): <why>" on `err`, in one write, escaped for a
+// terminal (escapeTerminalText).
 void reportLeftOut(const BindFailure& failure, std::ostream& err);
 
 // "Varnook: no engine found in <folder>" on `err`, the folder's name escaped for a terminal.

@@ -39,7 +39,7 @@ public:
     void reportEngineFailure(const EngineFailureReport& report) override {
         // One piece, so that one write puts the whole line out: runners print to the same
         // standard error, and a plug-in's bytes must not land inside the line.
-        m_err << (engineFailureLine(report.engineName) + '\n') << std::flush;
+        m_err << (engineFailureLine(escapeTerminalText(report.engineName)) + '\n') << std::flush;
         m_failed = true;
     }
     void reportEngineLeftOut(const BindFailure& failure) override {
@@ -125,7 +125,7 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
             }
         }
         if (engineIndex < 0) {
-            err << "Varnook: no engine named '" << *commandLine.engine
+            err << "Varnook: no engine named '" << escapeTerminalText(*commandLine.engine)
                 << "' (see 'Varnook --list-engines')\n";
             return 2;
         }

@@ -4,28 +4,69 @@
 
 namespace varnook {
 
-std::string escapePlainField(std::string_view field) {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void appendHexByte(std::string& out, unsigned char byte) {
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xF];
+}
+
+// Writes `text` with every character that a terminal could take as a command written out: C0
+// controls and DEL as \xHH (tab, CR and LF as \t, \r, \n when `shortForms`), the C1 range
+// (U+0080 to U+009F, whose CSI and OSC a terminal obeys as it does ESC [ and ESC ]) as \u{HH},
+// a byte that is not part of well-formed UTF-8 as \xHH, and the backslash as \\.
+std::string escapeControls(std::string_view text, bool shortForms) {
     std::string out;
-    out.reserve(field.size());
-    for (const char c : field) {
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            default:
-                out += c;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte >= 0x80) {
+            const std::size_t length = frame::utf8SequenceLength(text.substr(at));
+            if (length == 0) {
+                out += "\\x";
+                appendHexByte(out, byte);
+                ++at;
+            } else if (byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) <= 0x9F) {
+                out += "\\u{";
+                appendHexByte(out, static_cast<unsigned char>(text[at + 1]));
+                out += '}';
+                at += length;
+            } else {
+                out.append(text.substr(at, length));
+                at += length;
+            }
+            continue;
         }
+        if (byte == '\\') {
+            out += "\\\\";
+        } else if (shortForms && byte == '\t') {
+            out += "\\t";
+        } else if (shortForms && byte == '\r') {
+            out += "\\r";
+        } else if (shortForms && byte == '\n') {
+            out += "\\n";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            appendHexByte(out, byte);
+        } else {
+            out += static_cast<char>(byte);
+        }
+        ++at;
     }
     return out;
+}
+
+}  // namespace
+
+std::string escapePlainField(std::string_view field) {
+    return escapeControls(field, true);
+}
+
+std::string escapeTerminalText(std::string_view text) {
+    return escapeControls(text, false);
 }
 
 std::string plainRow(std::string_view title, std::string_view kind, std::string_view address) {
@@ -34,7 +75,6 @@ std::string plainRow(std::string_view title, std::string_view kind, std::string_
 }
 
 std::string jsonString(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
     std::string out = "\"";
     out.reserve(text.size() + 2);
     std::size_t at = 0;
@@ -45,6 +85,11 @@ std::string jsonString(std::string_view text) {
             if (length == 0) {
                 out += "\\ufffd";
                 ++at;
+            } else if (byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) <= 0x9F) {
+                // The C1 controls: JSON allows them raw, but a terminal obeys them.
+                out += "\\u00";
+                appendHexByte(out, static_cast<unsigned char>(text[at + 1]));
+                at += length;
             } else {
                 out.append(text.substr(at, length));
                 at += length;
@@ -76,8 +121,7 @@ std::string jsonString(std::string_view text) {
             default:
                 if (byte < 0x20 || byte == 0x7F) {
                     out += "\\u00";
-                    out += kHex[byte >> 4];
-                    out += kHex[byte & 0xF];
+                    appendHexByte(out, byte);
                 } else {
                     out += static_cast<char>(byte);
                 }
@@ -92,32 +136,6 @@ std::string jsonRow(std::string_view engine, std::string_view title, std::string
                     std::string_view address) {
     return "{\"engine\":" + jsonString(engine) + ",\"title\":" + jsonString(title) +
            ",\"kind\":" + jsonString(kind) + ",\"address\":" + jsonString(address) + "}\n";
-}
-
-std::string escapeTerminalText(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-        if (byte < 0x20 || byte == 0x7f) {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xf];
-        } else if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) {
-            out += "\\u{";
-            out += kHex[next >> 4];
-            out += kHex[next & 0xf];
-            out += '}';
-            ++i;
-        } else if (byte == '\\') {
-            out += "\\\\";
-        } else {
-            out += static_cast<char>(byte);
-        }
-    }
-    return out;
 }
 
 }  // namespace varnook

@@ -7,20 +7,22 @@ namespace varnook {
 
 // How `Varnook --search` writes rows. All inputs and outputs are UTF-8.
 
-// A field of the plain output: backslash, tab, CR and LF become \\, \t, \r and \n, so a row
-// is always one line of three tab-separated fields.
-std::string escapePlainField(std::string_view field);
-
 // `text` (UTF-8) with every control character written out, so that nothing it holds can
-// drive a terminal: C0 controls and DEL as \xHH, the C1 range (U+0080 to U+009F) as \u{HH},
-// a backslash as \\.
+// drive a terminal (set its title, write the clipboard, clear or rewrite the screen): C0
+// controls and DEL as \xHH, the C1 range (U+0080 to U+009F) as \u{HH}, a byte that is not
+// part of well-formed UTF-8 as \xHH, a backslash as \\.
 std::string escapeTerminalText(std::string_view text);
+
+// A field of the plain output, escaped as escapeTerminalText does, but with tab, CR and LF as
+// \t, \r and \n: a row is always one line of three tab-separated fields.
+std::string escapePlainField(std::string_view field);
 
 // "title<TAB>kind<TAB>address\n", each field escaped.
 std::string plainRow(std::string_view title, std::string_view kind, std::string_view address);
 
-// A JSON string literal, quotes included: quote, backslash and every control character are
-// escaped; a byte that is not part of well-formed UTF-8 becomes \ufffd.
+// A JSON string literal, quotes included: quote, backslash, every C0 control, DEL and the C1
+// range are escaped (\u00XX but for JSON's short forms); a byte that is not part of
+// well-formed UTF-8 becomes \ufffd.
 std::string jsonString(std::string_view text);
 
 // {"engine":...,"title":...,"kind":...,"address":...} and a newline (JSON Lines).

@@ -27,10 +27,33 @@ test::ProcessResult search(const EngineFolder& folder, const std::vector<std::st
     return test::runProcess(test::kVarnook, args, options);
 }
 
+// A title or an address comes from a web page: nothing in it may set the terminal's title,
+// write its clipboard, clear the screen or rewrite earlier rows.
 TEST(OutputFormat, PlainFieldEscapes) {
-    EXPECT_EQ(escapePlainField("a\\b\tc\rd\ne"), "a\\\\b\\tc\\rd\\ne");
-    EXPECT_EQ(escapePlainField("中文 \"x\""), "中文 \"x\"");
-    EXPECT_EQ(plainRow("t\t", "0", "a\n"), "t\\t\t0\ta\\n\n");
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"a\\b\tc\rd\ne", "a\\\\b\\tc\\rd\\ne"},
+        {"中文 \"x\"", "中文 \"x\""},
+        {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},                    // window title
+        {"\x1b]52;c;cm0gLXJm\x1b\\", "\\x1b]52;c;cm0gLXJm\\x1b\\\\"},  // clipboard
+        {"\x1b[2J\x1b[1A\x1b[K", "\\x1b[2J\\x1b[1A\\x1b[K"},           // clear, erase rows
+        {std::string("nul\0\x08\x7f", 6), "nul\\x00\\x08\\x7f"},
+        {"c1 \xc2\x9b"
+         "2J \xc2\x9d"
+         "0;t\xc2\x9c \xc2\x85",
+         "c1 \\u{9b}2J \\u{9d}0;t\\u{9c} \\u{85}"},
+        {"\xc2\xa0 and \xc3\xa9 stay", "\xc2\xa0 and \xc3\xa9 stay"},
+        {"bare \x9b"
+         "2J \xff",
+         "bare \\x9b2J \\xff"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        EXPECT_EQ(escapePlainField(c.in), c.out);
+    }
+    EXPECT_EQ(plainRow("t\t\x1b", "0", "a\n"), "t\\t\\x1b\t0\ta\\n\n");
 }
 
 // Nothing a name or a reason holds can drive the terminal it is printed to.
@@ -49,6 +72,8 @@ TEST(OutputFormat, TerminalTextEscapes) {
          "c1 \\u{9b}2J"},
         {"back\\slash", "back\\\\slash"},
         {"\xc2\xa0 stays", "\xc2\xa0 stays"},
+        {"tab\t", "tab\\x09"},
+        {"bare \x9b", "bare \\x9b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.out);
@@ -69,6 +94,8 @@ TEST(OutputFormat, JsonStringEscapes) {
         {std::string("nul\0x", 5), "\"nul\\u0000x\""},
         {"bad \xC3 utf8 \xFF", "\"bad \\ufffd utf8 \\ufffd\""},
         {"cut \xE4\xB8", "\"cut \\ufffd\\ufffd\""},
+        {"\x1b]0;t\x07", "\"\\u001b]0;t\\u0007\""},
+        {"c1 \xc2\x80\xc2\x9b\xc2\x9f \xc2\xa0", "\"c1 \\u0080\\u009b\\u009f \xc2\xa0\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.out);
@@ -103,7 +130,7 @@ TEST(CommandLineSearch, PlainRowsAreEscapedAndConvertedToUtf8) {
     folder.add("fake_special", "Special");
     const auto result = search(folder, {"--search", "x"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, "a\\tb\\r\\nc\\\\d\"e\x01 中文\t0\thttp://special.invalid/?q=中\n");
+    EXPECT_EQ(result.out, "a\\tb\\r\\nc\\\\d\"e\\x01 中文\t0\thttp://special.invalid/?q=中\n");
     EXPECT_NE(result.err.find(kCompletion), std::string::npos) << result.err;
 }
 
@@ -174,6 +201,25 @@ TEST(CommandLineSearch, FailedEngineGivesExitOneAndItsEarlierRowsStay) {
     EXPECT_NE(result.out.find("basic kw 2\t0\thttp://basic.invalid/2\nbasic kw 1"),
               std::string::npos);
     EXPECT_NE(result.err.find(kCompletion), std::string::npos);
+}
+
+// An engine's name is a file name, which may hold anything but a slash: on standard error it
+// is escaped like a result.
+TEST(CommandLineSearch, EngineNamesOnStandardErrorCannotDriveTheTerminal) {
+    EngineFolder folder;
+    folder.add("fake_crash_search", "Crash\x1b]0;owned\x07").add("fake_basic", "Basic");
+    const auto result = search(folder, {"--search", "kw"});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find("Crash\\x1b]0;owned\\x07 引擎出错\n"), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("Crash\\x1b]0;owned\\x07: failed, "), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find('\x07'), std::string::npos) << result.err;
+
+    const auto unknown = search(folder, {"--search", "kw", "--engine", "No\x1b[2J"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.err.find("no engine named 'No\\x1b[2J'"), std::string::npos) << unknown.err;
 }
 
 TEST(CommandLineSearch, UsageErrorsExitTwo) {
