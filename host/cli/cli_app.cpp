@@ -29,8 +29,31 @@ void loadEngines(EngineRegistry& registry, RunnerService& service, std::ostream&
     }
 }
 
+namespace {
+
+// What a mode printed must have reached standard output (a full disk, a closed pipe): a write
+// error is a failure, said on standard error, never a silent exit 0.
+int withOutputWritten(int status, std::ostream& out, std::ostream& err) {
+    out.flush();
+    if (out) {
+        return status;
+    }
+    err << "Varnook: cannot write to standard output\n" << std::flush;
+    return status == 0 ? 1 : status;
+}
+
+int runMode(const CommandLine& commandLine, std::ostream& out, std::ostream& err, int outputFd);
+
+}  // namespace
+
 int runCommandLine(const CommandLine& commandLine, std::ostream& out, std::ostream& err,
                    int outputFd) {
+    return withOutputWritten(runMode(commandLine, out, err, outputFd), out, err);
+}
+
+namespace {
+
+int runMode(const CommandLine& commandLine, std::ostream& out, std::ostream& err, int outputFd) {
     switch (commandLine.mode) {
         case CommandLine::Mode::Help:
             out << usageText();
@@ -60,5 +83,7 @@ int runCommandLine(const CommandLine& commandLine, std::ostream& out, std::ostre
     err << "Varnook: no command-line mode given\n";
     return 2;
 }
+
+}  // namespace
 
 }  // namespace varnook

@@ -182,11 +182,8 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
         err << (completionMessage() + '\n') << std::flush;
     }
     observer.writeSummary();
+    // A write error is the caller's to report (runCommandLine): it makes the status 1.
     rows.write(out, registry, commandLine.json);
-    if (!out) {
-        err << "Varnook: cannot write the results to standard output\n";
-        return 1;
-    }
     if (observer.leftOutCount() == static_cast<int>(coordinator.report().rows().size())) {
         // Not one chosen plug-in loaded: that is no search, whatever each line said.
         if (engineIndex == SearchCoordinator::kAllEngines) {

@@ -348,15 +348,23 @@ TEST(CommandLineSearch, OutputThatCannotBeWrittenIsAFailure) {
     EXPECT_TRUE(test::processGone(sibling));
     EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
 
+    // Every mode that prints: a full disk loses what it wrote, so the exit status says so.
     EngineFolder basic;
     basic.add("fake_basic", "Basic");
     test::ProcessOptions options;
     options.workingDir = basic.root();
     options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
-    const auto full = test::runProcess(
-        "/bin/sh", {"-c", "exec \"$0\" --search kw >/dev/full", test::kVarnook.string()}, options);
-    EXPECT_EQ(full.exitCode, 1);
-    EXPECT_NE(full.err.find("cannot write the results"), std::string::npos) << full.err;
+    for (const char* mode :
+         {"--search kw", "--search kw --json", "--list-engines", "--help", "--version"}) {
+        SCOPED_TRACE(mode);
+        const auto full = test::runProcess(
+            "/bin/sh",
+            {"-c", std::string("exec \"$0\" ") + mode + " >/dev/full", test::kVarnook.string()},
+            options);
+        EXPECT_EQ(full.exitCode, 1);
+        EXPECT_NE(full.err.find("Varnook: cannot write to standard output\n"), std::string::npos)
+            << full.err;
+    }
 }
 
 // --time-limit ends an engine's run that goes on too long: its outcome says so, no failure
