@@ -130,7 +130,7 @@ bool RunnerStreamDecoder::decodeOne() {
             return true;
         }
         case 'T': {
-            if (m_expect != Expect::CountOrEnd) {
+            if (m_expect != Expect::CountOrEnd && m_expect != Expect::RowOrEnd) {
                 fail("record 'T' out of order");
                 return false;
             }

@@ -19,7 +19,8 @@ namespace varnook {
 //   'K' i32  IsWeb's result              once, right after the magic
 //   'S' i32  Search's result             once, after K
 //   'T' u32 n, n bytes                   a note of the run (what went wrong on the way, a
-//                                        limit reached): after S and before N or E, at most
+//                                        limit reached): after S and before E (among the
+//                                        rows too, for what only reading them shows), at most
 //                                        kMaxNotes of at most kMaxNoteBytes each
 //   'N' i32  GetSize's result            once, after S, only when Search's result is not 0
 //   'R' u32 n, n bytes, u32 m, m bytes   one result: title, then address (code page 936
@@ -69,6 +70,9 @@ public:
     static constexpr std::uint64_t kMaxResultBytes = 256u * 1024 * 1024;
     static constexpr std::uint64_t kRowOverheadBytes = sizeof(ResultRow);
     static constexpr std::size_t kMaxNotes = 16;
+    // The runner's own note, among the rows, when it had to cut a field to kMaxFieldBytes: the
+    // row is kept, shorter than the plug-in gave it.
+    static constexpr std::string_view kFieldCutNote = "info a field over 16 MiB was cut";
     static constexpr std::uint32_t kMaxNoteBytes = 1024;
 
     enum class State { Reading, Complete, Malformed };

@@ -42,10 +42,12 @@ void RunnerStreamEncoder::appendCount(std::int32_t count) {
     appendU32(static_cast<std::uint32_t>(count));
 }
 
-void RunnerStreamEncoder::appendRow(std::string_view title, std::string_view address) {
+bool RunnerStreamEncoder::appendRow(std::string_view title, std::string_view address) {
     m_buffer.push_back('R');
     appendField(title);
     appendField(address);
+    return title.size() <= RunnerStreamDecoder::kMaxFieldBytes &&
+           address.size() <= RunnerStreamDecoder::kMaxFieldBytes;
 }
 
 void RunnerStreamEncoder::appendEnd(std::uint32_t rowsSent) {

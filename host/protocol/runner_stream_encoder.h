@@ -17,8 +17,8 @@ public:
     void appendNote(std::string_view text);
     void appendCount(std::int32_t count);
     // A null text is sent as the empty text. A field over kMaxFieldBytes is cut to that length,
-    // since the host would refuse the whole stream otherwise.
-    void appendRow(std::string_view title, std::string_view address);
+    // since the host would refuse the whole stream otherwise; false when that happened.
+    bool appendRow(std::string_view title, std::string_view address);
     void appendEnd(std::uint32_t rowsSent);
 
     std::string& buffer() { return m_buffer; }

@@ -249,11 +249,16 @@ void callEngine(const RunRequest& request) {
     if (result != 0) {
         const std::int32_t count = calls.getSize();
         encoder.appendCount(count);
+        bool cutNoted = false;
         for (std::int32_t i = 0; i < count; ++i) {
             // The title must be copied before the next GetData call invalidates it.
             const std::string title = copyText(calls.getData(i, 0));
             const char* address = calls.getData(i, 1);
-            encoder.appendRow(title, address ? address : "");
+            if (!encoder.appendRow(title, address ? address : "") && !cutNoted) {
+                // The row stays, cut; the user is told once (a note slot is kept for it).
+                encoder.appendNote(RunnerStreamDecoder::kFieldCutNote);
+                cutNoted = true;
+            }
             ++sent;
             queue(encoder);
         }
@@ -287,15 +292,15 @@ void probeEngine(const char* library) {
 
 // The runner's side of the note channel: a plug-in built with the engine frame looks this up
 // at run time (engine_frame/run_notes.h), so the plug-in contract keeps its four exports and a
-// plug-in built elsewhere simply sends no notes. The first RunnerStreamDecoder::kMaxNotes
-// notes are kept.
+// plug-in built elsewhere simply sends no notes. The first RunnerStreamDecoder::kMaxNotes - 1
+// notes are kept: the last slot is the runner's own, for a field it has to cut.
 extern "C" __attribute__((visibility("default"))) void varnook_runner_note(const char* text) {
     if (text == nullptr) {
         return;
     }
     auto& kept = varnook::runner::notes();
     std::lock_guard lock(kept.mutex);
-    if (kept.texts.size() < varnook::RunnerStreamDecoder::kMaxNotes) {
+    if (kept.texts.size() + 1 < varnook::RunnerStreamDecoder::kMaxNotes) {
         kept.texts.emplace_back(text);
     }
 }

@@ -185,6 +185,15 @@ TEST(HostilePlugin, HugeTextsAreCutAtTheFieldCap) {
     }
     EXPECT_TRUE(startsWith(rows[0].title, "huge kw 1h"));
     EXPECT_TRUE(startsWith(rows[1].title, "huge kw 0h"));
+    // Not silently: the engine's outcome says so, once, and the rows count as found.
+    ASSERT_EQ(observer.outcomes().size(), 2u);
+    for (const EngineOutcome& outcome : observer.outcomes()) {
+        SCOPED_TRACE(outcome.engineName);
+        EXPECT_FALSE(outcome.failed);
+        EXPECT_EQ(outcome.notes, outcome.engineName == "Huge"
+                                     ? std::vector<std::string>{"a field over 16 MiB was cut"}
+                                     : std::vector<std::string>{});
+    }
 }
 
 TEST(HostilePlugin, GetDataThatNeverReturnsIsEndedByFindAndByEndAll) {

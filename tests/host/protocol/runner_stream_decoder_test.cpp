@@ -128,7 +128,9 @@ TEST(RunnerStreamDecoder, FieldAtTheCapIsAccepted) {
 
 TEST(RunnerStreamDecoder, EncoderCutsAnOverLongFieldToTheCap) {
     RunnerStreamEncoder e;
-    e.appendRow(std::string(RunnerStreamDecoder::kMaxFieldBytes + 10, 'y'), "");
+    EXPECT_TRUE(e.appendRow(std::string(RunnerStreamDecoder::kMaxFieldBytes, 'x'), ""));
+    e.buffer().clear();
+    EXPECT_FALSE(e.appendRow(std::string(RunnerStreamDecoder::kMaxFieldBytes + 10, 'y'), ""));
     RunnerStreamDecoder decoder;
     decoder.feed(head(1) + e.buffer() + end(1));
     ASSERT_EQ(decoder.finish(), State::Complete) << decoder.error();
@@ -169,9 +171,9 @@ TEST(RunnerStreamDecoder, RunsOfOneSearchShareOneBudget) {
     EXPECT_EQ(second.rows().size(), 1u);
 }
 
-// Notes come after Search's result, before the count or the end; anywhere else, or too many,
-// the stream is broken.
-TEST(RunnerStreamDecoder, NotesBetweenSearchResultAndCount) {
+// Notes come after Search's result, before the end, among the rows too; anywhere else, or too
+// many, the stream is broken.
+TEST(RunnerStreamDecoder, NotesBetweenSearchResultAndEnd) {
     RunnerStreamEncoder notes;
     notes.appendNote("fail connection refused");
     notes.appendNote("info HTTP 503");
@@ -182,6 +184,18 @@ TEST(RunnerStreamDecoder, NotesBetweenSearchResultAndCount) {
     ASSERT_EQ(decoder.state(), State::Complete) << decoder.error();
     EXPECT_EQ(decoder.notes(),
               (std::vector<std::string>{"fail connection refused", "info HTTP 503"}));
+
+    RunnerStreamEncoder cut;
+    cut.appendNote(RunnerStreamDecoder::kFieldCutNote);
+    RunnerStreamDecoder amongRows;
+    amongRows.feed(head(2) + row("t0", "a0") + cut.buffer() + row("t1", "a1") + end(2));
+    ASSERT_EQ(amongRows.finish(), State::Complete) << amongRows.error();
+    EXPECT_EQ(amongRows.rows().size(), 2u);
+    EXPECT_EQ(amongRows.notes(), std::vector<std::string>{"info a field over 16 MiB was cut"});
+
+    RunnerStreamDecoder afterEnd;
+    afterEnd.feed(head(0) + end(0) + cut.buffer());
+    EXPECT_EQ(afterEnd.finish(), State::Malformed);
 
     RunnerStreamDecoder early;
     RunnerStreamEncoder magicAndKind;
