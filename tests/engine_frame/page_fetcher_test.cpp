@@ -11,6 +11,7 @@
 
 #include "engine_frame/page_fetcher.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/refusing_port.h"
 #include "tests/support/temp_dir.h"
 
 namespace varnook::frame {
@@ -91,12 +92,8 @@ TEST_F(PageFetcherTest, NothingFetchedIsAnEmptyBody) {
     EXPECT_EQ(PageFetcher::fetchPageText("http://no-such-host.invalid/"), "");
     EXPECT_EQ(PageFetcher::fetchBody(""), "");
     EXPECT_EQ(PageFetcher::fetchBody("not a url"), "");
-    std::uint16_t closedPort = 0;
-    {
-        LoopbackHttpServer gone(LoopbackHttpServer::reply(""));
-        closedPort = gone.port();
-    }
-    EXPECT_EQ(PageFetcher::fetchBody("http://127.0.0.1:" + std::to_string(closedPort) + "/"), "");
+    const test::RefusingPort refusing;
+    EXPECT_EQ(PageFetcher::fetchBody(refusing.baseUrl() + "/"), "");
 }
 
 TEST_F(PageFetcherTest, RedirectsAreFollowed) {

@@ -32,6 +32,7 @@
 #include "tests/support/plugin_library.h"
 #include "tests/support/private_network.h"
 #include "tests/support/process_runner.h"
+#include "tests/support/refusing_port.h"
 #include "tests/support/search_fixture.h"
 
 extern char** environ;
@@ -510,11 +511,7 @@ TEST(HostileServer, SigtermEndsACommandLineSearchThatNeverEndsAndItsMemoryStaysF
 // command line names every engine with its outcome at the end, and a search that could fetch
 // nothing is no success.
 TEST(HostileServer, CommandLineNamesEachEngineWithItsOutcome) {
-    std::uint16_t closedPort = 0;
-    {
-        LoopbackHttpServer gone(LoopbackHttpServer::reply(""));
-        closedPort = gone.port();
-    }
+    const test::RefusingPort refusing;
     LoopbackHttpServer unavailable(
         LoopbackHttpServer::reply(LoopbackHttpServer::response(503, "<p>busy</p>")));
     HostileServer endless(Behaviour::EndlessPages);
@@ -534,11 +531,7 @@ TEST(HostileServer, CommandLineNamesEachEngineWithItsOutcome) {
         int exitCode;
         const char* line;
     } cases[] = {
-        {"refused",
-         "http://127.0.0.1:" + std::to_string(closedPort),
-         {},
-         1,
-         "Avrel: failed, connection refused, "},
+        {"refused", refusing.baseUrl(), {}, 1, "Avrel: failed, connection refused, "},
         {"HTTP 503", unavailable.baseUrl(), {}, 0, "Avrel: none, HTTP 503, "},
         {"endless pages", endless.proxy(), {}, 0, "Avrel: rows 100, page limit reached, "},
         {"never answers",

@@ -13,6 +13,7 @@
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/plugin_library.h"
 #include "tests/support/query_text.h"
+#include "tests/support/refusing_port.h"
 #include "tests/support/search_fixture.h"
 
 namespace varnook {
@@ -98,12 +99,6 @@ struct ThroughProxy {
     test::ScopedEnvironment httpProxy, allProxy, noProxy, noProxyUpper;
 };
 
-// A port that nothing listens on any more.
-std::string closedPortUrl() {
-    const LoopbackHttpServer gone(LoopbackHttpServer::reply(""));
-    return gone.baseUrl();
-}
-
 TEST(DefinitionVersusAvrel, SameRequestsRowsAndOutcomes) {
     struct Case {
         const char* name;
@@ -122,7 +117,8 @@ TEST(DefinitionVersusAvrel, SameRequestsRowsAndOutcomes) {
         SCOPED_TRACE(c.name);
         LoopbackHttpServer server(
             [&c](const HttpRequest& request, int socket) { serve(c.service, request, socket); });
-        const ThroughProxy proxy(c.service == Service::Refused ? closedPortUrl()
+        const test::RefusingPort refusing;
+        const ThroughProxy proxy(c.service == Service::Refused ? refusing.baseUrl()
                                                                : server.baseUrl());
         test::EngineFolder folder;
         fs::copy_file(fs::path(VARNOOK_BUILD_DIR) / "Engine" / "Avrel.so",

@@ -1,7 +1,6 @@
 // The music plug-in's HTTP client against loopback servers: URL split, verb, header block,
 // proxy choice, response headers, failures.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 
 #include "engines/music_search/http_request_client.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/refusing_port.h"
 
 namespace varnook {
 namespace {
@@ -40,19 +40,6 @@ std::string refererLine(const std::string& url) {
 
 LoopbackHttpServer::Handler okHandler(const std::string& body = "ok") {
     return LoopbackHttpServer::reply(LoopbackHttpServer::response(200, body));
-}
-
-// A port on which nothing listens: bound once by the system's choice, then released.
-std::uint16_t closedPort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-    close(s);
-    return ntohs(address.sin_port);
 }
 
 std::size_t openDescriptorCount() {
@@ -320,7 +307,8 @@ TEST(HttpRequestClient, WithoutAGivenProxyTheEnvironmentIsIgnored) {
 }
 
 TEST(HttpRequestClient, RefusedConnectionGivesTheEmptyTextAndLeavesNoDescriptorOpen) {
-    const std::string url = "http://127.0.0.1:" + std::to_string(closedPort()) + "/x";
+    const test::RefusingPort refusing;
+    const std::string url = refusing.baseUrl() + "/x";
     // One call first, so that libcurl's one-time set-up is not counted.
     EXPECT_EQ(HttpRequestClient().request(url), "");
 

@@ -11,6 +11,7 @@
 #include "engine_frame/result_store.h"
 #include "engines/music_search/music_search_engine.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/refusing_port.h"
 
 namespace varnook {
 namespace {
@@ -234,15 +235,11 @@ TEST(MusicSearchEngine, SongListEdges) {
 }
 
 TEST(MusicSearchEngine, FailedRequestLeavesAnEmptyStoreAndStillAnswersOne) {
-    std::uint16_t port = 0;
-    {
-        LoopbackHttpServer gone(LoopbackHttpServer::reply(""));
-        port = gone.port();
-    }
+    const test::RefusingPort refusing;
     ResultStore store;
     store.appendTitle("left over");
     store.appendAddress("left over");
-    const MusicSearchEngine engine({"127.0.0.1:" + std::to_string(port), kSongHost});
+    const MusicSearchEngine engine({refusing.hostPort(), kSongHost});
     EXPECT_EQ(engine.search("k", store), 1);
     EXPECT_EQ(store.size(), 0u);
     EXPECT_TRUE(store.addresses().empty());
