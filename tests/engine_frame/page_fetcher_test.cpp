@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine_frame/page_fetcher.h"
+#include "tests/support/counting_port.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/refusing_port.h"
 #include "tests/support/temp_dir.h"
@@ -141,7 +142,11 @@ TEST_F(PageFetcherTest, SilenceEndsAFetchButASlowBodyIsNotSilence) {
         LoopbackHttpServer server(stallAfter(c.sent));
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(PageFetcher::fetchBody(server.baseUrl() + "/", limits), "");
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        // Without the silence limit nothing would end the fetch: the server holds it until it
+        // returns. So it must end at all, and not before the limit.
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited, std::chrono::milliseconds(400));
+        EXPECT_LT(waited, std::chrono::seconds(120));
         release = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         release = false;
@@ -190,6 +195,41 @@ TEST_F(PageFetcherTest, RedirectToALocalFileIsNotFollowed) {
     EXPECT_EQ(body, "");
     // Nor can an engine's URL name a local file.
     EXPECT_EQ(PageFetcher::fetchBody("file://" + secret.string()), "");
+}
+
+// libcurl speaks many schemes; an engine's URL and a page's redirect may use only two. Each
+// other scheme is tried against a port that counts connections: the fetcher must not even
+// connect, let alone read a local file.
+TEST_F(PageFetcherTest, OnlyHttpAndHttpsAreFetchedOrFollowed) {
+    test::TempDir dir;
+    const auto secret = dir.path() / "secret.txt";
+    std::ofstream(secret) << "local secret";
+    test::CountingPort port;
+    FetchLimits limits;
+    limits.connect = std::chrono::seconds(2);
+    limits.silence = std::chrono::seconds(2);
+    const std::string at = port.hostPort();
+    const std::string urls[] = {
+        "ftp://" + at + "/file.zip",   "dict://" + at + "/d:word",
+        "gopher://" + at + "/1",       "telnet://" + at + "/",
+        "ldap://" + at + "/dc=x",      "imap://" + at + "/INBOX",
+        "pop3://" + at + "/1",         "smtp://" + at + "/",
+        "rtsp://" + at + "/stream",    "mqtt://" + at + "/topic",
+        "scp://" + at + "/etc/passwd", "file://localhost" + secret.string(),
+        "FILE://" + secret.string(),
+    };
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(PageFetcher::fetchBody(url, limits), "");
+        LoopbackHttpServer redirect(LoopbackHttpServer::reply(
+            LoopbackHttpServer::response(302, "redirect body", "Location: " + url + "\r\n")));
+        EXPECT_EQ(PageFetcher::fetchBody(redirect.baseUrl() + "/", limits), "");
+        EXPECT_EQ(redirect.requests().size(), 1u);
+        EXPECT_EQ(port.connections(), 0);
+    }
+    // The port does count: a web fetch to it connects (and ends in its silence).
+    EXPECT_EQ(PageFetcher::fetchBody("http://" + at + "/", limits), "");
+    EXPECT_EQ(port.connections(), 1);
 }
 
 TEST_F(PageFetcherTest, HttpProxyVariableIsHonoured) {

@@ -11,7 +11,6 @@
 
 #include "host/window/result_table_model.h"
 #include "host/window/result_view.h"
-#include "host/window/window_texts.h"
 #include "tests/host/window/window_test_support.h"
 
 namespace varnook {
@@ -58,7 +57,7 @@ TEST_F(ResultActions, EmptyListSaysSoAndDoesNothingElse) {
     window().resultAction();
     EXPECT_EQ(
         window().statusLabel()->text(),
-        QStringLiteral("楼主，里面没有任何数据，谢谢您的使用!欢迎QQ群交流:") + supportContact());
+        QStringLiteral("楼主，里面没有任何数据，谢谢您的使用!欢迎QQ群交流:Varnook 用户交流群"));
     EXPECT_TRUE(fixture.opener.opened.empty());
     EXPECT_EQ(clipboard(), QStringLiteral("before"));
     EXPECT_FALSE(std::filesystem::exists(fixture.pageFolder()));
@@ -103,6 +102,9 @@ TEST_F(ResultActions, OnlyWebAndDownloadAddressesAreOpened) {
         {"thunder://QUFodHRwOi8v", "thunder://QUFodHRwOi8v"},          // case kept
         {"www.example.invalid/page", "http://www.example.invalid/page"},
         {"file:///etc/passwd", nullptr},
+        {"file://localhost/etc/passwd", nullptr},
+        {"file://server.invalid/share/setup.exe", nullptr},
+        {"gopher://a.invalid/1", nullptr},
         {"/usr/bin/xterm", nullptr},
         {"xterm -e sh", nullptr},
         {"javascript:alert(1)", nullptr},
@@ -122,10 +124,12 @@ TEST_F(ResultActions, OnlyWebAndDownloadAddressesAreOpened) {
         if (c.opened != nullptr) {
             ASSERT_EQ(fixture.opener.opened.size(), 1u);
             EXPECT_EQ(fixture.opener.opened[0], QString::fromUtf8(c.opened));
-            EXPECT_EQ(window().statusLabel()->text(), copiedStatus(0));
+            EXPECT_EQ(window().statusLabel()->text(),
+                      QStringLiteral("0-下载地址已经复制到剪贴板！谢谢您的使用!"));
         } else {
             EXPECT_TRUE(fixture.opener.opened.empty());
-            EXPECT_EQ(window().statusLabel()->text(), notOpenedStatus(0));
+            EXPECT_EQ(window().statusLabel()->text(),
+                      QStringLiteral("0-这个地址不是网址，没有打开；地址已经复制到剪贴板。"));
         }
     }
 }
@@ -150,7 +154,9 @@ TEST_F(ResultActions, AddressWithControlCharactersIsCopiedWithoutThemAndNotOpene
         window().resultAction();
         EXPECT_TRUE(fixture.opener.opened.empty());
         EXPECT_EQ(clipboard(), QString::fromUtf8(c.copied));
-        EXPECT_EQ(window().statusLabel()->text(), controlCharacterStatus(1));
+        EXPECT_EQ(window().statusLabel()->text(),
+                  QStringLiteral(
+                      "1-这个地址含有控制字符，没有打开；去掉控制字符后的地址已经复制到剪贴板。"));
         EXPECT_TRUE(window().statusLabel()->text().startsWith(QStringLiteral("1-")));
     }
 }
@@ -214,8 +220,9 @@ TEST_F(ResultActions, PageFileThatCannotBeWrittenOpensNothing) {
     ASSERT_EQ(fixture.messages.informs.size(), 1u);
     EXPECT_EQ(fixture.messages.informs[0].caption, QStringLiteral("Varnook"));
     EXPECT_EQ(fixture.messages.informs[0].text,
-              pageFileErrorMessage(QString::fromStdString(fixture.pageFolder().string()),
-                                   QStringLiteral("not a folder")));
+              QStringLiteral("无法写入文件 ") +
+                  QString::fromStdString(fixture.pageFolder().string()) +
+                  QStringLiteral("：not a folder"));
     EXPECT_FALSE(fs::exists(fixture.dir.path() / "index.html"));
 }
 
@@ -223,7 +230,8 @@ TEST_F(ResultActions, RowsButNoSelectionSaysSo) {
     fillRows(window(), {{"0", "http://a.invalid/"}, {"1", "<p/>"}});
     window().resultView()->clearSelection();
     window().resultAction();
-    EXPECT_EQ(window().statusLabel()->text(), noSelectionStatus());
+    EXPECT_EQ(window().statusLabel()->text(),
+              QStringLiteral("没有选中任何结果，请先单击选中一行再双击。"));
     EXPECT_TRUE(fixture.opener.opened.empty());
     EXPECT_EQ(clipboard(), QStringLiteral("before"));
     EXPECT_FALSE(std::filesystem::exists(fixture.pageFolder()));

@@ -34,6 +34,13 @@ TEST(OpenableAddress, SchemesAndWww) {
         {"WWW.a.invalid/p q", "http://www.a.invalid/p%20q"},
         {"http://a.invalid/\xE4\xB8\x8B", "http://a.invalid/%E4%B8%8B"},
         {"file:///home/user/.bashrc", nullptr},
+        // A file URL with a host names a local file (localhost) or a share on the network.
+        {"file://localhost/etc/passwd", nullptr},
+        {"FILE://server.invalid/share/setup.exe", nullptr},
+        {"dict://a.invalid/d:word", nullptr},
+        {"gopher://a.invalid/1", nullptr},
+        {"smb://server.invalid/share", nullptr},
+        {"ssh://a.invalid/", nullptr},
         {"/bin/sh", nullptr},
         {"~/x", nullptr},
         {"mailto:a@b.invalid", nullptr},
