@@ -27,5 +27,7 @@ function(varnook_add_engine name)
         "LINKER:--exclude-libs,ALL")
     if(product)
         add_dependencies(varnook_engines ${name})
+        # Every product plug-in by name, for the tests that check all of them.
+        set_property(GLOBAL APPEND PROPERTY VARNOOK_PRODUCT_ENGINES ${name})
     endif()
 endfunction()

@@ -1,10 +1,13 @@
 // The plug-in contract as the frame implements it, called in-process.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine_frame/engine_exports.h"
+#include "tests/support/plugin_library.h"
+#include "tests/support/temp_dir.h"
 
 namespace varnook::frame {
 namespace {
@@ -47,8 +50,23 @@ protected:
     }
 };
 
+// A plug-in just loaded has searched nothing: GetSize answers 0 and GetData has nothing to give.
+// The store of this process is emptied by every test's set-up, so a fresh copy of a built
+// plug-in is asked instead, whose store no search has touched.
 TEST_F(ExportsTest, GetSizeIsZeroBeforeAnySearch) {
-    EXPECT_EQ(resultCount(), 0);
+    test::TempDir dir;
+    const std::filesystem::path copy = dir.path() / "Fresh.so";
+    std::filesystem::copy_file(std::filesystem::path(VARNOOK_FAKE_ENGINE_DIR) / "fake_basic.so",
+                               copy);
+    const test::PluginLibrary plugin(copy.string());
+    ASSERT_TRUE(plugin.loaded()) << plugin.error();
+    EXPECT_EQ(plugin.getSize(), 0);
+    EXPECT_EQ(plugin.getData(0, 0), nullptr);
+    EXPECT_EQ(plugin.getData(0, 1), nullptr);
+    // The same library does answer its rows once it has searched.
+    ASSERT_EQ(plugin.search("kw"), 1);
+    EXPECT_EQ(plugin.getSize(), 3);
+    EXPECT_STREQ(plugin.getData(0, 0), "basic kw 0");
 }
 
 TEST_F(ExportsTest, FieldSelectorOtherThanZeroOrOneGivesWrongFieldText) {

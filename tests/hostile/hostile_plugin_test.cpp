@@ -13,6 +13,7 @@
 #include "host/protocol/runner_stream_decoder.h"
 #include "host/search/search_coordinator.h"
 #include "tests/support/leftover_processes.h"
+#include "tests/support/memory_slack.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/search_fixture.h"
 
@@ -390,7 +391,9 @@ TEST(HostilePlugin, RowsWithoutEndStopAtTheRunsBudget) {
     EXPECT_EQ(observer.reports()[0].engineName, "Endless");
     EXPECT_NE(observer.reports()[0].reason.find("256 MiB"), std::string::npos)
         << observer.reports()[0].reason;
-    EXPECT_LT(peak - before, 1024 * 1024);  // far from 2^31 rows
+    // The rows the budget holds and little more: far from 2^31 rows.
+    constexpr long kBudgetKib = static_cast<long>(RunnerStreamDecoder::kMaxResultBytes >> 10);
+    EXPECT_LT(peak - before, kBudgetKib * 3 / 2 * test::kMemoryFactor);
     EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
 }
 

@@ -28,6 +28,7 @@
 #include "host/search/search_coordinator.h"
 #include "tests/support/leftover_processes.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/memory_slack.h"
 #include "tests/support/plain_text_port.h"
 #include "tests/support/plugin_library.h"
 #include "tests/support/private_network.h"
@@ -332,8 +333,10 @@ TEST(HostileServer, HugeBodyEndsItsFetchAtTheCapAndNothingGrows) {
     EXPECT_TRUE(titlesOf(sink.rows(), "page ").empty());
     EXPECT_EQ(titlesOf(sink.rows(), "basic "), kOtherRows);
     EXPECT_TRUE(observer.reports().empty());
-    // The page lived in the runner only. (The margin is for the sanitizers' own bookkeeping of
-    // this process's threads.)
+    // The page lived in the runner only, and only up to the cap: a fetch that kept the whole
+    // body, or a copy of it, would show here. (The host's margin is for the sanitizers' own
+    // bookkeeping of this process's threads.)
+    EXPECT_LT(runnerPeak, 4 * 32 * test::kMemoryFactor);
     EXPECT_LT(hostPeak - hostBefore, 100 * 1024);
     EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
 }

@@ -107,24 +107,33 @@ TEST(CommandLineProgram, ListEnginesWithoutEngineFolderPrintsNothing) {
 
 TEST(CommandLineProgram, HelpVersionAndUsageErrors) {
     test::TempDir dir;
+    // Exactly one of the two streams speaks: the answer on stdout, or the complaint on stderr.
     struct Case {
         std::vector<std::string> args;
         int exitCode;
-        const char* inOut;
-        const char* inErr;
+        const char* inOut;  // null: stdout stays empty
+        const char* inErr;  // null: stderr stays empty
     };
     const Case cases[] = {
-        {{"--help"}, 0, "Usage: Varnook", ""},
-        {{"--version"}, 0, "Varnook 1.0.1", ""},
-        {{"--bogus"}, 2, "", "unknown option '--bogus'"},
-        {{"--search"}, 2, "", "needs a keyword"},
+        {{"--help"}, 0, "Usage: Varnook", nullptr},
+        {{"--version"}, 0, "Varnook 1.0.1\n", nullptr},
+        {{"--bogus"}, 2, nullptr, "Varnook: unknown option '--bogus'\nTry 'Varnook --help'.\n"},
+        {{"--search"}, 2, nullptr, "Varnook: '--search' needs a keyword\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
         const auto result = test::runProcess(kVarnook, c.args, headless(dir.path()));
         EXPECT_EQ(result.exitCode, c.exitCode);
-        EXPECT_NE(result.out.find(c.inOut), std::string::npos) << result.out;
-        EXPECT_NE(result.err.find(c.inErr), std::string::npos) << result.err;
+        if (c.inOut == nullptr) {
+            EXPECT_EQ(result.out, "");
+        } else {
+            EXPECT_NE(result.out.find(c.inOut), std::string::npos) << result.out;
+        }
+        if (c.inErr == nullptr) {
+            EXPECT_EQ(result.err, "");
+        } else {
+            EXPECT_NE(result.err.find(c.inErr), std::string::npos) << result.err;
+        }
     }
 }
 

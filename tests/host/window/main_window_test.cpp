@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -285,14 +286,38 @@ TEST(MainWindow, AllEnginesGiveOneBlockPerEngine) {
     EXPECT_EQ(blocks["web"], (Strings{"web kw 2", "web kw 1", "web kw 0"}));
 }
 
+// True once every one of `pids` (children of this process) has ended, within ten seconds. They
+// stay unreaped, and no event runs meanwhile: the window's own loop must find them ended.
+bool endedWithoutReaping(const std::vector<int>& pids) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (const int pid : pids) {
+        while (true) {
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == pid) {
+                break;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    return true;
+}
+
 TEST(MainWindow, FindTwiceKeepsOnlyTheSecondSearchsRows) {
     WindowFixture fixture({"fake_alpha", "fake_basic"});
     MainWindow& window = fixture.window();
     window.keywordEdit()->setText(QStringLiteral("one"));
     window.find();
     // Without events, the first search's runs end but nothing reads them; the second Find
-    // ends them before the loop does, so none of their rows may arrive.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // ends them before the loop does, so none of their rows may arrive. The runs have ended
+    // (every row is waiting in its stream) before the second Find, or the test shows nothing.
+    const std::vector<int> firstRuns = window.coordinator().runnerPids();
+    ASSERT_EQ(firstRuns.size(), 2u);
+    ASSERT_TRUE(endedWithoutReaping(firstRuns));
+    EXPECT_TRUE(fixture.titles().empty());
     window.keywordEdit()->setText(QStringLiteral("two"));
     window.find();
     ASSERT_TRUE(fixture.waitForSearch());
@@ -374,7 +399,9 @@ TEST(MainWindow, KeywordTypedDuringASearchOutlivesStatusUpdates) {
     EXPECT_EQ(window.statusLabel()->text(), QStringLiteral("还剩1个引擎没有完成"));
     EXPECT_EQ(window.keywordEdit()->text(), QStringLiteral("第一 next"));
     window.resultAction();  // on the empty list: a status update
-    EXPECT_EQ(window.statusLabel()->text(), emptyListStatus());
+    EXPECT_EQ(
+        window.statusLabel()->text(),
+        QStringLiteral("楼主，里面没有任何数据，谢谢您的使用!欢迎QQ群交流:Varnook 用户交流群"));
     EXPECT_EQ(window.keywordEdit()->text(), QStringLiteral("第一 next"));
     window.stop();
     EXPECT_EQ(window.keywordEdit()->text(), QStringLiteral("第一 next"));

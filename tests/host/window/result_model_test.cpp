@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QPersistentModelIndex>
 #include <QTest>
 
@@ -103,12 +104,23 @@ TEST(WindowRowSink, EachBlockGoesOnTopNamedByItsEngineAndClearEmptiesTheList) {
     test::EngineFolder folder;
     folder.add("fake_basic", "Alpha").add("fake_basic", "Beta");
     WindowRowSink sink(model, folder.accept());
+    EXPECT_EQ(model.rowCount(), 0);
+    // Each block is in the model when the call returns, before any event runs: the search's
+    // own loop hands rows over and then reports, and the report must find them listed.
     sink.insertEngineRows(0, rows({"a0", "a1"}));
+    EXPECT_EQ(titles(model), (QStringList{"a1", "a0"}));
     sink.insertEngineRows(1, rows({"b0"}));
     EXPECT_EQ(titles(model), (QStringList{"b0", "a1", "a0"}));
     EXPECT_EQ(model.cellText(0, 3), "Beta");
     EXPECT_EQ(model.cellText(2, 3), "Alpha");
+    // Nothing else is on its way: events change nothing.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(titles(model), (QStringList{"b0", "a1", "a0"}));
     sink.clearRows();
+    EXPECT_EQ(model.rowCount(), 0);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(model.rowCount(), 0);
 }
 

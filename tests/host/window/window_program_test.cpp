@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "tests/support/leftover_processes.h"
 #include "tests/support/process_runner.h"
@@ -14,6 +16,20 @@
 namespace varnook {
 namespace {
 namespace fs = std::filesystem;
+
+// True when process `pid` has a child of its own, made by any of its threads.
+bool hasChildren(pid_t pid) {
+    std::error_code error;
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : fs::directory_iterator(tasks, error)) {
+        std::ifstream children(task.path() / "children");
+        std::string first;
+        if (children >> first) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // A stop signal to the program closes the window as Escape does: its fork server and every
 // probe end with it, and it exits with the status of a normal close. (The same during a search
@@ -37,8 +53,9 @@ TEST(WindowProgram, StopSignalClosesTheWindowAndEndsTheSearch) {
             execl(test::kVarnook.c_str(), "Varnook", static_cast<char*>(nullptr));
             _exit(127);
         }
-        // Time to start, bind its engines and show the window.
-        usleep(500 * 1000);
+        // Its fork server runs once the window has started, and the window takes the stop
+        // signals before it starts anything: a signal from then on must close it.
+        ASSERT_TRUE(test::waitUntil([&] { return hasChildren(varnook); }));
         kill(varnook, sig);
         const test::ChildEnd end = test::waitOrKill(varnook, std::chrono::seconds(10));
         ASSERT_TRUE(end.ended);
