@@ -3,6 +3,7 @@
 // the kept text and the text is found there (ASCII case folded when case is ignored).
 //
 // Input: a flags byte, then "pattern\0text\0replacement".
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -14,9 +15,18 @@ using namespace varnook::frame;
 
 namespace {
 
-// PCRE2's match limit counts per start position, so a hostile pattern costs up to that limit
-// for every byte of the text; a short text keeps each run to well under a second.
+// PCRE2's match limit counts per start position, and the matcher passes over a start that
+// reaches it and goes on, so a hostile pattern costs up to that limit for every byte of the
+// text: a short text and a lower limit than the engines' keep each run short, and the run's
+// time limit bounds the rest.
 constexpr std::size_t kMaxText = 4096;
+
+ScanLimits fuzzLimits() {
+    ScanLimits limits;
+    limits.attemptSteps = 100000;
+    limits.pageTime = std::chrono::milliseconds(1000);
+    return limits;
+}
 
 void check(bool condition) {
     if (!condition) {
@@ -106,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool multiline = (flags & 2) != 0;
     const bool global = (flags & 4) != 0;
 
-    RegexMatcher matcher;
+    RegexMatcher matcher(fuzzLimits());
     const bool succeeded = (flags & 8)
                                ? matcher.execute(pattern, text)
                                : matcher.execute(pattern, text, ignoreCase, multiline, global);
