@@ -19,8 +19,10 @@ using namespace varnook::frame;
 
 namespace {
 
-// Texts long enough to span several stretches of the scan.
-constexpr std::size_t kMaxText = 2048;
+// Texts long enough to span several stretches of the scan. A runaway pattern costs the limit
+// at every start, three times over: text and limits are kept small enough for that.
+constexpr std::size_t kMaxText = 1024;
+constexpr std::uint32_t kGenerousSteps = 50000;
 
 // Names the failed check's line before the abort, for the crash report.
 void checkAt(bool condition, int line) {
@@ -53,7 +55,7 @@ Reference plainSearches(const pcre2_code* code, std::string_view subject, bool g
                         std::vector<Match>& matches) {
     pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
     pcre2_match_context* context = pcre2_match_context_create(nullptr);
-    pcre2_set_match_limit(context, 200000);
+    pcre2_set_match_limit(context, kGenerousSteps);
     pcre2_set_depth_limit(context, 250000);
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
     const std::uint32_t pairs = pcre2_get_ovector_count(data);
@@ -163,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A fault of the pattern fails the scan as it failed the plain searches; where those
     // found every match, the scan finds the same, with the same limits.
     ScanResult generous;
-    const std::vector<Match> wide = scan(code.get(), text, global, 200000, generous);
+    const std::vector<Match> wide = scan(code.get(), text, global, kGenerousSteps, generous);
     checkOrder(text, wide);
     if (referenceEnd == Reference::Complete) {
         check(generous.end != ScanResult::End::Failed);
