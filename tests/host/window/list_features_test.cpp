@@ -38,6 +38,13 @@ void searchToTheEnd(WindowFixture& fixture) {
     ASSERT_TRUE(fixture.waitForSearch());
 }
 
+// The rows of fake_alpha and fake_gamma as they arrive: each engine's block on top of the
+// blocks before it, in the order the engines happened to finish.
+bool isArrivalOrder(const Strings& titles) {
+    return titles == Strings{"gamma kw 0", "alpha kw 1", "alpha kw 0"} ||
+           titles == Strings{"alpha kw 1", "alpha kw 0", "gamma kw 0"};
+}
+
 void selectRows(ResultView* view, const std::vector<int>& rows) {
     view->clearSelection();
     for (const int row : rows) {
@@ -122,18 +129,29 @@ TEST(ListFeatures, CopiesOfTheSelectedRows) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     searchToTheEnd(fixture);
-    ASSERT_EQ(fixture.titles(), (Strings{"gamma kw 0", "alpha kw 1", "alpha kw 0"}));
-    selectRows(window.resultView(), {2, 0});
+    // The engines' blocks come in the order the engines finish; the copies follow the list.
+    const Strings titles = fixture.titles();
+    ASSERT_TRUE(isArrivalOrder(titles)) << titles.size();
+    const bool gammaFirst = titles.front() == "gamma kw 0";
+    const int gammaRow = gammaFirst ? 0 : 2;
+    const int alphaRow = gammaFirst ? 2 : 1;
+    selectRows(window.resultView(), {alphaRow, gammaRow});
+    const auto inListOrder = [&](const QString& gamma, const QString& alpha) {
+        return gammaFirst ? gamma + QStringLiteral("\n") + alpha
+                          : alpha + QStringLiteral("\n") + gamma;
+    };
     window.resultView()->setFocus();
     QTest::keyClick(window.resultView(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(),
-              QStringLiteral("http://gamma.invalid/0\nhttp://alpha.invalid/0"));
+              inListOrder(QStringLiteral("http://gamma.invalid/0"),
+                          QStringLiteral("http://alpha.invalid/0")));
     window.rowActions().copyTitles();
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("gamma kw 0\nalpha kw 0"));
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              inListOrder(QStringLiteral("gamma kw 0"), QStringLiteral("alpha kw 0")));
     window.rowActions().copyRows();
     EXPECT_EQ(QApplication::clipboard()->text(),
-              QStringLiteral("gamma kw 0\t0\thttp://gamma.invalid/0\tfake_gamma\n"
-                             "alpha kw 0\t0\thttp://alpha.invalid/0\tfake_alpha"));
+              inListOrder(QStringLiteral("gamma kw 0\t0\thttp://gamma.invalid/0\tfake_gamma"),
+                          QStringLiteral("alpha kw 0\t0\thttp://alpha.invalid/0\tfake_alpha")));
 
     // Ctrl+C in the keyword field stays the field's own copy.
     window.keywordEdit()->setText(QStringLiteral("typed"));
@@ -223,7 +241,7 @@ TEST(ListFeatures, NewSearchClearsTheSortArrow) {
     EXPECT_EQ(fixture.titles(), (Strings{"alpha kw 0", "alpha kw 1", "gamma kw 0"}));
     searchToTheEnd(fixture);
     EXPECT_EQ(header->sortArrowSection(), -1);
-    EXPECT_EQ(fixture.titles(), (Strings{"gamma kw 0", "alpha kw 1", "alpha kw 0"}));
+    EXPECT_TRUE(isArrivalOrder(fixture.titles()));
     header->sectionClicked(0);
     EXPECT_EQ(header->sortArrowDirection(), ResultList::Direction::Descending);
     EXPECT_EQ(fixture.titles(), (Strings{"gamma kw 0", "alpha kw 1", "alpha kw 0"}));
