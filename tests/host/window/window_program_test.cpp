@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "tests/support/leftover_processes.h"
 #include "tests/support/process_runner.h"
@@ -14,6 +16,19 @@
 namespace varnook {
 namespace {
 namespace fs = std::filesystem;
+
+// Whether process `pid` blocks signal `sig` (its SigBlk mask in /proc).
+bool blocks(pid_t pid, int sig) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigBlk:", 0) == 0) {
+            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+            return (mask >> (sig - 1)) & 1u;
+        }
+    }
+    return false;
+}
 
 // A stop signal to the program closes the window as Escape does: its fork server and every
 // probe end with it, and it exits with the status of a normal close. (The same during a search
@@ -37,8 +52,10 @@ TEST(WindowProgram, StopSignalClosesTheWindowAndEndsTheSearch) {
             execl(test::kVarnook.c_str(), "Varnook", static_cast<char*>(nullptr));
             _exit(127);
         }
-        // Time to start, bind its engines and show the window.
-        usleep(500 * 1000);
+        // The signal goes once the program has taken the stop signals over: before that it
+        // would die of the default action, and a loaded machine may take long to get there.
+        ASSERT_TRUE(
+            test::waitUntil([&] { return blocks(varnook, sig); }, std::chrono::seconds(20)));
         kill(varnook, sig);
         const test::ChildEnd end = test::waitOrKill(varnook, std::chrono::seconds(10));
         ASSERT_TRUE(end.ended);
