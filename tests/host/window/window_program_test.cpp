@@ -17,15 +17,14 @@ namespace varnook {
 namespace {
 namespace fs = std::filesystem;
 
-// True when process `pid` has a child of its own, made by any of its threads.
-bool hasChildren(pid_t pid) {
-    std::error_code error;
-    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto& task : fs::directory_iterator(tasks, error)) {
-        std::ifstream children(task.path() / "children");
-        std::string first;
-        if (children >> first) {
-            return true;
+// Whether process `pid` blocks signal `sig` (its SigBlk mask in /proc).
+bool blocks(pid_t pid, int sig) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigBlk:", 0) == 0) {
+            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+            return (mask >> (sig - 1)) & 1u;
         }
     }
     return false;
@@ -53,9 +52,10 @@ TEST(WindowProgram, StopSignalClosesTheWindowAndEndsTheSearch) {
             execl(test::kVarnook.c_str(), "Varnook", static_cast<char*>(nullptr));
             _exit(127);
         }
-        // Its fork server runs once the window has started, and the window takes the stop
-        // signals before it starts anything: a signal from then on must close it.
-        ASSERT_TRUE(test::waitUntil([&] { return hasChildren(varnook); }));
+        // The signal goes once the program has taken the stop signals over: before that it
+        // would die of the default action, and a loaded machine may take long to get there.
+        ASSERT_TRUE(
+            test::waitUntil([&] { return blocks(varnook, sig); }, std::chrono::seconds(20)));
         kill(varnook, sig);
         const test::ChildEnd end = test::waitOrKill(varnook, std::chrono::seconds(10));
         ASSERT_TRUE(end.ended);
