@@ -95,6 +95,11 @@ TEST(DefinitionParser, EachFaultIsLeftOutWithItsLineAndProblem) {
          kRequest + "[results]\npattern = '(?<title>a)(?<address>[b'\n", 4,
          "the pattern does not compile: missing terminating ] for character class (at "
          "character 25)"},
+        // ^, $ and \v reach PCRE2 rewritten; the place is still counted in the pattern as written.
+        {"pattern that does not compile after rewritten parts",
+         kRequest + "[results]\npattern = '^\\v(?<title>a)$(?<address>[b'\n", 4,
+         "the pattern does not compile: missing terminating ] for character class (at "
+         "character 29)"},
         {"empty pattern", kRequest + "[results]\npattern = ''\n", 4, "'pattern' is empty"},
         {"unknown placeholder", "[request]\nurl = \"http://s.test/s?q={query}\"\n" + kResults, 2,
          "unknown placeholder {query} in the url: the placeholders are {keyword}, {page} and "
