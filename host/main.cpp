@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (parsed.commandLine->mode == varnook::CommandLine::Mode::Window) {
-        return varnook::runWindowApp(argc, argv);
+        return varnook::runWindowApp(argc, argv, varnook::engineFoldersOf(*parsed.commandLine));
     }
     // Command-line modes never create a QApplication, so they need no display.
     return varnook::runCommandLine(*parsed.commandLine, std::cout, std::cerr, STDOUT_FILENO);

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -107,13 +108,16 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
     // No probes: each run loads its plug-in anyway and leaves out what does not load, so the
     // search starts at once and no library is loaded twice.
     EngineRegistry registry;
-    registry.scan(engineFolder());
-    registry.accept(engineFolder());
+    const std::vector<std::filesystem::path> folders = engineFoldersOf(commandLine);
+    for (const std::filesystem::path& folder : folders) {
+        registry.scan(folder);
+    }
+    registry.accept();
     for (const BindFailure& failure : registry.failures()) {
         reportLeftOut(failure, err);
     }
     if (registry.count() == 0) {
-        reportNoEngine(engineFolder(), err);
+        reportNoEngine(folders, err);
         return 2;
     }
 
@@ -190,7 +194,7 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
     if (observer.leftOutCount() == static_cast<int>(coordinator.report().rows().size())) {
         // Not one chosen plug-in loaded: that is no search, whatever each line said.
         if (engineIndex == SearchCoordinator::kAllEngines) {
-            reportNoEngine(engineFolder(), err);
+            reportNoEngine(folders, err);
         }
         return 2;
     }

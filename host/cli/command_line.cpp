@@ -6,16 +6,22 @@ namespace varnook {
 
 std::string usageText() {
     return "Usage: Varnook                                   open the search window\n"
-           "       Varnook --list-engines                    list the engines, one a line\n"
+           "       Varnook --list-engines [--verbose]        list the engines, one a line\n"
+           "                                                 (--verbose: with its file)\n"
            "       Varnook --search KEYWORD [--engine NAME] [--json] [--time-limit SECONDS]\n"
            "                                                 search without a window\n"
            "       Varnook --check-engine FILE [KEYWORD]     check an engine definition file,\n"
            "                                                 and with a keyword try its first "
            "page\n"
            "       Varnook --help | --version\n"
+           "       --engine-dir DIR, with any of them and given as often as needed, replaces\n"
+           "       the engine folders\n"
            "\n"
-           "Engines are the plug-ins (NAME.so) and engine definitions (NAME.toml) in the\n"
-           "folder Engine of the current directory.\n"
+           "Engines are the plug-ins (NAME.so) and engine definitions (NAME.toml) of the\n"
+           "engine folders, in this order: Engine beside the program, the installed\n"
+           "PREFIX/lib/varnook/Engine, and $XDG_DATA_HOME/varnook/Engine (by default\n"
+           "~/.local/share/varnook/Engine). VARNOOK_ENGINE_DIR (folders separated by colons)\n"
+           "or --engine-dir replaces that list. A name found twice is the first folder's.\n"
            "--search prints one row a line: title, kind and address separated by a tab\n"
            "(--json: one JSON object a line). Progress and failures go to standard error,\n"
            "and at the end one line per engine: its outcome (rows N, none, or failed with the\n"
@@ -86,6 +92,13 @@ CommandLineParse parseCommandLine(const std::vector<std::string>& args) {
                 return fail("'--engine' given twice");
             }
             cl.engine = args[++i];
+        } else if (arg == "--engine-dir") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                return fail("'--engine-dir' needs a folder");
+            }
+            cl.engineDirs.push_back(args[++i]);
+        } else if (arg == "--verbose") {
+            cl.verbose = true;
         } else if (arg == "--json") {
             cl.json = true;
         } else if (arg == "--time-limit") {
@@ -109,6 +122,9 @@ CommandLineParse parseCommandLine(const std::vector<std::string>& args) {
                      : cl.json ? "--json"
                                : "--time-limit") +
                     "' goes with '--search'");
+    }
+    if (cl.verbose && cl.mode != CommandLine::Mode::ListEngines) {
+        return fail("'--verbose' goes with '--list-engines'");
     }
     return {cl, {}};
 }

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "host/registry/engine_folders.h"
 #include "host/registry/probe_cache.h"
 #include "host/results/column_spec.h"
 #include "host/search/search_coordinator.h"
@@ -103,7 +104,8 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
 
     // The chooser's entries keep their registry index until the engines are reloaded, which
     // happens only between searches.
-    m_engineFolder = options.engineFolder.empty() ? engineFolder() : options.engineFolder;
+    m_engineFolders =
+        options.engineFolders.empty() ? chooseEngineFolders({}) : options.engineFolders;
     m_probeCache = options.probeCache;
     m_service->startForkServer();
     loadEngines();
@@ -155,10 +157,10 @@ MainWindow::~MainWindow() {
 void MainWindow::loadEngines() {
     m_registry = EngineRegistry();
     if (m_probeCache.empty()) {
-        m_registry.load(m_engineFolder, *m_service);
+        m_registry.load(m_engineFolders, *m_service);
     } else {
         ProbeCache cache(m_probeCache);
-        m_registry.load(m_engineFolder, *m_service, &cache);
+        m_registry.load(m_engineFolders, *m_service, &cache);
         cache.save();
     }
     QStringList leftOut;

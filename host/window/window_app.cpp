@@ -1,7 +1,6 @@
 #include "host/window/window_app.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QTimer>
 
 #include <vector>
@@ -21,15 +20,17 @@ constexpr int kReapIntervalMs = 10000;
 
 }  // namespace
 
-int runWindowApp(int argc, char** argv) {
+int runWindowApp(int argc, char** argv, const std::vector<std::filesystem::path>& engineFolders) {
     // Before Qt starts any thread, so that every thread inherits the blocked signals.
     StopSignals stopSignals;
     QApplication app(argc, argv);
-    // The caption of the window's own message boxes: the program file's name (Varnook).
-    app.setApplicationName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+    // The caption of the window's own message boxes: the program's name, Varnook, also when
+    // its installed file is bin/varnook.
+    app.setApplicationName(QStringLiteral("Varnook"));
     app.setQuitOnLastWindowClosed(false);  // an open engine report must not keep us alive
 
     MainWindowOptions options;
+    options.engineFolders = engineFolders;
     options.runnerPath = defaultRunnerPath();
     options.probeCache = ProbeCache::defaultFile();
     MainWindow window(options);

@@ -21,9 +21,9 @@ const std::string kCompletion = "已经全部完成,谢谢您的使用";
 
 test::ProcessResult search(const EngineFolder& folder, const std::vector<std::string>& args) {
     test::ProcessOptions options;
-    options.workingDir = folder.root();
     options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
-    options.setEnv = {{"VARNOOK_FAKE_GATE_DIR", folder.gates().string()}};
+    options.setEnv = {{"VARNOOK_FAKE_GATE_DIR", folder.gates().string()},
+                      {"VARNOOK_ENGINE_DIR", folder.engines().string()}};
     return test::runProcess(test::kVarnook, args, options);
 }
 
@@ -241,10 +241,8 @@ pid_t startSearch(const EngineFolder& folder, int out = -1) {
         dup2(null, 0);
         dup2(out >= 0 ? out : null, 1);
         dup2(null, 2);
-        if (chdir(folder.root().c_str()) != 0) {
-            _exit(126);
-        }
-        execl(test::kVarnook.c_str(), "Varnook", "--search", "kw", static_cast<char*>(nullptr));
+        execl(test::kVarnook.c_str(), "Varnook", "--engine-dir", folder.engines().c_str(),
+              "--search", "kw", static_cast<char*>(nullptr));
         _exit(127);
     }
     return pid;
@@ -305,7 +303,7 @@ TEST(CommandLineSearch, OutputThatCannotBeWrittenIsAFailure) {
     EngineFolder basic;
     basic.add("fake_basic", "Basic");
     test::ProcessOptions options;
-    options.workingDir = basic.root();
+    options.setEnv = {{"VARNOOK_ENGINE_DIR", basic.engines().string()}};
     options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
     const auto full = test::runProcess(
         "/bin/sh", {"-c", "exec \"$0\" --search kw >/dev/full", test::kVarnook.string()}, options);

@@ -31,10 +31,8 @@ TEST(WindowProgram, StopSignalClosesTheWindowAndEndsTheSearch) {
             dup2(null, 1);
             dup2(null, 2);
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            if (chdir(folder.root().c_str()) != 0) {
-                _exit(126);
-            }
-            execl(test::kVarnook.c_str(), "Varnook", static_cast<char*>(nullptr));
+            execl(test::kVarnook.c_str(), "Varnook", "--engine-dir", folder.engines().c_str(),
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         // Time to start, bind its engines and show the window.
