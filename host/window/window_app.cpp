@@ -27,6 +27,8 @@ int runWindowApp(int argc, char** argv, const std::vector<std::filesystem::path>
     // The caption of the window's own message boxes: the program's name, Varnook, also when
     // its installed file is bin/varnook.
     app.setApplicationName(QStringLiteral("Varnook"));
+    // Wayland matches the window to its desktop entry (and so its icon) by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("varnook"));
     app.setQuitOnLastWindowClosed(false);  // an open engine report must not keep us alive
 
     MainWindowOptions options;
