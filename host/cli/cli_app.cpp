@@ -8,6 +8,7 @@
 #include "host/registry/engine_folders.h"
 #include "host/registry/engine_registry.h"
 #include "host/registry/probe_cache.h"
+#include "host/text/ui_text.h"
 
 namespace varnook {
 
@@ -17,7 +18,9 @@ void reportLeftOut(const BindFailure& failure, std::ostream& err) {
 }
 
 void reportNoEngine(const std::vector<std::filesystem::path>& folders, std::ostream& err) {
-    err << ("Varnook: no engine found in " + escapeTerminalText(describeEngineFolders(folders)) +
+    err << ("Varnook: " +
+            fillText(uiText("CommandLine", "no engine found in %1"),
+                     {escapeTerminalText(describeEngineFolders(folders))}) +
             '\n')
         << std::flush;
 }
@@ -69,7 +72,7 @@ int runCommandLine(const CommandLine& commandLine, std::ostream& out, std::ostre
         case CommandLine::Mode::Window:
             break;
     }
-    err << "Varnook: no command-line mode given\n";
+    err << "Varnook: " << uiText("CommandLine", "no command-line mode given") << '\n';
     return 2;
 }
 

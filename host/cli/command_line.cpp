@@ -2,37 +2,41 @@
 
 #include <charconv>
 
+#include "host/text/ui_text.h"
+
 namespace varnook {
 
 std::string usageText() {
-    return "Usage: Varnook                                   open the search window\n"
-           "       Varnook --list-engines [--verbose]        list the engines, one a line\n"
-           "                                                 (--verbose: with its file)\n"
-           "       Varnook --search KEYWORD [--engine NAME] [--json] [--time-limit SECONDS]\n"
-           "                                                 search without a window\n"
-           "       Varnook --check-engine FILE [KEYWORD]     check an engine definition file,\n"
-           "                                                 and with a keyword try its first "
-           "page\n"
-           "       Varnook --help | --version\n"
-           "       --engine-dir DIR, with any of them and given as often as needed, replaces\n"
-           "       the engine folders\n"
-           "\n"
-           "Engines are the plug-ins (NAME.so) and engine definitions (NAME.toml) of the\n"
-           "engine folders, in this order: Engine beside the program, the installed\n"
-           "PREFIX/lib/varnook/Engine, and $XDG_DATA_HOME/varnook/Engine (by default\n"
-           "~/.local/share/varnook/Engine). VARNOOK_ENGINE_DIR (folders separated by colons)\n"
-           "or --engine-dir replaces that list. A name found twice is the first folder's.\n"
-           "--search prints one row a line: title, kind and address separated by a tab\n"
-           "(--json: one JSON object a line). Progress and failures go to standard error,\n"
-           "and at the end one line per engine: its outcome (rows N, none, or failed with the\n"
-           "reason) and its time.\n"
-           "Exit status: 0 every engine finished, 1 an engine failed or standard output could\n"
-           "not be written, 2 a usage error or no engine found, 128+N after signal N (HUP,\n"
-           "INT, QUIT, TERM).\n"
-           "--check-engine prints each problem of the file as FILE:LINE: PROBLEM and exits\n"
-           "with 2 when there is one. With a keyword it fetches the first page and prints the\n"
-           "request URL, the HTTP status, the body's size, the number of matches and the first\n"
-           "rows: exit status 0 with rows, 1 without.\n";
+    return uiText(
+        "CommandLine",
+        "Usage: Varnook                                   open the search window\n"
+        "       Varnook --list-engines [--verbose]        list the engines, one a line\n"
+        "                                                 (--verbose: with its file)\n"
+        "       Varnook --search KEYWORD [--engine NAME] [--json] [--time-limit SECONDS]\n"
+        "                                                 search without a window\n"
+        "       Varnook --check-engine FILE [KEYWORD]     check an engine definition file,\n"
+        "                                                 and with a keyword try its first "
+        "page\n"
+        "       Varnook --help | --version\n"
+        "       --engine-dir DIR, with any of them and given as often as needed, replaces\n"
+        "       the engine folders\n"
+        "\n"
+        "Engines are the plug-ins (NAME.so) and engine definitions (NAME.toml) of the\n"
+        "engine folders, in this order: Engine beside the program, the installed\n"
+        "PREFIX/lib/varnook/Engine, and $XDG_DATA_HOME/varnook/Engine (by default\n"
+        "~/.local/share/varnook/Engine). VARNOOK_ENGINE_DIR (folders separated by colons)\n"
+        "or --engine-dir replaces that list. A name found twice is the first folder's.\n"
+        "--search prints one row a line: title, kind and address separated by a tab\n"
+        "(--json: one JSON object a line). Progress and failures go to standard error,\n"
+        "and at the end one line per engine: its outcome (rows N, none, or failed with the\n"
+        "reason) and its time.\n"
+        "Exit status: 0 every engine finished, 1 an engine failed or standard output could\n"
+        "not be written, 2 a usage error or no engine found, 128+N after signal N (HUP,\n"
+        "INT, QUIT, TERM).\n"
+        "--check-engine prints each problem of the file as FILE:LINE: PROBLEM and exits\n"
+        "with 2 when there is one. With a keyword it fetches the first page and prints the\n"
+        "request URL, the HTTP status, the body's size, the number of matches and the first\n"
+        "rows: exit status 0 with rows, 1 without.\n");
 }
 
 // VARNOOK_VERSION comes from the project's version in CMake, its one definition.
@@ -62,22 +66,25 @@ CommandLineParse parseCommandLine(const std::vector<std::string>& args) {
                               : arg == "--version"    ? CommandLine::Mode::Version
                                                       : CommandLine::Mode::Help;
             if (!setMode(mode)) {
-                return fail("'" + arg + "' cannot be combined with another command");
+                return fail(fillText(
+                    uiText("CommandLine", "'%1' cannot be combined with another command"), {arg}));
             }
         } else if (arg == "--search") {
             if (i + 1 >= args.size()) {
-                return fail("'--search' needs a keyword");
+                return fail(uiText("CommandLine", "'--search' needs a keyword"));
             }
             if (!setMode(CommandLine::Mode::Search)) {
-                return fail("'--search' cannot be combined with another command");
+                return fail(fillText(
+                    uiText("CommandLine", "'%1' cannot be combined with another command"), {arg}));
             }
             cl.keyword = args[++i];
         } else if (arg == "--check-engine") {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
-                return fail("'--check-engine' needs a definition file");
+                return fail(uiText("CommandLine", "'--check-engine' needs a definition file"));
             }
             if (!setMode(CommandLine::Mode::CheckEngine)) {
-                return fail("'--check-engine' cannot be combined with another command");
+                return fail(fillText(
+                    uiText("CommandLine", "'%1' cannot be combined with another command"), {arg}));
             }
             cl.definitionFile = args[++i];
             // An optional keyword follows: whatever comes next that is not an option.
@@ -86,15 +93,15 @@ CommandLineParse parseCommandLine(const std::vector<std::string>& args) {
             }
         } else if (arg == "--engine") {
             if (i + 1 >= args.size()) {
-                return fail("'--engine' needs an engine name");
+                return fail(uiText("CommandLine", "'--engine' needs an engine name"));
             }
             if (cl.engine) {
-                return fail("'--engine' given twice");
+                return fail(uiText("CommandLine", "'--engine' given twice"));
             }
             cl.engine = args[++i];
         } else if (arg == "--engine-dir") {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
-                return fail("'--engine-dir' needs a folder");
+                return fail(uiText("CommandLine", "'--engine-dir' needs a folder"));
             }
             cl.engineDirs.push_back(args[++i]);
         } else if (arg == "--verbose") {
@@ -108,23 +115,26 @@ CommandLineParse parseCommandLine(const std::vector<std::string>& args) {
                 std::from_chars(value.data(), value.data() + value.size(), seconds);
             if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
                 seconds < 1 || seconds > 86400) {
-                return fail("'--time-limit' needs a whole number of seconds from 1 to 86400");
+                return fail(
+                    uiText("CommandLine",
+                           "'--time-limit' needs a whole number of seconds from 1 to 86400"));
             }
             cl.timeLimitSeconds = seconds;
             ++i;
         } else {
-            return fail("unknown option '" + arg + "'");
+            return fail(fillText(uiText("CommandLine", "unknown option '%1'"), {arg}));
         }
     }
     if ((cl.engine || cl.json || cl.timeLimitSeconds) && cl.mode != CommandLine::Mode::Search) {
-        return fail(std::string("'") +
-                    (cl.engine ? "--engine"
-                     : cl.json ? "--json"
-                               : "--time-limit") +
-                    "' goes with '--search'");
+        return fail(
+            fillText(uiText("CommandLine", "'%1' goes with '%2'"), {cl.engine ? "--engine"
+                                                                    : cl.json ? "--json"
+                                                                              : "--time-limit",
+                                                                    "--search"}));
     }
     if (cl.verbose && cl.mode != CommandLine::Mode::ListEngines) {
-        return fail("'--verbose' goes with '--list-engines'");
+        return fail(fillText(uiText("CommandLine", "'%1' goes with '%2'"),
+                             {"--verbose", "--list-engines"}));
     }
     return {cl, {}};
 }

@@ -17,6 +17,7 @@
 #include "host/process/runner_service.h"
 #include "host/protocol/run_request.h"
 #include "host/registry/probe_cache.h"
+#include "host/text/ui_text.h"
 
 namespace varnook {
 namespace fs = std::filesystem;
@@ -95,40 +96,43 @@ BindFailure loadFailure(const std::string& name, const fs::path& path, std::opti
 }
 
 std::string describeBindFailure(const BindFailure& failure) {
-    return "left out engine " + failure.name + " (" + failure.libraryPath.string() +
-           "): " + bindFailureReason(failure);
+    return fillText(uiText("Registry", "left out engine %1 (%2): %3"),
+                    {failure.name, failure.libraryPath.string(), bindFailureReason(failure)});
 }
 
 std::string bindFailureReason(const BindFailure& failure) {
     std::string why;
     switch (failure.reason) {
         case BindFailure::Reason::NotAFile:
-            why = "not a regular file";
+            why = uiText("Registry", "not a regular file");
             break;
         case BindFailure::Reason::CannotLoad:
             why = failure.detail;
             break;
         case BindFailure::Reason::Crashed:
-            why = "crashed while loading (" + failure.detail + ")";
+            why = fillText(uiText("Registry", "crashed while loading (%1)"), {failure.detail});
             break;
         case BindFailure::Reason::Exited:
-            why = "ended the process while loading (" + failure.detail + ")";
+            why = fillText(uiText("Registry", "ended the process while loading (%1)"),
+                           {failure.detail});
             break;
         case BindFailure::Reason::TimedOut:
-            why = "did not load within " + failure.detail;
+            why = fillText(uiText("Registry", "did not load within %1"), {failure.detail});
             break;
         case BindFailure::Reason::NoRunner:
-            why = "no runner could load it: " + failure.detail;
+            why = fillText(uiText("Registry", "no runner could load it: %1"), {failure.detail});
             break;
         case BindFailure::Reason::InvalidDefinition:
             why = failure.detail;
             break;
         case BindFailure::Reason::FoundEarlier:
-            why = "the engine of that name in " + failure.detail + " is used instead";
+            why = fillText(uiText("Registry", "the engine of that name in %1 is used instead"),
+                           {failure.detail});
             break;
         case BindFailure::Reason::NameTaken:
-            why = "the plug-in " + failure.name + std::string(kExtension) +
-                  " has the same name and is used instead";
+            why =
+                fillText(uiText("Registry", "the plug-in %1 has the same name and is used instead"),
+                         {failure.name + std::string(kExtension)});
             break;
     }
     return why;

@@ -115,6 +115,9 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     m_model = new ResultTableModel(&m_collation, this);
     m_resultView->setResultModel(m_model);
     std::vector<ColumnSpec> columns = hostColumnTable();
+    for (ColumnSpec& column : columns) {
+        column.caption = toCp936(resultColumnCaption(fromCp936(column.caption)));
+    }
     columns.push_back(ColumnSpec{3, toCp936(engineColumnCaption()), 0, 0,
                                  12 * fontMetrics().averageCharWidth(), SortType::Text});
     m_model->addColumns(columns);
@@ -182,7 +185,7 @@ void MainWindow::loadEngines() {
     // "All engines" is entry 0, so entry i + 1 is engine i.
     const QString chosen = m_chooser->currentText();
     m_chooser->clear();
-    m_chooser->addItem(QStringLiteral("全部引擎"));
+    m_chooser->addItem(allEnginesText());
     for (int i = 0; i < m_registry.count(); ++i) {
         m_chooser->addItem(QString::fromStdString(m_registry.name(i)));
     }
@@ -212,7 +215,7 @@ void MainWindow::createControls() {
     resize(baseWindowSize(units));
 
     m_infoButton = new QPushButton(QStringLiteral("?"), this);
-    m_chooserLabel = new QLabel(QStringLiteral("引擎选择"), this);
+    m_chooserLabel = new QLabel(chooserLabelText(), this);
 
     m_chooser = new EngineChooser(this);
     m_chooser->setEditable(true);
@@ -227,7 +230,7 @@ void MainWindow::createControls() {
     m_completer->setCompletionMode(QCompleter::PopupCompletion);
     m_keywordEdit->setCompleter(m_completer);
 
-    m_findButton = new QPushButton(QStringLiteral("查找"), this);
+    m_findButton = new QPushButton(findButtonText(), this);
     m_findButton->setDefault(true);
 
     m_resultView = new ResultView(this);
@@ -340,7 +343,8 @@ void MainWindow::find() {
             rememberKeyword(m_keywordText);
             break;
         case FindResult::EmptyKeyword:
-            m_messages->inform(this, applicationName(), QString::fromUtf8(kEmptyKeywordMessage));
+            m_messages->inform(this, applicationName(),
+                               QString::fromStdString(emptyKeywordMessage()));
             break;
         case FindResult::NoSuchEngine:
             m_messages->inform(this, applicationName(),

@@ -9,6 +9,7 @@
 #include "host/process/runner_process.h"
 #include "host/registry/probe_cache.h"
 #include "host/search/search_coordinator.h"
+#include "host/translation/program_translations.h"
 #include "host/window/main_window.h"
 #include "host/window/stop_signals.h"
 
@@ -20,10 +21,12 @@ constexpr int kReapIntervalMs = 10000;
 
 }  // namespace
 
-int runWindowApp(int argc, char** argv, const std::vector<std::filesystem::path>& engineFolders) {
+int runWindowApp(int argc, char** argv, const std::vector<std::filesystem::path>& engineFolders,
+                 ProgramTranslations& translations) {
     // Before Qt starts any thread, so that every thread inherits the blocked signals.
     StopSignals stopSignals;
     QApplication app(argc, argv);
+    translations.installInto(app);
     // The caption of the window's own message boxes: the program's name, Varnook, also when
     // its installed file is bin/varnook.
     app.setApplicationName(QStringLiteral("Varnook"));

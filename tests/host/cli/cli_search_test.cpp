@@ -219,6 +219,49 @@ TEST(CommandLineSearch, NamedEngineOnlyAndNoEngineAtAll) {
     }
 }
 
+// The command line speaks the locale's language: the specified Chinese texts under a Chinese
+// locale and under C/POSIX (which names no language, so LANGUAGE is not read), English under
+// any other.
+TEST(CommandLineSearch, MessagesInTheLanguageOfTheLocale) {
+    EngineFolder folder;
+    folder.add("fake_crash_search", "Crash").add("fake_alpha", "Alpha");
+    const std::string chineseFailure = "Crash 引擎出错\n";
+    const std::string chineseCompletion =
+        "已经全部完成,谢谢您的使用 Varnook 用户交流群欢迎您的意见和建议\n";
+    const std::string englishFailure = "Engine Crash failed\n";
+    const std::string englishCompletion =
+        "All done, thank you for using Varnook. The Varnook user group welcomes your comments "
+        "and suggestions.\n";
+    const struct {
+        const char* name;
+        std::map<std::string, std::string> locale;
+        std::string failure;
+        std::string completion;
+    } cases[] = {
+        {"Chinese", {{"LANG", "zh_CN.UTF-8"}}, chineseFailure, chineseCompletion},
+        {"C", {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", "en"}}, chineseFailure, chineseCompletion},
+        {"English", {{"LANG", "en_US.UTF-8"}}, englishFailure, englishCompletion},
+        {"another language", {{"LC_MESSAGES", "de_DE.UTF-8"}}, englishFailure, englishCompletion},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ProcessOptions options;
+        options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+        for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) {
+            if (c.locale.count(variable) == 0) {
+                options.unsetEnv.push_back(variable);
+            }
+        }
+        options.setEnv = c.locale;
+        options.setEnv["VARNOOK_ENGINE_DIR"] = folder.engines().string();
+        const auto result = test::runProcess(test::kVarnook, {"--search", "kw"}, options);
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        EXPECT_NE(result.err.find(c.failure), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(c.completion), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("Alpha: rows 2, "), std::string::npos) << result.err;
+    }
+}
+
 TEST(CommandLineSearch, PluginOutputStaysOffStdout) {
     EngineFolder folder;
     folder.add("fake_print", "Printer");

@@ -58,7 +58,7 @@ TEST_F(ResultActions, EmptyListSaysSoAndDoesNothingElse) {
     window().resultAction();
     EXPECT_EQ(
         window().statusLabel()->text(),
-        QStringLiteral("楼主，里面没有任何数据，谢谢您的使用!欢迎QQ群交流:") + supportContact());
+        QStringLiteral("楼主，里面没有任何数据，谢谢您的使用!欢迎QQ群交流:Varnook 用户交流群"));
     EXPECT_TRUE(fixture.opener.opened.empty());
     EXPECT_EQ(clipboard(), QStringLiteral("before"));
     EXPECT_FALSE(std::filesystem::exists(fixture.pageFolder()));
