@@ -283,7 +283,7 @@ Try &apos;Varnook --help&apos;.
     </message>
     <message>
         <source>已经全部完成,谢谢您的使用 %1欢迎您的意见和建议</source>
-        <translation>All done, thank you for using Varnook. The %1 welcomes your comments and suggestions.</translation>
+        <translation>All done, thank you! The %1 welcomes your suggestions.</translation>
     </message>
     <message>
         <source>%1 引擎出错</source>
@@ -386,7 +386,7 @@ Try &apos;Varnook --help&apos;.
     </message>
     <message>
         <source>Lumeno 工作室出品，仅供交流</source>
-        <translation>By Lumeno Studio, for sharing only</translation>
+        <translation>Lumeno Studio, for sharing only</translation>
     </message>
     <message>
         <source>确定</source>

@@ -230,8 +230,7 @@ TEST(CommandLineSearch, MessagesInTheLanguageOfTheLocale) {
         "已经全部完成,谢谢您的使用 Varnook 用户交流群欢迎您的意见和建议\n";
     const std::string englishFailure = "Engine Crash failed\n";
     const std::string englishCompletion =
-        "All done, thank you for using Varnook. The Varnook user group welcomes your comments "
-        "and suggestions.\n";
+        "All done, thank you! The Varnook user group welcomes your suggestions.\n";
     const struct {
         const char* name;
         std::map<std::string, std::string> locale;

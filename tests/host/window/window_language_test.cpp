@@ -54,8 +54,8 @@ TEST(WindowLanguage, EnglishForAnEnglishLocale) {
     ASSERT_TRUE(fixture.waitForSearch());
     window.progressTick();
     EXPECT_EQ(window.statusLabel()->text(),
-              QStringLiteral("All done, thank you for using Varnook. The Varnook user group "
-                             "welcomes your comments and suggestions."));
+              QStringLiteral("All done, thank you! The Varnook user group welcomes your "
+                             "suggestions."));
     ASSERT_EQ(fixture.messages.reports.size(), 1u);
     EXPECT_EQ(fixture.messages.reports[0].caption, QStringLiteral("Notice"));
     EXPECT_TRUE(fixture.messages.reports[0].text.startsWith(
