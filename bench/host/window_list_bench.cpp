@@ -1,6 +1,6 @@
 // The window's list with 100,000 rows (offscreen platform): how long the UI thread is busy per
-// 1,000-row engine block (insertion plus the repaint that follows), and one header click's sort
-// with the locale collation.
+// 1,000-row engine block (insertion plus the repaint that follows), one header click's sort
+// with the locale collation, one keystroke in the filter bar, and turning merging on or off.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -80,7 +80,53 @@ void collatorSort(benchmark::State& state) {
     }
 }
 
+// A full list shown in a view, as the filter and the merge meet it.
+struct ShownList {
+    CollatorTextCollation collation;
+    ResultTableModel model{&collation};
+    ResultView view;
+
+    ShownList() {
+        model.addColumns(hostColumnTable());
+        for (const auto& block : makeBlocks()) {
+            model.insertBlockAtTop(block);
+        }
+        view.setResultModel(&model);
+        view.resize(650, 380);
+        view.show();
+        // A selection for the persistent indexes to carry through every change.
+        view.selectRow(10);
+        QApplication::processEvents();
+    }
+};
+
+// One keystroke: the filter grows by a letter or loses it again; the rows matched and the
+// repaint that follows are in the time. "fil" matches every row, "file 12" about one in ten.
+void filterKeystroke(benchmark::State& state) {
+    ShownList shown;
+    const QString texts[] = {QStringLiteral("file 1"), QStringLiteral("file 12")};
+    int k = 0;
+    for (auto _ : state) {
+        shown.model.setFilter(texts[k++ % 2]);
+        QApplication::processEvents();
+    }
+    state.counters["shown_rows"] = shown.model.rowCount();
+}
+
+// Merging rows of one address on and off; the 100,000 rows hold 1,000 addresses.
+void mergeToggle(benchmark::State& state) {
+    ShownList shown;
+    bool merge = false;
+    for (auto _ : state) {
+        merge = !merge;
+        shown.model.setMerge(merge);
+        QApplication::processEvents();
+    }
+}
+
 BENCHMARK(viewInsertBlocks)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(filterKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(mergeToggle)->Unit(benchmark::kMillisecond);
 BENCHMARK(collatorSort)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
-#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFile>
@@ -15,7 +14,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStringList>
-#include <QStringListModel>
 
 #include <algorithm>
 #include <iostream>
@@ -38,7 +36,7 @@
 #include "host/window/recent_keywords.h"
 #include "host/window/result_table_model.h"
 #include "host/window/result_view.h"
-#include "host/window/row_copy.h"
+#include "host/window/row_actions.h"
 #include "host/window/text_convert.h"
 #include "host/window/window_layout.h"
 #include "host/window/window_row_sink.h"
@@ -127,6 +125,8 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
         m_resultView->horizontalHeader()->restoreState(state);
     }
     m_model->setMerge(m_settings.mergeAddresses());
+    m_rowActions = new RowActions(
+        *m_resultView, *m_model, [this] { resultAction(); }, this);
 
     m_watcher = new QtFdWatcher(this);
     m_rowSink = std::make_unique<WindowRowSink>(*m_model, m_registry);
@@ -224,11 +224,7 @@ void MainWindow::createControls() {
     m_chooser->setMaxVisibleItems(std::max(1, units.y(112) / units.lineHeight() - 1));
 
     m_keywordEdit = new QLineEdit(this);
-    m_recentKeywords = new QStringListModel(m_settings.recentKeywords(), this);
-    m_completer = new QCompleter(m_recentKeywords, this);
-    m_completer->setCaseSensitivity(Qt::CaseInsensitive);
-    m_completer->setCompletionMode(QCompleter::PopupCompletion);
-    m_keywordEdit->setCompleter(m_completer);
+    m_recentKeywords = new RecentKeywords(*m_keywordEdit, m_settings);
 
     m_findButton = new QPushButton(findButtonText(), this);
     m_findButton->setDefault(true);
@@ -259,7 +255,6 @@ void MainWindow::createControls() {
     connect(m_findButton, &QPushButton::clicked, this, &MainWindow::find);
     connect(m_infoButton, &QPushButton::clicked, this, &MainWindow::showInformation);
     connect(m_resultView, &ResultView::doubleClickedAnywhere, this, &MainWindow::resultAction);
-    connect(m_resultView, &ResultView::copyRequested, this, &MainWindow::copyAddresses);
     connect(m_resultView, &ResultView::rowMenuRequested, this, &MainWindow::showRowMenu);
     connect(m_resultView, &ResultView::columnsChanged, this, &MainWindow::saveColumns);
     connect(m_filterBar, &FilterBar::filterChanged, this, [this](const QString& text) {
@@ -340,7 +335,7 @@ void MainWindow::find() {
     switch (m_coordinator->find(toCp936(m_keywordText), *engine)) {
         case FindResult::Started:
             m_progressTimer.start();  // a running timer restarts with a full period
-            rememberKeyword(m_keywordText);
+            m_recentKeywords->remember(m_keywordText);
             break;
         case FindResult::EmptyKeyword:
             m_messages->inform(this, applicationName(),
@@ -518,16 +513,6 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void MainWindow::createListActions() {
-    m_openAction = new QAction(openRowMenuText(), this);
-    connect(m_openAction, &QAction::triggered, this, &MainWindow::resultAction);
-    // Ctrl+C reaches the list itself (ResultView::copyRequested): as a window shortcut it
-    // would take the keyword field's copy.
-    m_copyAddressAction = new QAction(copyAddressMenuText() + QStringLiteral("\tCtrl+C"), this);
-    connect(m_copyAddressAction, &QAction::triggered, this, &MainWindow::copyAddresses);
-    m_copyTitleAction = new QAction(copyTitleMenuText(), this);
-    connect(m_copyTitleAction, &QAction::triggered, this, &MainWindow::copyTitles);
-    m_copyRowsAction = new QAction(copyRowsMenuText(), this);
-    connect(m_copyRowsAction, &QAction::triggered, this, &MainWindow::copyRows);
     m_filterAction = addWindowAction(filterMenuText(), QKeySequence(Qt::CTRL | Qt::Key_F));
     connect(m_filterAction, &QAction::triggered, this, &MainWindow::openFilterBar);
     m_mergeAction = new QAction(mergeMenuText(), this);
@@ -539,17 +524,13 @@ void MainWindow::createListActions() {
 }
 
 QList<QAction*> MainWindow::rowMenuActions() const {
-    return {m_openAction,      m_copyAddressAction, m_copyTitleAction,   m_copyRowsAction,
-            m_filterAction,    m_mergeAction,       m_stopAction,        m_engineTableAction,
-            m_timeLimitAction, m_reloadAction,      m_clearRecentAction, m_aboutAction};
+    return m_rowActions->actions() + QList<QAction*>{m_filterAction,      m_mergeAction,
+                                                     m_stopAction,        m_engineTableAction,
+                                                     m_timeLimitAction,   m_reloadAction,
+                                                     m_clearRecentAction, m_aboutAction};
 }
 
 void MainWindow::showRowMenu(const QPoint& globalPos) {
-    const bool selected = !m_resultView->selectedRows().empty();
-    for (QAction* rowAction :
-         {m_openAction, m_copyAddressAction, m_copyTitleAction, m_copyRowsAction}) {
-        rowAction->setEnabled(selected);
-    }
     QMenu menu(this);
     const QList<QAction*> actions = rowMenuActions();
     for (qsizetype k = 0; k < actions.size(); ++k) {
@@ -560,27 +541,6 @@ void MainWindow::showRowMenu(const QPoint& globalPos) {
         menu.addAction(actions[k]);
     }
     menu.exec(globalPos);
-}
-
-void MainWindow::copyAddresses() {
-    const std::vector<int> rows = m_resultView->selectedRows();
-    if (!rows.empty()) {
-        QGuiApplication::clipboard()->setText(addressesText(*m_model, rows));
-    }
-}
-
-void MainWindow::copyTitles() {
-    const std::vector<int> rows = m_resultView->selectedRows();
-    if (!rows.empty()) {
-        QGuiApplication::clipboard()->setText(titlesText(*m_model, rows));
-    }
-}
-
-void MainWindow::copyRows() {
-    const std::vector<int> rows = m_resultView->selectedRows();
-    if (!rows.empty()) {
-        QGuiApplication::clipboard()->setText(rowsText(*m_model, rows));
-    }
 }
 
 void MainWindow::setMergeAddresses(bool merge) {
@@ -597,19 +557,8 @@ void MainWindow::openFilterBar() {
     applyLayout();
 }
 
-void MainWindow::rememberKeyword(const QString& keyword) {
-    if (keyword.isEmpty()) {
-        return;
-    }
-    const QStringList recent = withRecentKeyword(m_recentKeywords->stringList(), keyword,
-                                                 WindowSettings::kMaxRecentKeywords);
-    m_recentKeywords->setStringList(recent);
-    m_settings.setRecentKeywords(recent);
-}
-
 void MainWindow::clearRecentKeywords() {
-    m_recentKeywords->setStringList({});
-    m_settings.setRecentKeywords({});
+    m_recentKeywords->clear();
 }
 
 void MainWindow::saveColumns() {

@@ -20,8 +20,6 @@
 
 class QAction;
 class QComboBox;
-class QCompleter;
-class QStringListModel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -29,6 +27,8 @@ class QPushButton;
 namespace varnook {
 
 class FilterBar;
+class RecentKeywords;
+class RowActions;
 class QtFdWatcher;
 class ResultTableModel;
 class ResultView;
@@ -84,10 +84,6 @@ public:
     void showEngineTable();
     // Each engine's time limit in seconds (0: none), remembered for the next start.
     void setEngineTimeLimit(int seconds);
-    // The row menu's copies of the selected rows (Ctrl+C in the list: the addresses).
-    void copyAddresses();
-    void copyTitles();
-    void copyRows();
     // One row per address (remembered).
     void setMergeAddresses(bool merge);
     // The filter bar (Ctrl+F).
@@ -119,7 +115,8 @@ public:
     QAction* mergeAction() const { return m_mergeAction; }
     QAction* filterAction() const { return m_filterAction; }
     FilterBar* filterBar() const { return m_filterBar; }
-    QCompleter* keywordCompleter() const { return m_completer; }
+    RecentKeywords& recentKeywords() const { return *m_recentKeywords; }
+    RowActions& rowActions() const { return *m_rowActions; }
     // The actions of the list's row menu, in menu order, and the whole menu.
     QList<QAction*> rowMenuActions() const;
     QAction* reloadAction() const { return m_reloadAction; }
@@ -148,7 +145,6 @@ private:
     void applyLayout();
     void placeEngineField();
     void showRowMenu(const QPoint& globalPos);
-    void rememberKeyword(const QString& keyword);
     void saveColumns();
     void askTimeLimit();
     // Scans and binds the engine folder into the registry and fills the chooser; what was
@@ -181,15 +177,11 @@ private:
     QAction* m_reloadAction = nullptr;
     QPushButton* m_engineField = nullptr;  // on the status line, right
     FilterBar* m_filterBar = nullptr;
-    QAction* m_openAction = nullptr;
-    QAction* m_copyAddressAction = nullptr;
-    QAction* m_copyTitleAction = nullptr;
-    QAction* m_copyRowsAction = nullptr;
+    RowActions* m_rowActions = nullptr;  // owned by the dialog
     QAction* m_mergeAction = nullptr;
     QAction* m_filterAction = nullptr;
     QAction* m_clearRecentAction = nullptr;
-    QStringListModel* m_recentKeywords = nullptr;  // the completer's list
-    QCompleter* m_completer = nullptr;
+    RecentKeywords* m_recentKeywords = nullptr;  // owned by the keyword field
     QPointer<AboutDialog> m_aboutDialog;
     QPointer<EngineTableDialog> m_engineTable;
     WindowSettings m_settings;

@@ -21,6 +21,7 @@
 #include "host/window/result_header.h"
 #include "host/window/result_table_model.h"
 #include "host/window/result_view.h"
+#include "host/window/row_actions.h"
 #include "host/window/row_copy.h"
 #include "host/window/window_settings.h"
 #include "tests/host/window/window_test_support.h"
@@ -127,9 +128,9 @@ TEST(ListFeatures, CopiesOfTheSelectedRows) {
     QTest::keyClick(window.resultView(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(),
               QStringLiteral("http://gamma.invalid/0\nhttp://alpha.invalid/0"));
-    window.copyTitles();
+    window.rowActions().copyTitles();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("gamma kw 0\nalpha kw 0"));
-    window.copyRows();
+    window.rowActions().copyRows();
     EXPECT_EQ(QApplication::clipboard()->text(),
               QStringLiteral("gamma kw 0\t0\thttp://gamma.invalid/0\tfake_gamma\n"
                              "alpha kw 0\t0\thttp://alpha.invalid/0\tfake_alpha"));
@@ -192,8 +193,9 @@ TEST(ListFeatures, RecentKeywordsAreOfferedRememberedAndCleared) {
         window.find();
         ASSERT_TRUE(fixture.waitForSearch());
     }
-    auto* offered = qobject_cast<QStringListModel*>(window.keywordCompleter()->model());
+    auto* offered = qobject_cast<QStringListModel*>(window.recentKeywords().completer()->model());
     ASSERT_NE(offered, nullptr);
+    EXPECT_EQ(window.keywordEdit()->completer(), window.recentKeywords().completer());
     EXPECT_EQ(offered->stringList(), (QStringList{"one", "two"}));
     EXPECT_EQ(WindowSettings(fixture.settingsFile()).recentKeywords(), (QStringList{"one", "two"}));
     window.clearRecentKeywords();
