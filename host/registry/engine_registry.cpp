@@ -139,6 +139,16 @@ std::string bindFailureReason(const BindFailure& failure) {
 }
 
 void EngineRegistry::scan(const fs::path& folder) {
+    // A folder named twice (the same list entry twice, or a link to one) is one folder: its
+    // engines must not be left out as found in themselves.
+    std::error_code ec;
+    const fs::path real = fs::canonical(folder, ec);
+    if (!ec) {
+        if (std::find(m_folders.begin(), m_folders.end(), real) != m_folders.end()) {
+            return;
+        }
+        m_folders.push_back(real);
+    }
     m_folderClaims.clear();
     std::vector<fs::path> seen;
     std::vector<std::string> names;

@@ -81,7 +81,8 @@ public:
     // sub-folder whose own name ends in ".so" is scanned in place, depth first. Only regular
     // files count (a link to one too); any other entry is left out unopened. A missing folder
     // yields nothing. Reads and checks every regular "*.toml" file directly in `folder`.
-    // A name that a folder scanned before holds is left out.
+    // A name that a folder scanned before holds is left out; a folder scanned before (by
+    // another path too) is not scanned again.
     void scan(const std::filesystem::path& folder);
 
     // Probes `folder`/<name>.so for every name scanned in `folder`, through `service`, all
@@ -124,6 +125,7 @@ private:
 
     std::vector<std::string> m_scanned;
     std::vector<std::filesystem::path> m_scannedPaths;  // where each scanned name binds from
+    std::vector<std::filesystem::path> m_folders;       // the scanned folders, canonical
     // Every name a scanned folder holds, with the first file found under it.
     std::map<std::string, std::filesystem::path> m_claimed;
     // The names the folder being scanned holds, claimed when its scan ends.

@@ -245,7 +245,9 @@ TEST_F(Registry, FirstFolderWinsANameFoundTwice) {
         SCOPED_TRACE(probe ? "probed" : "accepted");
         EngineRegistry registry;
         if (probe) {
-            registry.load(std::vector<fs::path>{first, dir.path() / "missing", second}, service);
+            // A folder given twice is scanned once.
+            registry.load(std::vector<fs::path>{first, dir.path() / "missing", first / ".", second},
+                          service);
         } else {
             registry.scan(first);
             registry.scan(second);
