@@ -12,10 +12,6 @@ ProgramTranslations::ProgramTranslations(UiLanguage language) : m_language(langu
     if (language == UiLanguage::English) {
         // Compiled from varnook_en.ts into the program's resources at build time.
         m_ownLoaded = m_own.load(QStringLiteral(":/i18n/varnook_en.qm"));
-    } else {
-        m_qtLoaded =
-            m_qt.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     }
     if (m_ownLoaded) {
         setUiTextTranslator([this](const char* context, const char* source) {
@@ -37,6 +33,13 @@ ProgramTranslations::~ProgramTranslations() {
 void ProgramTranslations::installInto(QCoreApplication& application) {
     if (m_installed) {
         return;
+    }
+    // Read only here: the command line needs no Qt texts, and a window reads the file after
+    // its start-up has blocked the stop signals.
+    if (m_language == UiLanguage::Chinese) {
+        m_qtLoaded =
+            m_qt.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     }
     if (m_qtLoaded) {
         application.installTranslator(&m_qt);

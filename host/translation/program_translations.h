@@ -22,11 +22,12 @@ public:
     ProgramTranslations(const ProgramTranslations&) = delete;
     ProgramTranslations& operator=(const ProgramTranslations&) = delete;
 
-    // Adds the translators to the running application; they come out again with this object.
+    // Reads Qt's translation and adds it and the program's own to the running application;
+    // they come out again with this object.
     void installInto(QCoreApplication& application);
 
     UiLanguage language() const { return m_language; }
-    // Whether Qt's own translation for the language was found (qt6-translations-l10n);
+    // Whether installInto found Qt's own translation for the language (qt6-translations-l10n);
     // English needs none, Qt's texts being English.
     bool hasQtTranslation() const { return m_qtLoaded; }
 

@@ -72,8 +72,8 @@ TEST(WindowLanguage, EnglishForAnEnglishLocale) {
 TEST(WindowLanguage, ChineseForAChineseLocaleWithQtsButtonsInChinese) {
     ProgramTranslations translations(chooseUiLanguage({"", "", "zh_CN.UTF-8", ""}));
     ASSERT_EQ(translations.language(), UiLanguage::Chinese);
-    ASSERT_TRUE(translations.hasQtTranslation()) << "qt6-translations-l10n is missing";
     translations.installInto(*QCoreApplication::instance());
+    ASSERT_TRUE(translations.hasQtTranslation()) << "qt6-translations-l10n is missing";
     WindowFixture fixture({"fake_alpha"});
     MainWindow& window = fixture.window();
 

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "tests/support/leftover_processes.h"
 #include "tests/support/process_runner.h"
@@ -14,6 +16,18 @@
 namespace varnook {
 namespace {
 namespace fs = std::filesystem;
+
+// Whether process `pid` has `sig` blocked (SigBlk of its main thread): from then on the signal
+// is Varnook's to handle, not its end by the default action.
+bool blocks(pid_t pid, int sig) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("SigBlk:")) {
+            return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1) & 1) != 0;
+        }
+    }
+    return false;
+}
 
 // A stop signal to the program closes the window as Escape does: its fork server and every
 // probe end with it, and it exits with the status of a normal close. (The same during a search
@@ -35,8 +49,9 @@ TEST(WindowProgram, StopSignalClosesTheWindowAndEndsTheSearch) {
                   static_cast<char*>(nullptr));
             _exit(127);
         }
-        // Time to start, bind its engines and show the window.
-        usleep(500 * 1000);
+        // Its start (loading Qt takes a while, longer under a sanitizer) ends with the stop
+        // signals blocked; a signal sent before would simply kill it.
+        EXPECT_TRUE(test::waitUntil([&] { return blocks(varnook, sig); }));
         kill(varnook, sig);
         const test::ChildEnd end = test::waitOrKill(varnook, std::chrono::seconds(10));
         ASSERT_TRUE(end.ended);
