@@ -17,13 +17,14 @@ namespace varnook {
 namespace {
 namespace fs = std::filesystem;
 
-// Whether process `pid` has `sig` blocked (SigBlk of its main thread): from then on the signal
-// is Varnook's to handle, not its end by the default action.
+// Whether process `pid` blocks signal `sig` (its SigBlk mask in /proc).
 bool blocks(pid_t pid, int sig) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("SigBlk:")) {
-            return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1) & 1) != 0;
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigBlk:", 0) == 0) {
+            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+            return (mask >> (sig - 1)) & 1u;
         }
     }
     return false;
@@ -49,9 +50,10 @@ TEST(WindowProgram, StopSignalClosesTheWindowAndEndsTheSearch) {
                   static_cast<char*>(nullptr));
             _exit(127);
         }
-        // Its start (loading Qt takes a while, longer under a sanitizer) ends with the stop
-        // signals blocked; a signal sent before would simply kill it.
-        EXPECT_TRUE(test::waitUntil([&] { return blocks(varnook, sig); }));
+        // The signal goes once the program has taken the stop signals over: before that it
+        // would die of the default action, and a loaded machine may take long to get there.
+        ASSERT_TRUE(
+            test::waitUntil([&] { return blocks(varnook, sig); }, std::chrono::seconds(20)));
         kill(varnook, sig);
         const test::ChildEnd end = test::waitOrKill(varnook, std::chrono::seconds(10));
         ASSERT_TRUE(end.ended);
