@@ -7,7 +7,7 @@ GENERATOR  ?= Ninja
 ARGS       ?=
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build build-asan build-fuzz run test test-asan test-plain test-fuzz fuzz bench bench-e2e clean
+.PHONY: all deps build build-asan build-fuzz run test test-asan test-plain test-fuzz fuzz bench bench-e2e package install clean
 
 all: build
 
@@ -61,6 +61,15 @@ bench: build
 # (root); `make bench-e2e ARGS='--runs 9'` passes options on.
 bench-e2e: build
 	BUILD=$(abspath $(BUILD)) bash bench/e2e/run $(ARGS)
+
+# The Debian package: $(BUILD)/varnook_<version>_amd64.deb.
+package: build
+	cmake --build $(BUILD) --target package
+
+# Installs into PREFIX (default /usr/local), or under DESTDIR when it is set.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

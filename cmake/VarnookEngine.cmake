@@ -1,6 +1,7 @@
 # varnook_add_engine(<name> SOURCES ... [LIBRARIES ...] [DEFINITIONS ...] [OUTPUT_DIR dir])
 #
-# Builds one engine plug-in as <OUTPUT_DIR>/<name>.so (Engine/ of the build folder by default).
+# Builds one engine plug-in as <OUTPUT_DIR>/<name>.so (Engine/ of the build folder by default;
+# those are the product's, installed in lib/varnook/Engine, and any other folder is a test's).
 # Everything but the four entry points stays hidden: the frame is linked in statically with
 # hidden visibility and the linker's version script keeps the dynamic symbol table to the four.
 set(VARNOOK_EXPORTS_MAP ${CMAKE_CURRENT_LIST_DIR}/engine_exports.map)
@@ -29,5 +30,6 @@ function(varnook_add_engine name)
         add_dependencies(varnook_engines ${name})
         # Every product plug-in by name, for the tests that check all of them.
         set_property(GLOBAL APPEND PROPERTY VARNOOK_PRODUCT_ENGINES ${name})
+        install(TARGETS ${name} LIBRARY DESTINATION ${VARNOOK_INSTALL_LIBDIR}/Engine)
     endif()
 endfunction()

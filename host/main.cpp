@@ -6,17 +6,28 @@
 
 #include "host/cli/cli_app.h"
 #include "host/cli/command_line.h"
+#include "host/text/ui_language.h"
+#include "host/text/ui_text.h"
+#include "host/translation/program_translations.h"
 #include "host/window/window_app.h"
 
 int main(int argc, char** argv) {
+    // First of all: every text from here on, the command line's too, is in the locale's
+    // language.
+    varnook::ProgramTranslations translations(
+        varnook::chooseUiLanguage(varnook::localeVariablesFromEnvironment()));
     const std::vector<std::string> args(argv + 1, argv + argc);
     const varnook::CommandLineParse parsed = varnook::parseCommandLine(args);
     if (!parsed.commandLine) {
-        std::cerr << "Varnook: " << parsed.error << "\nTry 'Varnook --help'.\n";
+        std::cerr << "Varnook: "
+                  << varnook::fillText(
+                         varnook::uiText("CommandLine", "%1\nTry 'Varnook --help'.\n"),
+                         {parsed.error});
         return 2;
     }
     if (parsed.commandLine->mode == varnook::CommandLine::Mode::Window) {
-        return varnook::runWindowApp(argc, argv);
+        return varnook::runWindowApp(argc, argv, varnook::engineFoldersOf(*parsed.commandLine),
+                                     translations);
     }
     // Command-line modes never create a QApplication, so they need no display.
     return varnook::runCommandLine(*parsed.commandLine, std::cout, std::cerr, STDOUT_FILENO);

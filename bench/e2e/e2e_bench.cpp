@@ -378,7 +378,8 @@ std::string benchmarkBody(const Options& options, const std::vector<std::string>
 
     MeasuredRunOptions runOptions;
     runOptions.program = options.buildDir / "Varnook";
-    runOptions.args = {"--search", options.keyword, "--json"};
+    runOptions.args = {"--engine-dir", (options.buildDir / "Engine").string(), "--search",
+                       options.keyword, "--json"};
     if (!options.engine.empty()) {
         runOptions.args.push_back("--engine");
         runOptions.args.push_back(options.engine);

@@ -5,8 +5,10 @@
 #include "host/cli/search_output_format.h"
 #include "host/process/runner_process.h"
 #include "host/process/runner_service.h"
+#include "host/registry/engine_folders.h"
 #include "host/registry/engine_registry.h"
 #include "host/registry/probe_cache.h"
+#include "host/text/ui_text.h"
 
 namespace varnook {
 
@@ -15,14 +17,22 @@ void reportLeftOut(const BindFailure& failure, std::ostream& err) {
     err << ("Varnook: " + escapeTerminalText(describeBindFailure(failure)) + '\n') << std::flush;
 }
 
-void reportNoEngine(const std::filesystem::path& folder, std::ostream& err) {
-    err << ("Varnook: no engine found in " + escapeTerminalText(folder.string()) + '\n')
+void reportNoEngine(const std::vector<std::filesystem::path>& folders, std::ostream& err) {
+    err << ("Varnook: " +
+            fillText(uiText("CommandLine", "no engine found in %1"),
+                     {escapeTerminalText(describeEngineFolders(folders))}) +
+            '\n')
         << std::flush;
 }
 
-void loadEngines(EngineRegistry& registry, RunnerService& service, std::ostream& err) {
+std::vector<std::filesystem::path> engineFoldersOf(const CommandLine& commandLine) {
+    return chooseEngineFolders(commandLine.engineDirs);
+}
+
+void loadEngines(EngineRegistry& registry, const std::vector<std::filesystem::path>& folders,
+                 RunnerService& service, std::ostream& err) {
     ProbeCache cache(ProbeCache::defaultFile());
-    registry.load(engineFolder(), service, &cache);
+    registry.load(folders, service, &cache);
     cache.save();
     for (const BindFailure& failure : registry.failures()) {
         reportLeftOut(failure, err);
@@ -38,7 +48,8 @@ int withOutputWritten(int status, std::ostream& out, std::ostream& err) {
     if (out) {
         return status;
     }
-    err << "Varnook: cannot write to standard output\n" << std::flush;
+    err << "Varnook: " << uiText("CommandLine", "cannot write to standard output") << '\n'
+        << std::flush;
     return status == 0 ? 1 : status;
 }
 
@@ -64,12 +75,17 @@ int runMode(const CommandLine& commandLine, std::ostream& out, std::ostream& err
         case CommandLine::Mode::ListEngines: {
             RunnerService service(defaultRunnerPath());
             EngineRegistry registry;
-            loadEngines(registry, service, err);
+            const std::vector<std::filesystem::path> folders = engineFoldersOf(commandLine);
+            loadEngines(registry, folders, service, err);
             if (registry.count() == 0) {
-                reportNoEngine(engineFolder(), err);  // an empty list, but not a silent one
+                reportNoEngine(folders, err);  // an empty list, but not a silent one
             }
             for (int i = 0; i < registry.count(); ++i) {
-                out << registry.name(i) << '\n';
+                out << registry.name(i);
+                if (commandLine.verbose) {
+                    out << '\t' << escapeTerminalText(registry.entry(i).libraryPath.string());
+                }
+                out << '\n';
             }
             return 0;
         }
@@ -80,7 +96,7 @@ int runMode(const CommandLine& commandLine, std::ostream& out, std::ostream& err
         case CommandLine::Mode::Window:
             break;
     }
-    err << "Varnook: no command-line mode given\n";
+    err << "Varnook: " << uiText("CommandLine", "no command-line mode given") << '\n';
     return 2;
 }
 

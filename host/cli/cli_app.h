@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <vector>
 
 #include "host/cli/command_line.h"
 
@@ -26,16 +27,20 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
 // page gave rows; 1 when that page gave none.
 int runCheckEngine(const CommandLine& commandLine, std::ostream& out, std::ostream& err);
 
-// The engines of the engine folder, bound through `service` (what the user's probe cache knows
-// as bound is not loaded again); each plug-in left out is named on `err`, once, with the
-// reason.
-void loadEngines(EngineRegistry& registry, RunnerService& service, std::ostream& err);
+// The engine folders of this run: --engine-dir, else VARNOOK_ENGINE_DIR, else the default list
+// (engine_folders.h).
+std::vector<std::filesystem::path> engineFoldersOf(const CommandLine& commandLine);
+
+// The engines of `folders`, bound through `service` (what the user's probe cache knows as bound
+// is not loaded again); each plug-in left out is named on `err`, once, with the reason.
+void loadEngines(EngineRegistry& registry, const std::vector<std::filesystem::path>& folders,
+                 RunnerService& service, std::ostream& err);
 
 // "Varnook: left out engine <name> (<path>): <why>" on `err`, in one write, escaped for a
 // terminal (escapeTerminalText).
 void reportLeftOut(const BindFailure& failure, std::ostream& err);
 
-// "Varnook: no engine found in <folder>" on `err`, the folder's name escaped for a terminal.
-void reportNoEngine(const std::filesystem::path& folder, std::ostream& err);
+// "Varnook: no engine found in <folder>, <folder>" on `err`, the names escaped for a terminal.
+void reportNoEngine(const std::vector<std::filesystem::path>& folders, std::ostream& err);
 
 }  // namespace varnook

@@ -21,6 +21,7 @@
 #include "host/registry/engine_registry.h"
 #include "host/search/engine_run.h"
 #include "host/search/search_messages.h"
+#include "host/text/ui_text.h"
 
 namespace varnook {
 namespace {
@@ -62,16 +63,27 @@ std::optional<std::string> fetchFailure(const std::vector<std::string>& notes) {
 std::string pageReport(const RunOutcome& outcome) {
     const PageCheckReport page = readCheckNotes(outcome.notes);
     std::string text;
-    text += "request:  " + escapeTerminalText(page.url.value_or("?")) + '\n';
+    text += fillText(uiText("CommandLine", "request:  %1"),
+                     {escapeTerminalText(page.url.value_or("?"))}) +
+            '\n';
     const std::optional<std::string> failure = fetchFailure(outcome.notes);
     if (page.status.value_or(0) > 0) {
-        text += "status:   HTTP " + std::to_string(*page.status) + '\n';
+        text +=
+            fillText(uiText("CommandLine", "status:   HTTP %1"), {std::to_string(*page.status)}) +
+            '\n';
+    } else if (failure) {
+        text += fillText(uiText("CommandLine", "status:   no response (%1)"),
+                         {escapeTerminalText(*failure)}) +
+                '\n';
     } else {
-        text += "status:   no response" +
-                (failure ? " (" + escapeTerminalText(*failure) + ")" : std::string()) + '\n';
+        text += uiText("CommandLine", "status:   no response") + '\n';
     }
-    text += "body:     " + std::to_string(page.bodyBytes.value_or(0)) + " bytes\n";
-    text += "matches:  " + std::to_string(page.matches.value_or(0)) + '\n';
+    text += fillText(uiText("CommandLine", "body:     %1 bytes"),
+                     {std::to_string(page.bodyBytes.value_or(0))}) +
+            '\n';
+    text += fillText(uiText("CommandLine", "matches:  %1"),
+                     {std::to_string(page.matches.value_or(0))}) +
+            '\n';
     const std::size_t shown = std::min(outcome.rows.size(), kRowsShown);
     for (std::size_t i = 0; i < shown; ++i) {
         const ResultRow& row = outcome.rows[i];
@@ -79,7 +91,9 @@ std::string pageReport(const RunOutcome& outcome) {
                 escapeTerminalText(frame::cp936ToUtf8(row.address)) + '\n';
     }
     if (outcome.rows.size() > shown) {
-        text += "  ... " + std::to_string(outcome.rows.size() - shown) + " more\n";
+        text += fillText(uiText("CommandLine", "  ... %1 more"),
+                         {std::to_string(outcome.rows.size() - shown)}) +
+                '\n';
     }
     return text;
 }
@@ -99,10 +113,13 @@ int runCheckEngine(const CommandLine& commandLine, std::ostream& out, std::ostre
         err << lines << std::flush;
         return 2;
     }
-    out << shownFile << ": a valid definition of the engine " << escapeTerminalText(name) << '\n'
+    out << fillText(uiText("CommandLine", "%1: a valid definition of the engine %2"),
+                    {shownFile, escapeTerminalText(name)})
+        << '\n'
         << std::flush;
     if (!file.filename().string().ends_with(kDefinitionExtension)) {
-        err << "Varnook: an engine folder lists only files named NAME.toml\n";
+        err << "Varnook: "
+            << uiText("CommandLine", "an engine folder lists only files named NAME.toml") << '\n';
     }
     if (!commandLine.checkKeyword) {
         return 0;
@@ -110,19 +127,21 @@ int runCheckEngine(const CommandLine& commandLine, std::ostream& out, std::ostre
 
     const std::string& keyword = *commandLine.checkKeyword;
     if (keyword.empty()) {
-        err << kEmptyKeywordMessage << '\n';
+        err << emptyKeywordMessage() << '\n';
         return 2;
     }
     const std::string cp936Keyword = frame::utf8ToCp936(keyword);
     if (frame::cp936ToUtf8(cp936Keyword) != keyword) {
-        err << "Varnook: the keyword holds a character that code page 936 lacks\n";
+        err << "Varnook: "
+            << uiText("CommandLine", "the keyword holds a character that code page 936 lacks")
+            << '\n';
         return 2;
     }
 
     // As the search does: the stop signals end the run, every process of it, before Varnook.
     BlockedSignals signals({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
     if (signals.fd() < 0) {
-        err << "Varnook: cannot set up signal handling\n";
+        err << "Varnook: " << uiText("CommandLine", "cannot set up signal handling") << '\n';
         return 1;
     }
     std::signal(SIGPIPE, SIG_IGN);
@@ -147,8 +166,10 @@ int runCheckEngine(const CommandLine& commandLine, std::ostream& out, std::ostre
     const RunOutcome& outcome = run.outcome();
     out << pageReport(outcome) << std::flush;
     if (outcome.failed) {
-        err << "Varnook: the check of " << escapeTerminalText(name)
-            << " failed: " << escapeTerminalText(outcome.reason) << '\n';
+        err << "Varnook: "
+            << fillText(uiText("CommandLine", "the check of %1 failed: %2"),
+                        {escapeTerminalText(name), escapeTerminalText(outcome.reason)})
+            << '\n';
         return 1;
     }
     return outcome.rows.empty() ? 1 : 0;

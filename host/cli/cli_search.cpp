@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "host/search/search_coordinator.h"
 #include "host/search/search_messages.h"
 #include "host/search/sendable_keyword.h"
+#include "host/text/ui_text.h"
 
 namespace varnook {
 namespace {
@@ -89,15 +91,18 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
     // A usage error like an empty keyword, but told before anything starts: the keyword would
     // otherwise be searched with "?" in the character's place.
     if (const auto unsendable = firstUnsendableCharacter(commandLine.keyword)) {
-        err << "Varnook: the keyword holds a character that cannot be sent: "
-            << describeUnsendable(*unsendable) << '\n';
+        err << "Varnook: "
+            << fillText(
+                   uiText("CommandLine", "the keyword holds a character that cannot be sent: %1"),
+                   {describeUnsendable(*unsendable)})
+            << '\n';
         return 2;
     }
     // Before any child exists: the fork server and the runners inherit neither. Each of these
     // ends the search, every process of it, before Varnook exits.
     BlockedSignals signals({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
     if (signals.fd() < 0) {
-        err << "Varnook: cannot set up signal handling\n";
+        err << "Varnook: " << uiText("CommandLine", "cannot set up signal handling") << '\n';
         return 1;
     }
     // A reader that went away is a write error to report, not a silent death.
@@ -107,13 +112,16 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
     // No probes: each run loads its plug-in anyway and leaves out what does not load, so the
     // search starts at once and no library is loaded twice.
     EngineRegistry registry;
-    registry.scan(engineFolder());
-    registry.accept(engineFolder());
+    const std::vector<std::filesystem::path> folders = engineFoldersOf(commandLine);
+    for (const std::filesystem::path& folder : folders) {
+        registry.scan(folder);
+    }
+    registry.accept();
     for (const BindFailure& failure : registry.failures()) {
         reportLeftOut(failure, err);
     }
     if (registry.count() == 0) {
-        reportNoEngine(engineFolder(), err);
+        reportNoEngine(folders, err);
         return 2;
     }
 
@@ -125,8 +133,11 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
             }
         }
         if (engineIndex < 0) {
-            err << "Varnook: no engine named '" << escapeTerminalText(*commandLine.engine)
-                << "' (see 'Varnook --list-engines')\n";
+            err << "Varnook: "
+                << fillText(
+                       uiText("CommandLine", "no engine named '%1' (see 'Varnook --list-engines')"),
+                       {escapeTerminalText(*commandLine.engine)})
+                << '\n';
             return 2;
         }
     }
@@ -148,7 +159,7 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
 
     const FindResult found = coordinator.find(frame::utf8ToCp936(commandLine.keyword), engineIndex);
     if (found == FindResult::EmptyKeyword) {
-        err << kEmptyKeywordMessage << '\n';
+        err << emptyKeywordMessage() << '\n';
         return 2;
     }
 
@@ -165,7 +176,9 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
         }
         if (readerGone) {
             coordinator.endAll();
-            err << "Varnook: standard output was closed; the search was ended\n";
+            err << "Varnook: "
+                << uiText("CommandLine", "standard output was closed; the search was ended")
+                << '\n';
             return 1;
         }
         if (Clock::now() >= nextTick) {
@@ -187,7 +200,7 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
     if (observer.leftOutCount() == static_cast<int>(coordinator.report().rows().size())) {
         // Not one chosen plug-in loaded: that is no search, whatever each line said.
         if (engineIndex == SearchCoordinator::kAllEngines) {
-            reportNoEngine(engineFolder(), err);
+            reportNoEngine(folders, err);
         }
         return 2;
     }

@@ -16,6 +16,8 @@ struct CommandLine {
     std::optional<std::string> engine;        // --engine NAME
     bool json = false;                        // --json
     std::optional<int> timeLimitSeconds;      // --time-limit SECONDS: each engine's run at most
+    bool verbose = false;                     // --list-engines --verbose: each engine's file
+    std::vector<std::string> engineDirs;      // --engine-dir DIR, in order: the engine folders
 };
 
 struct CommandLineParse {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/process/descendant_killer.h"
+#include "host/process/program_files.h"
 #include "host/process/runner_spawn.h"
 
 extern char** environ;
@@ -22,6 +23,7 @@ namespace varnook {
 namespace {
 
 constexpr int kFirstHighFd = 10;
+constexpr const char* kRunnerName = "varnook-runner";
 
 }  // namespace
 
@@ -81,12 +83,19 @@ std::optional<StreamPipe> makeStreamPipe(std::string& error) {
 }
 
 std::filesystem::path defaultRunnerPath() {
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || self.empty()) {
+    const std::filesystem::path programDir = programDirectory();
+    if (programDir.empty()) {
         return {};
     }
-    return self.parent_path() / "varnook-runner";
+    const std::filesystem::path beside = programDir / kRunnerName;
+    const std::filesystem::path installedDir = installedLibraryDirectory(programDir);
+    std::error_code ec;
+    if (!installedDir.empty() && !std::filesystem::exists(beside, ec) &&
+        std::filesystem::exists(installedDir / kRunnerName, ec)) {
+        return installedDir / kRunnerName;
+    }
+    // Beside the program also when it is missing: the error then names where it belongs.
+    return beside;
 }
 
 RunnerProcess::RunnerProcess(pid_t pid, UniqueFd stream, UniqueFd exitFd)

@@ -12,8 +12,9 @@
 
 namespace varnook {
 
-// varnook-runner beside the running program (the directory of /proc/self/exe), never looked
-// up in the PATH. Empty when the program's own path cannot be read.
+// varnook-runner beside the running program (the directory of /proc/self/exe), or for an
+// installed program <prefix>/lib/varnook/varnook-runner; never looked up in the PATH. Empty
+// when the program's own path cannot be read.
 std::filesystem::path defaultRunnerPath();
 
 // "<what>: <strerror(error)>", the text of a failed system call for an error message.

@@ -17,6 +17,7 @@
 #include "host/process/runner_service.h"
 #include "host/protocol/run_request.h"
 #include "host/registry/probe_cache.h"
+#include "host/text/ui_text.h"
 
 namespace varnook {
 namespace fs = std::filesystem;
@@ -95,55 +96,86 @@ BindFailure loadFailure(const std::string& name, const fs::path& path, std::opti
 }
 
 std::string describeBindFailure(const BindFailure& failure) {
-    return "left out engine " + failure.name + " (" + failure.libraryPath.string() +
-           "): " + bindFailureReason(failure);
+    return fillText(uiText("Registry", "left out engine %1 (%2): %3"),
+                    {failure.name, failure.libraryPath.string(), bindFailureReason(failure)});
 }
 
 std::string bindFailureReason(const BindFailure& failure) {
     std::string why;
     switch (failure.reason) {
         case BindFailure::Reason::NotAFile:
-            why = "not a regular file";
+            why = uiText("Registry", "not a regular file");
             break;
         case BindFailure::Reason::CannotLoad:
             why = failure.detail;
             break;
         case BindFailure::Reason::Crashed:
-            why = "crashed while loading (" + failure.detail + ")";
+            why = fillText(uiText("Registry", "crashed while loading (%1)"), {failure.detail});
             break;
         case BindFailure::Reason::Exited:
-            why = "ended the process while loading (" + failure.detail + ")";
+            why = fillText(uiText("Registry", "ended the process while loading (%1)"),
+                           {failure.detail});
             break;
         case BindFailure::Reason::TimedOut:
-            why = "did not load within " + failure.detail;
+            why = fillText(uiText("Registry", "did not load within %1"), {failure.detail});
             break;
         case BindFailure::Reason::NoRunner:
-            why = "no runner could load it: " + failure.detail;
+            why = fillText(uiText("Registry", "no runner could load it: %1"), {failure.detail});
             break;
         case BindFailure::Reason::InvalidDefinition:
             why = failure.detail;
             break;
+        case BindFailure::Reason::FoundEarlier:
+            why = fillText(uiText("Registry", "the engine of that name in %1 is used instead"),
+                           {failure.detail});
+            break;
         case BindFailure::Reason::NameTaken:
-            why = "the plug-in " + failure.name + std::string(kExtension) +
-                  " has the same name and is used instead";
+            why =
+                fillText(uiText("Registry", "the plug-in %1 has the same name and is used instead"),
+                         {failure.name + std::string(kExtension)});
             break;
     }
     return why;
 }
 
-fs::path engineFolder() {
+void EngineRegistry::scan(const fs::path& folder) {
+    // A folder named twice (the same list entry twice, or a link to one) is one folder: its
+    // engines must not be left out as found in themselves.
     std::error_code ec;
-    const fs::path cwd = fs::current_path(ec);
-    if (ec) {
-        return {};
+    const fs::path real = fs::canonical(folder, ec);
+    if (!ec) {
+        if (std::find(m_folders.begin(), m_folders.end(), real) != m_folders.end()) {
+            return;
+        }
+        m_folders.push_back(real);
     }
-    return cwd / "Engine";
+    m_folderClaims.clear();
+    std::vector<fs::path> seen;
+    std::vector<std::string> names;
+    scanFolder(folder, seen, names);
+    for (const std::string& name : names) {
+        const fs::path path = folder / (name + std::string(kExtension));
+        if (firstOfItsName(name, path)) {
+            m_scanned.push_back(name);
+            m_scannedPaths.push_back(path);
+        }
+    }
+    scanDefinitions(folder);
+    // Only now: within one folder a plug-in and a definition of one name meet in
+    // mergeDefinitions, and a sub-folder may hold a name twice, as it always could.
+    for (auto& [name, path] : m_folderClaims) {
+        m_claimed.emplace(std::move(name), std::move(path));
+    }
 }
 
-void EngineRegistry::scan(const fs::path& folder) {
-    std::vector<fs::path> seen;
-    scanFolder(folder, seen);
-    scanDefinitions(folder);
+bool EngineRegistry::firstOfItsName(const std::string& name, const fs::path& path) {
+    if (const auto earlier = m_claimed.find(name); earlier != m_claimed.end()) {
+        m_failures.push_back(
+            {name, path, BindFailure::Reason::FoundEarlier, earlier->second.string()});
+        return false;
+    }
+    m_folderClaims.emplace_back(name, path);
+    return true;
 }
 
 void EngineRegistry::scanDefinitions(const fs::path& folder) {
@@ -160,6 +192,9 @@ void EngineRegistry::scanDefinitions(const fs::path& folder) {
     for (const std::string& fileName : fileNames) {
         const fs::path path = folder / fileName;
         const std::string name = fileName.substr(0, fileName.size() - kDefinitionExtension.size());
+        if (!firstOfItsName(name, path)) {
+            continue;
+        }
         if (!isRegularFile(path)) {
             m_failures.push_back({name, path, BindFailure::Reason::NotAFile, {}});
             continue;
@@ -198,7 +233,8 @@ void EngineRegistry::mergeDefinitions() {
     m_engines = std::move(merged);
 }
 
-void EngineRegistry::scanFolder(const fs::path& folder, std::vector<fs::path>& seen) {
+void EngineRegistry::scanFolder(const fs::path& folder, std::vector<fs::path>& seen,
+                                std::vector<std::string>& names) {
     // A sub-folder may be a link back up the tree; enter every real folder once.
     std::error_code ec;
     const fs::path real = fs::canonical(folder, ec);
@@ -220,7 +256,7 @@ void EngineRegistry::scanFolder(const fs::path& folder, std::vector<fs::path>& s
     for (const fs::directory_entry& entry : entries) {
         std::error_code typeError;
         if (entry.is_directory(typeError)) {
-            scanFolder(entry.path(), seen);
+            scanFolder(entry.path(), seen, names);
             continue;
         }
         const std::string fileName = entry.path().filename().string();
@@ -229,18 +265,18 @@ void EngineRegistry::scanFolder(const fs::path& folder, std::vector<fs::path>& s
             m_failures.push_back({name, entry.path(), BindFailure::Reason::NotAFile, {}});
             continue;
         }
-        m_scanned.push_back(name);
+        names.push_back(name);
     }
 }
 
-void EngineRegistry::bind(const fs::path& folder, RunnerService& service,
-                          std::chrono::milliseconds timeLimit, ProbeCache* cache) {
+void EngineRegistry::bind(RunnerService& service, std::chrono::milliseconds timeLimit,
+                          ProbeCache* cache) {
     // What became of each scanned name, kept in scan order: the engines keep that order.
     std::vector<std::optional<BindFailure>> outcomes(m_scanned.size());
     PollLoop loop;
     std::vector<std::unique_ptr<Probe>> probes;
     for (std::size_t i = 0; i < m_scanned.size(); ++i) {
-        const fs::path path = folder / (m_scanned[i] + std::string(kExtension));
+        const fs::path& path = m_scannedPaths[i];
         if (!isRegularFile(path)) {
             outcomes[i] = BindFailure{m_scanned[i], path, BindFailure::Reason::NotAFile, {}};
             continue;
@@ -303,28 +339,35 @@ void EngineRegistry::bind(const fs::path& folder, RunnerService& service,
         if (outcomes[i]) {
             m_failures.push_back(std::move(*outcomes[i]));
         } else {
-            m_engines.push_back({m_scanned[i], folder / (m_scanned[i] + std::string(kExtension))});
+            m_engines.push_back({m_scanned[i], m_scannedPaths[i]});
         }
     }
     mergeDefinitions();
 }
 
-void EngineRegistry::accept(const fs::path& folder) {
+void EngineRegistry::accept() {
     m_probed = false;
-    for (const std::string& name : m_scanned) {
-        const fs::path path = folder / (name + std::string(kExtension));
+    for (std::size_t i = 0; i < m_scanned.size(); ++i) {
+        const fs::path& path = m_scannedPaths[i];
         if (isRegularFile(path)) {
-            m_engines.push_back({name, path});
+            m_engines.push_back({m_scanned[i], path});
         } else {
-            m_failures.push_back({name, path, BindFailure::Reason::NotAFile, {}});
+            m_failures.push_back({m_scanned[i], path, BindFailure::Reason::NotAFile, {}});
         }
     }
     mergeDefinitions();
+}
+
+void EngineRegistry::load(const std::vector<fs::path>& folders, RunnerService& service,
+                          ProbeCache* cache) {
+    for (const fs::path& folder : folders) {
+        scan(folder);
+    }
+    bind(service, kBindTimeLimit, cache);
 }
 
 void EngineRegistry::load(const fs::path& folder, RunnerService& service, ProbeCache* cache) {
-    scan(folder);
-    bind(folder, service, kBindTimeLimit, cache);
+    load(std::vector<fs::path>{folder}, service, cache);
 }
 
 std::string EngineRegistry::name(int index) const {

@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace varnook {
@@ -33,6 +35,7 @@ struct BindFailure {
         NoRunner,           // no runner could be started to load it
         InvalidDefinition,  // a definition file with a fault: detail is its first problem
         NameTaken,          // a definition whose name a plug-in of the folder has
+        FoundEarlier,       // an engine of that name is in an earlier folder: detail is its file
     };
     std::string name;
     std::filesystem::path libraryPath;
@@ -52,12 +55,13 @@ BindFailure loadFailure(const std::string& name, const std::filesystem::path& pa
                         std::optional<int> status, const std::string& answer,
                         std::chrono::milliseconds timeLimit);
 
-// The engine folder: the full current working directory, of any length, followed by "Engine".
-// Empty when the current directory cannot be read.
-std::filesystem::path engineFolder();
-
-// The host's list of engines. Scan and bind run once, before any search; afterwards the
-// registry is read-only (the window may replace it with a new one between searches).
+// The host's list of engines, from one or more engine folders (engine_folders.h). Scan and
+// bind run once, before any search; afterwards the registry is read-only (the window may
+// replace it with a new one between searches).
+//
+// Folders are scanned in order, and a name is the first folder's: a plug-in or definition
+// whose name an earlier folder holds is left out (BindFailure::Reason::FoundEarlier), so a
+// user's folder can add engines but never replace an installed one unseen.
 //
 // No plug-in code runs in the host: the host only lists files, and each library is loaded and
 // its four entry points looked up by a probe run in a runner process (host/runner/), all
@@ -77,23 +81,27 @@ public:
     // sub-folder whose own name ends in ".so" is scanned in place, depth first. Only regular
     // files count (a link to one too); any other entry is left out unopened. A missing folder
     // yields nothing. Reads and checks every regular "*.toml" file directly in `folder`.
+    // A name that a folder scanned before holds is left out; a folder scanned before (by
+    // another path too) is not scanned again.
     void scan(const std::filesystem::path& folder);
 
-    // Probes `folder`/<name>.so for every scanned name through `service`, all within
-    // `timeLimit`; the names whose library loads with the four entry points become the
+    // Probes `folder`/<name>.so for every name scanned in `folder`, through `service`, all
+    // within `timeLimit`; the names whose library loads with the four entry points become the
     // engines, in scan order. With a `cache`, a library it knows as bound is taken without a
     // probe, and one that a probe binds is remembered there (the caller saves the cache).
-    void bind(const std::filesystem::path& folder, RunnerService& service,
-              std::chrono::milliseconds timeLimit = kBindTimeLimit, ProbeCache* cache = nullptr);
+    void bind(RunnerService& service, std::chrono::milliseconds timeLimit = kBindTimeLimit,
+              ProbeCache* cache = nullptr);
 
-    // scan and bind of one folder.
+    // scan of each folder in order, then bind.
+    void load(const std::vector<std::filesystem::path>& folders, RunnerService& service,
+              ProbeCache* cache = nullptr);
     void load(const std::filesystem::path& folder, RunnerService& service,
               ProbeCache* cache = nullptr);
 
     // Takes every scanned name whose `folder`/<name>.so is a regular file as an engine without
     // probing it: for a search that starts at once, whose runs load the libraries anyway and
     // leave out what does not load (probed() is then false).
-    void accept(const std::filesystem::path& folder);
+    void accept();
     bool probed() const { return m_probed; }
 
     int count() const { return static_cast<int>(m_engines.size()); }
@@ -107,12 +115,21 @@ public:
     const std::vector<BindFailure>& failures() const { return m_failures; }
 
 private:
-    void scanFolder(const std::filesystem::path& folder, std::vector<std::filesystem::path>& seen);
+    void scanFolder(const std::filesystem::path& folder, std::vector<std::filesystem::path>& seen,
+                    std::vector<std::string>& names);
     void scanDefinitions(const std::filesystem::path& folder);
+    // False, with the failure kept, when an earlier folder has the name.
+    bool firstOfItsName(const std::string& name, const std::filesystem::path& path);
     // Puts the checked definitions among the plug-in engines, by name.
     void mergeDefinitions();
 
     std::vector<std::string> m_scanned;
+    std::vector<std::filesystem::path> m_scannedPaths;  // where each scanned name binds from
+    std::vector<std::filesystem::path> m_folders;       // the scanned folders, canonical
+    // Every name a scanned folder holds, with the first file found under it.
+    std::map<std::string, std::filesystem::path> m_claimed;
+    // The names the folder being scanned holds, claimed when its scan ends.
+    std::vector<std::pair<std::string, std::filesystem::path>> m_folderClaims;
     std::vector<EngineEntry> m_definitions;  // checked, in name order, not yet merged
     std::vector<EngineEntry> m_engines;
     std::vector<BindFailure> m_failures;

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "host/text/ui_text.h"
+
 namespace varnook {
 namespace {
 
@@ -51,10 +53,14 @@ EngineOutcome makeEngineOutcome(int engineIndex, std::string engineName, std::si
 }
 
 std::string describeOutcome(const EngineOutcome& outcome) {
-    const std::string rows = outcome.rows > 0 ? "rows " + std::to_string(outcome.rows) : "none";
-    std::string text = outcome.failed    ? "failed, " + outcome.reason
-                       : outcome.stopped ? (outcome.rows > 0 ? "stopped, " + rows : "stopped")
-                                         : rows;
+    const std::string rows =
+        outcome.rows > 0 ? fillText(uiText("Outcome", "rows %1"), {std::to_string(outcome.rows)})
+                         : uiText("Outcome", "none");
+    std::string text = outcome.failed ? fillText(uiText("Outcome", "failed, %1"), {outcome.reason})
+                       : outcome.stopped
+                           ? (outcome.rows > 0 ? fillText(uiText("Outcome", "stopped, %1"), {rows})
+                                               : uiText("Outcome", "stopped"))
+                           : rows;
     for (const std::string& note : outcome.notes) {
         text += ", " + note;
     }

@@ -75,7 +75,7 @@ void SearchCoordinator::completed(EngineRun& run) {
             EngineFailureReport report;
             report.engineIndex = index;
             report.engineName = run.job().engineName;
-            report.caption = kEngineFailureCaption;
+            report.caption = engineFailureCaption();
             report.text = engineFailureMessage(run.job().engineName);
             report.reason = outcome.reason;
             m_observer.reportEngineFailure(report);

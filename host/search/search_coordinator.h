@@ -21,7 +21,7 @@ class RowBudget;
 enum class FindResult {
     Started,       // runs started (possibly none, when the registry is empty); the caller
                    // (re)starts its progress tick with a full period of kTickIntervalMs
-    EmptyKeyword,  // refused: show kEmptyKeywordMessage; the caller leaves its tick as it is
+    EmptyKeyword,  // refused: show emptyKeywordMessage(); the caller leaves its tick as it is
     NoSuchEngine,  // refused: the engine index is not below the registry's count; nothing was
                    // ended, cleared or started
 };

@@ -1,20 +1,37 @@
 #include "host/search/search_messages.h"
 
+#include "host/text/ui_text.h"
+
 namespace varnook {
+
+std::string emptyKeywordMessage() {
+    return uiText("Search", "关键字不能为空");
+}
+
+std::string supportContact() {
+    return uiText("Search", "Varnook 用户交流群");
+}
+
+std::string engineFailureCaption() {
+    return uiText("Search", "提示");
+}
+
 std::string progressMessage(int unfinishedCount) {
-    return "还剩" + std::to_string(unfinishedCount) + "个引擎没有完成";
+    return fillText(uiText("Search", "还剩%1个引擎没有完成"), {std::to_string(unfinishedCount)});
 }
 
 std::string completionMessage() {
-    return std::string("已经全部完成,谢谢您的使用") + " Varnook 用户交流群欢迎您的意见和建议";
+    return fillText(uiText("Search", "已经全部完成,谢谢您的使用 %1欢迎您的意见和建议"),
+                    {supportContact()});
 }
 
 std::string engineFailureLine(const std::string& engineName) {
-    return engineName + " 引擎出错";
+    return fillText(uiText("Search", "%1 引擎出错"), {engineName});
 }
 
 std::string engineFailureMessage(const std::string& engineName) {
-    return engineFailureLine(engineName) + "\r\n发生错误,请加入QQ群咨询:" + kSupportContact;
+    return engineFailureLine(engineName) + "\r\n" +
+           fillText(uiText("Search", "发生错误,请加入QQ群咨询:%1"), {supportContact()});
 }
 
 }  // namespace varnook

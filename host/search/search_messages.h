@@ -4,17 +4,18 @@
 
 namespace varnook {
 
-// The coordinator's texts for the user, in UTF-8.
+// The coordinator's texts for the user, in UTF-8, through the translation system
+// (host/text/ui_text.h): the Chinese texts below, or their translation.
 
-// Find was given an empty keyword (a keyword of blanks is not empty).
-inline constexpr const char* kEmptyKeywordMessage = "关键字不能为空";
+// Find was given an empty keyword (a keyword of blanks is not empty): "关键字不能为空".
+std::string emptyKeywordMessage();
 
 // Where users get help: the support group named in the failure report, the completion message
-// and the window's own texts.
-inline constexpr const char* kSupportContact = "Varnook 用户交流群";
+// and the window's own texts ("Varnook 用户交流群").
+std::string supportContact();
 
-// Caption of an engine failure report.
-inline constexpr const char* kEngineFailureCaption = "提示";
+// Caption of an engine failure report: "提示".
+std::string engineFailureCaption();
 
 // "还剩<count>个引擎没有完成"
 std::string progressMessage(int unfinishedCount);

@@ -6,17 +6,18 @@
 
 #include "host/window/dialog_font.h"
 #include "host/window/dialog_units.h"
+#include "host/window/window_texts.h"
 
 namespace varnook {
 
 AboutDialog::AboutDialog(const QIcon& icon, QWidget* parent)
     : QDialog(parent),
       m_icon(new QLabel(this)),
-      m_version(new QLabel(QStringLiteral("Varnook 1.0 版"), this)),
-      m_second(new QLabel(QStringLiteral("Lumeno 工作室出品，仅供交流"), this)),
-      m_ok(new QPushButton(QStringLiteral("确定"), this)) {
+      m_version(new QLabel(aboutVersionText(), this)),
+      m_second(new QLabel(aboutNoticeText(), this)),
+      m_ok(new QPushButton(okButtonText(), this)) {
     setFont(dialogFont());
-    setWindowTitle(QStringLiteral("关于 Varnook"));
+    setWindowTitle(aboutTitle());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     const DialogUnits units(font());

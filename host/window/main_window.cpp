@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "host/registry/engine_folders.h"
 #include "host/registry/probe_cache.h"
 #include "host/results/column_spec.h"
 #include "host/search/search_coordinator.h"
@@ -101,7 +102,8 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
 
     // The chooser's entries keep their registry index until the engines are reloaded, which
     // happens only between searches.
-    m_engineFolder = options.engineFolder.empty() ? engineFolder() : options.engineFolder;
+    m_engineFolders =
+        options.engineFolders.empty() ? chooseEngineFolders({}) : options.engineFolders;
     m_probeCache = options.probeCache;
     m_service->startForkServer();
     loadEngines();
@@ -111,6 +113,9 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     m_model = new ResultTableModel(&m_collation, this);
     m_resultView->setResultModel(m_model);
     std::vector<ColumnSpec> columns = hostColumnTable();
+    for (ColumnSpec& column : columns) {
+        column.caption = toCp936(resultColumnCaption(fromCp936(column.caption)));
+    }
     columns.push_back(ColumnSpec{3, toCp936(engineColumnCaption()), 0, 0,
                                  12 * fontMetrics().averageCharWidth(), SortType::Text});
     m_model->addColumns(columns);
@@ -155,10 +160,10 @@ MainWindow::~MainWindow() {
 void MainWindow::loadEngines() {
     m_registry = EngineRegistry();
     if (m_probeCache.empty()) {
-        m_registry.load(m_engineFolder, *m_service);
+        m_registry.load(m_engineFolders, *m_service);
     } else {
         ProbeCache cache(m_probeCache);
-        m_registry.load(m_engineFolder, *m_service, &cache);
+        m_registry.load(m_engineFolders, *m_service, &cache);
         cache.save();
     }
     QStringList leftOut;
@@ -180,7 +185,7 @@ void MainWindow::loadEngines() {
     // "All engines" is entry 0, so entry i + 1 is engine i.
     const QString chosen = m_chooser->currentText();
     m_chooser->clear();
-    m_chooser->addItem(QStringLiteral("全部引擎"));
+    m_chooser->addItem(allEnginesText());
     for (int i = 0; i < m_registry.count(); ++i) {
         m_chooser->addItem(QString::fromStdString(m_registry.name(i)));
     }
@@ -210,7 +215,7 @@ void MainWindow::createControls() {
     resize(baseWindowSize(units));
 
     m_infoButton = new QPushButton(QStringLiteral("?"), this);
-    m_chooserLabel = new QLabel(QStringLiteral("引擎选择"), this);
+    m_chooserLabel = new QLabel(chooserLabelText(), this);
 
     m_chooser = new EngineChooser(this);
     m_chooser->setEditable(true);
@@ -221,7 +226,7 @@ void MainWindow::createControls() {
     m_keywordEdit = new QLineEdit(this);
     m_recentKeywords = new RecentKeywords(*m_keywordEdit, m_settings);
 
-    m_findButton = new QPushButton(QStringLiteral("查找"), this);
+    m_findButton = new QPushButton(findButtonText(), this);
     m_findButton->setDefault(true);
 
     m_resultView = new ResultView(this);
@@ -333,7 +338,8 @@ void MainWindow::find() {
             m_recentKeywords->remember(m_keywordText);
             break;
         case FindResult::EmptyKeyword:
-            m_messages->inform(this, applicationName(), QString::fromUtf8(kEmptyKeywordMessage));
+            m_messages->inform(this, applicationName(),
+                               QString::fromStdString(emptyKeywordMessage()));
             break;
         case FindResult::NoSuchEngine:
             m_messages->inform(this, applicationName(),

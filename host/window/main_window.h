@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "host/process/runner_service.h"
 #include "host/registry/engine_registry.h"
@@ -40,10 +41,11 @@ class WindowSearchObserver;
 // What the window is built with. Tests point it at fake engines and replace the message boxes
 // and the opener; the program takes the defaults.
 struct MainWindowOptions {
-    std::filesystem::path engineFolder;  // empty: engineFolder() (<current directory>/Engine)
-    std::filesystem::path runnerPath;    // the engine runner, normally beside the program
-    RunnerLimits limits;                 // what each engine run may use
-    std::filesystem::path probeCache;    // ProbeCache's file; empty: probe every plug-in
+    // The engine folders, in order; empty: the default list (engine_folders.h).
+    std::vector<std::filesystem::path> engineFolders;
+    std::filesystem::path runnerPath;  // the engine runner, normally beside the program
+    RunnerLimits limits;               // what each engine run may use
+    std::filesystem::path probeCache;  // ProbeCache's file; empty: probe every plug-in
     QString settingsFile;  // WindowSettings' file; empty: the user's configuration folder
     std::filesystem::path pageFolder;  // page-text files' folder; empty: userPageTextFolder()
     UserMessages* messages = nullptr;  // not owned; null: QMessageBox boxes
@@ -156,7 +158,7 @@ private:
     std::unique_ptr<UrlOpener> m_ownedOpener;
     UserMessages* m_messages;
     UrlOpener* m_opener;
-    std::filesystem::path m_engineFolder;
+    std::vector<std::filesystem::path> m_engineFolders;
     std::filesystem::path m_probeCache;
     QIcon m_icon;
 

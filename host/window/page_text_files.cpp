@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "host/process/unique_fd.h"
+#include "host/text/ui_text.h"
 
 namespace varnook {
 namespace {
@@ -45,7 +46,7 @@ int makeFolders(const fs::path& folder) {
 
 OpenedFolder openFolder(const fs::path& folder, bool make) {
     if (folder.empty()) {
-        return {{}, "no runtime or cache folder is known (HOME is not set)"};
+        return {{}, uiText("PageFiles", "no runtime or cache folder is known (HOME is not set)")};
     }
     if (make) {
         if (const int error = makeFolders(folder)) {
@@ -57,24 +58,24 @@ OpenedFolder openFolder(const fs::path& folder, bool make) {
         return {{}, errorText(errno)};
     }
     if (S_ISLNK(info.st_mode)) {
-        return {{}, "the folder is a symbolic link"};
+        return {{}, uiText("PageFiles", "the folder is a symbolic link")};
     }
     // O_NOFOLLOW: the checks below are about the folder opened, whatever replaced the name.
     UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.isValid()) {
-        return {{}, errno == ENOTDIR ? "not a folder" : errorText(errno)};
+        return {{}, errno == ENOTDIR ? uiText("PageFiles", "not a folder") : errorText(errno)};
     }
     if (::fstat(fd.get(), &info) != 0) {
         return {{}, errorText(errno)};
     }
     if (!S_ISDIR(info.st_mode)) {
-        return {{}, "not a folder"};
+        return {{}, uiText("PageFiles", "not a folder")};
     }
     if (info.st_uid != ::geteuid()) {
-        return {{}, "the folder belongs to another user"};
+        return {{}, uiText("PageFiles", "the folder belongs to another user")};
     }
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        return {{}, "other users may write to the folder"};
+        return {{}, uiText("PageFiles", "other users may write to the folder")};
     }
     return {std::move(fd), {}};
 }
@@ -144,7 +145,7 @@ WrittenPage PageTextFiles::write(std::string_view text) {
         }
         return {path, {}};
     }
-    return {m_folder, "no free file name"};
+    return {m_folder, uiText("PageFiles", "no free file name")};
 }
 
 std::string PageTextFiles::randomPageName() {

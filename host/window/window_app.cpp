@@ -1,7 +1,6 @@
 #include "host/window/window_app.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QTimer>
 
 #include <vector>
@@ -10,6 +9,7 @@
 #include "host/process/runner_process.h"
 #include "host/registry/probe_cache.h"
 #include "host/search/search_coordinator.h"
+#include "host/translation/program_translations.h"
 #include "host/window/main_window.h"
 #include "host/window/stop_signals.h"
 
@@ -21,15 +21,21 @@ constexpr int kReapIntervalMs = 10000;
 
 }  // namespace
 
-int runWindowApp(int argc, char** argv) {
+int runWindowApp(int argc, char** argv, const std::vector<std::filesystem::path>& engineFolders,
+                 ProgramTranslations& translations) {
     // Before Qt starts any thread, so that every thread inherits the blocked signals.
     StopSignals stopSignals;
     QApplication app(argc, argv);
-    // The caption of the window's own message boxes: the program file's name (Varnook).
-    app.setApplicationName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+    translations.installInto(app);
+    // The caption of the window's own message boxes: the program's name, Varnook, also when
+    // its installed file is bin/varnook.
+    app.setApplicationName(QStringLiteral("Varnook"));
+    // Wayland matches the window to its desktop entry (and so its icon) by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("varnook"));
     app.setQuitOnLastWindowClosed(false);  // an open engine report must not keep us alive
 
     MainWindowOptions options;
+    options.engineFolders = engineFolders;
     options.runnerPath = defaultRunnerPath();
     options.probeCache = ProbeCache::defaultFile();
     MainWindow window(options);

@@ -9,10 +9,8 @@
 
 namespace varnook {
 
-// The main window's own texts (the coordinator's are in search_messages.h).
-
-// The support group named wherever the program asks users to get in touch.
-QString supportContact();
+// The main window's own texts (the coordinator's are in search_messages.h), each through Qt's
+// translation system: the specified Chinese texts, or their translation.
 
 // "Brisma V1.0.1 【Lumeno版】"
 QString mainWindowTitle();
@@ -39,6 +37,19 @@ QString pageFileErrorMessage(const QString& path, const QString& reason);
 
 // The five lines of the "?" box, joined by "\r\n".
 QString informationText();
+
+// The chooser's first entry, its label, and the Find button.
+QString allEnginesText();
+QString chooserLabelText();
+QString findButtonText();
+// The caption of a column of the host's column table ("标题", "地址") as the list shows it.
+QString resultColumnCaption(const QString& caption);
+
+// The About box: its caption, its two lines and its button.
+QString aboutTitle();
+QString aboutVersionText();
+QString aboutNoticeText();
+QString okButtonText();
 
 // The context-menu entry for the About box.
 QString aboutMenuText();

@@ -299,9 +299,9 @@ TEST(HostilePlugin, CommandLineSearchSurvivesThemAllAndExitsOne) {
         .add("fake_flood", "Flood")
         .add("fake_basic", "Basic");
     test::ProcessOptions options;
-    options.workingDir = folder.root();
     options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
-    options.setEnv = {{"VARNOOK_FAKE_GATE_DIR", folder.gates().string()}};
+    options.setEnv = {{"VARNOOK_FAKE_GATE_DIR", folder.gates().string()},
+                      {"VARNOOK_ENGINE_DIR", folder.engines().string()}};
     options.timeout = std::chrono::seconds(20);
     const auto result = test::runProcess(test::kVarnook, {"--search", "kw"}, options);
     ASSERT_FALSE(result.timedOut);

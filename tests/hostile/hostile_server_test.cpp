@@ -442,7 +442,7 @@ pid_t startSearch(const EngineFolder& folder, const std::string& proxy,
     envp.push_back(nullptr);
     const std::string out = (folder.root() / "out.txt").string();
     const std::string err = (folder.root() / "err.txt").string();
-    const std::string dir = folder.root().string();
+    const std::string engines = folder.engines().string();
     const std::string program = test::kVarnook.string();
 
     const pid_t pid = fork();
@@ -450,14 +450,18 @@ pid_t startSearch(const EngineFolder& folder, const std::string& proxy,
         const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int null = open("/dev/null", O_RDONLY);
-        if (outFd < 0 || errFd < 0 || null < 0 || chdir(dir.c_str()) != 0) {
+        if (outFd < 0 || errFd < 0 || null < 0) {
             _exit(126);
         }
         dup2(null, 0);
         dup2(outFd, 1);
         dup2(errFd, 2);
-        char* argv[] = {const_cast<char*>("Varnook"), const_cast<char*>("--search"),
-                        const_cast<char*>("kw"), nullptr};
+        char* argv[] = {const_cast<char*>("Varnook"),
+                        const_cast<char*>("--engine-dir"),
+                        const_cast<char*>(engines.c_str()),
+                        const_cast<char*>("--search"),
+                        const_cast<char*>("kw"),
+                        nullptr};
         execve(program.c_str(), argv, envp.data());
         _exit(127);
     }

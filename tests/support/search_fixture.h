@@ -97,7 +97,7 @@ public:
     // The registry as the command-line search makes it: scanned, not probed.
     EngineRegistry& accept() {
         m_registry.scan(engines());
-        m_registry.accept(engines());
+        m_registry.accept();
         return m_registry;
     }
 

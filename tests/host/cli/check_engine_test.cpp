@@ -19,9 +19,11 @@ using test::HttpRequest;
 using test::LoopbackHttpServer;
 
 // Without a display, and without any proxy of the machine: the URLs name the loopback server.
+// Run in `cwd`, where the definition files are, with the engine folder `cwd`/Engine.
 test::ProcessResult varnook(const fs::path& cwd, const std::vector<std::string>& args) {
     test::ProcessOptions options;
     options.workingDir = cwd;
+    options.setEnv = {{"VARNOOK_ENGINE_DIR", (cwd / "Engine").string()}};
     options.unsetEnv = {"DISPLAY",    "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "http_proxy",
                         "HTTP_PROXY", "all_proxy",       "ALL_PROXY"};
     options.timeout = std::chrono::seconds(60);

@@ -21,9 +21,9 @@ const std::string kCompletion = "已经全部完成,谢谢您的使用";
 
 test::ProcessResult search(const EngineFolder& folder, const std::vector<std::string>& args) {
     test::ProcessOptions options;
-    options.workingDir = folder.root();
     options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
-    options.setEnv = {{"VARNOOK_FAKE_GATE_DIR", folder.gates().string()}};
+    options.setEnv = {{"VARNOOK_FAKE_GATE_DIR", folder.gates().string()},
+                      {"VARNOOK_ENGINE_DIR", folder.engines().string()}};
     return test::runProcess(test::kVarnook, args, options);
 }
 
@@ -265,6 +265,48 @@ TEST(CommandLineSearch, NamedEngineOnlyAndNoEngineAtAll) {
     }
 }
 
+// The command line speaks the locale's language: the specified Chinese texts under a Chinese
+// locale and under C/POSIX (which names no language, so LANGUAGE is not read), English under
+// any other.
+TEST(CommandLineSearch, MessagesInTheLanguageOfTheLocale) {
+    EngineFolder folder;
+    folder.add("fake_crash_search", "Crash").add("fake_alpha", "Alpha");
+    const std::string chineseFailure = "Crash 引擎出错\n";
+    const std::string chineseCompletion =
+        "已经全部完成,谢谢您的使用 Varnook 用户交流群欢迎您的意见和建议\n";
+    const std::string englishFailure = "Engine Crash failed\n";
+    const std::string englishCompletion =
+        "All done, thank you! The Varnook user group welcomes your suggestions.\n";
+    const struct {
+        const char* name;
+        std::map<std::string, std::string> locale;
+        std::string failure;
+        std::string completion;
+    } cases[] = {
+        {"Chinese", {{"LANG", "zh_CN.UTF-8"}}, chineseFailure, chineseCompletion},
+        {"C", {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", "en"}}, chineseFailure, chineseCompletion},
+        {"English", {{"LANG", "en_US.UTF-8"}}, englishFailure, englishCompletion},
+        {"another language", {{"LC_MESSAGES", "de_DE.UTF-8"}}, englishFailure, englishCompletion},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ProcessOptions options;
+        options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+        for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) {
+            if (c.locale.count(variable) == 0) {
+                options.unsetEnv.push_back(variable);
+            }
+        }
+        options.setEnv = c.locale;
+        options.setEnv["VARNOOK_ENGINE_DIR"] = folder.engines().string();
+        const auto result = test::runProcess(test::kVarnook, {"--search", "kw"}, options);
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        EXPECT_NE(result.err.find(c.failure), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(c.completion), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("Alpha: rows 2, "), std::string::npos) << result.err;
+    }
+}
+
 TEST(CommandLineSearch, PluginOutputStaysOffStdout) {
     EngineFolder folder;
     folder.add("fake_print", "Printer");
@@ -287,10 +329,8 @@ pid_t startSearch(const EngineFolder& folder, int out = -1) {
         dup2(null, 0);
         dup2(out >= 0 ? out : null, 1);
         dup2(null, 2);
-        if (chdir(folder.root().c_str()) != 0) {
-            _exit(126);
-        }
-        execl(test::kVarnook.c_str(), "Varnook", "--search", "kw", static_cast<char*>(nullptr));
+        execl(test::kVarnook.c_str(), "Varnook", "--engine-dir", folder.engines().c_str(),
+              "--search", "kw", static_cast<char*>(nullptr));
         _exit(127);
     }
     return pid;
@@ -352,7 +392,7 @@ TEST(CommandLineSearch, OutputThatCannotBeWrittenIsAFailure) {
     EngineFolder basic;
     basic.add("fake_basic", "Basic");
     test::ProcessOptions options;
-    options.workingDir = basic.root();
+    options.setEnv = {{"VARNOOK_ENGINE_DIR", basic.engines().string()}};
     options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
     for (const char* mode :
          {"--search kw", "--search kw --json", "--list-engines", "--help", "--version"}) {

@@ -49,6 +49,15 @@ TEST(CommandLineParse, Cases) {
         {"check and search", {"--check-engine", "E.toml", "--search", "k"}, false, Mode::Window},
         {"check with a search option", {"--check-engine", "E.toml", "--json"}, false, Mode::Window},
         {"check with two keywords", {"--check-engine", "E.toml", "a", "b"}, false, Mode::Window},
+        {"window over engine folders",
+         {"--engine-dir", "a", "--engine-dir", "b"},
+         true,
+         Mode::Window},
+        {"engine folder with a search", {"--search", "k", "--engine-dir", "a"}, true, Mode::Search},
+        {"engine folder missing", {"--list-engines", "--engine-dir"}, false, Mode::Window},
+        {"engine folder empty", {"--engine-dir", "", "--list-engines"}, false, Mode::Window},
+        {"verbose list", {"--verbose", "--list-engines"}, true, Mode::ListEngines},
+        {"verbose search", {"--search", "k", "--verbose"}, false, Mode::Window},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,12 +83,15 @@ TEST(CommandLineParse, Cases) {
     EXPECT_EQ(check.commandLine->definitionFile, "E.toml");
     EXPECT_EQ(check.commandLine->checkKeyword, "k w");
     EXPECT_FALSE(parseCommandLine({"--check-engine", "E.toml"}).commandLine->checkKeyword);
+    const auto folders = parseCommandLine({"--engine-dir", "b", "--engine-dir", "a"});
+    ASSERT_TRUE(folders.commandLine);
+    EXPECT_EQ(folders.commandLine->engineDirs, (std::vector<std::string>{"b", "a"}));
 }
 
-// Command-line modes run without a display.
-test::ProcessOptions headless(const fs::path& cwd) {
+// Command-line modes run without a display; the engines are those of `engines`.
+test::ProcessOptions headless(const fs::path& engines) {
     test::ProcessOptions options;
-    options.workingDir = cwd;
+    options.setEnv = {{"VARNOOK_ENGINE_DIR", engines.string()}};
     options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
     options.timeout = std::chrono::seconds(30);
     return options;
@@ -93,16 +105,68 @@ TEST(CommandLineProgram, ListEnginesPrintsRegistryNamesInOrder) {
         fs::copy_file(fs::path(VARNOOK_FAKE_ENGINE_DIR) / "fake_basic.so", engines / name);
     }
     fs::copy_file(fs::path(VARNOOK_FAKE_ENGINE_DIR) / "fake_no_isweb.so", engines / "Broken.so");
-    const auto result = test::runProcess(kVarnook, {"--list-engines"}, headless(dir.path()));
+    const auto result = test::runProcess(kVarnook, {"--list-engines"}, headless(engines));
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "Alpha\nMid\nZeta\n");
 }
 
 TEST(CommandLineProgram, ListEnginesWithoutEngineFolderPrintsNothing) {
     test::TempDir dir;
-    const auto result = test::runProcess(kVarnook, {"--list-engines"}, headless(dir.path()));
+    const auto result =
+        test::runProcess(kVarnook, {"--list-engines"}, headless(dir.path() / "Engine"));
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "");
+}
+
+void putFake(const fs::path& folder, const char* fake, const std::string& name) {
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(VARNOOK_FAKE_ENGINE_DIR) / (std::string(fake) + ".so"), folder / name);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+// Without --engine-dir or VARNOOK_ENGINE_DIR the engines are the build's, beside the program,
+// and then the user's own; the current directory's Engine/ is never read, whatever it holds.
+// A name found twice is the first folder's, and standard error says which file was left out.
+TEST(CommandLineProgram, DefaultFoldersAreBesideTheProgramThenTheUsersNeverTheCurrentOne) {
+    test::TempDir dir;
+    putFake(dir.path() / "Engine", "fake_basic", "Planted.so");
+    const fs::path own = dir.path() / "data" / "varnook" / "Engine";
+    putFake(own, "fake_basic", "Mine.so");
+    putFake(own, "fake_basic", "Avrel.so");
+    test::ProcessOptions options;
+    options.workingDir = dir.path();
+    options.unsetEnv = {"VARNOOK_ENGINE_DIR", "DISPLAY", "WAYLAND_DISPLAY"};
+    options.setEnv = {{"XDG_DATA_HOME", (dir.path() / "data").string()},
+                      {"XDG_CACHE_HOME", (dir.path() / "cache").string()}};
+    const auto result = test::runProcess(kVarnook, {"--list-engines", "--verbose"}, options);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::vector<std::string> listed = lines(result.out);
+    const fs::path built = fs::path(VARNOOK_BUILD_DIR) / "Engine";
+    ASSERT_EQ(listed.size(), 22u) << result.out;
+    EXPECT_EQ(listed.front(), "Avrel\t" + (built / "Avrel.so").string());
+    EXPECT_EQ(listed.back(), "Mine\t" + (own / "Mine.so").string());
+    EXPECT_EQ(result.out.find("Planted"), std::string::npos);
+    EXPECT_NE(result.err.find("Varnook: left out engine Avrel (" + (own / "Avrel.so").string() +
+                              "): the engine of that name in " + (built / "Avrel.so").string() +
+                              " is used instead\n"),
+              std::string::npos)
+        << result.err;
+
+    // --engine-dir, given twice, replaces the list and VARNOOK_ENGINE_DIR with it.
+    options.setEnv["VARNOOK_ENGINE_DIR"] = (dir.path() / "Engine").string();
+    const auto chosen = test::runProcess(
+        kVarnook, {"--engine-dir", own.string(), "--list-engines", "--engine-dir", "Engine"},
+        options);
+    EXPECT_EQ(chosen.exitCode, 0) << chosen.err;
+    EXPECT_EQ(chosen.out, "Avrel\nMine\nPlanted\n");
 }
 
 TEST(CommandLineProgram, HelpVersionAndUsageErrors) {
@@ -122,7 +186,7 @@ TEST(CommandLineProgram, HelpVersionAndUsageErrors) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
-        const auto result = test::runProcess(kVarnook, c.args, headless(dir.path()));
+        const auto result = test::runProcess(kVarnook, c.args, headless(dir.path() / "Engine"));
         EXPECT_EQ(result.exitCode, c.exitCode);
         if (c.inOut == nullptr) {
             EXPECT_EQ(result.out, "");

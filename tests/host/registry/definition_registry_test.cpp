@@ -51,7 +51,7 @@ TEST(DefinitionRegistry, DefinitionsJoinThePluginsInNameByteOrder) {
     EXPECT_EQ(namesAndKinds(folder.load()), expected);
     EngineRegistry accepted;
     accepted.scan(folder.engines());
-    accepted.accept(folder.engines());
+    accepted.accept();
     EXPECT_EQ(namesAndKinds(accepted), expected);
     EXPECT_EQ(accepted.entry(1).libraryPath, folder.engines() / "B.toml");
     ASSERT_EQ(accepted.failures().size(), 1u);  // the folder named like a definition

@@ -81,7 +81,7 @@ TEST_F(Registry, PluginsWhoseLoadTimeCodeMisbehavesAreLeftOutWithTheReason) {
 
     EngineRegistry registry;
     registry.scan(engines);
-    registry.bind(engines, service, std::chrono::milliseconds(1500));
+    registry.bind(service, std::chrono::milliseconds(1500));
 
     EXPECT_EQ(registryNames(registry), (std::vector<std::string>{"A", "G"}));
     ASSERT_EQ(registry.failures().size(), std::size(cases));
@@ -209,18 +209,74 @@ TEST(EngineRegistry, LinkLoopInTheFolderIsEnteredOnce) {
     EXPECT_EQ(registry.scannedNames(), (std::vector<std::string>{"a"}));
 }
 
-TEST_F(Registry, EngineFolderUnderALongCurrentDirectory) {
+// Any length: the folder's path once had to fit 128 bytes.
+TEST_F(Registry, EngineFolderOfAnyLength) {
     test::TempDir dir;
     fs::path deep = dir.path();
     while (deep.string().size() < 300) {
         deep /= "a-rather-long-folder-name";
     }
     putEngine(deep / "Engine", "fake_basic", "Deep.so");
-    test::ScopedCurrentDir cwd(deep);
-    EXPECT_EQ(engineFolder(), fs::current_path() / "Engine");
     EngineRegistry registry;
-    registry.load(engineFolder(), service);
+    registry.load(deep / "Engine", service);
     EXPECT_EQ(registryNames(registry), (std::vector<std::string>{"Deep"}));
+}
+
+// Folders are taken in order and a name is the first folder's, whether a plug-in or a
+// definition holds it there; every later one is left out and named with the file that won.
+// Within one folder the plug-in still wins over a definition.
+TEST_F(Registry, FirstFolderWinsANameFoundTwice) {
+    test::TempDir dir;
+    const fs::path first = dir.path() / "first";
+    const fs::path second = dir.path() / "second";
+    const std::string definition =
+        "[request]\nurl = \"http://127.0.0.1:9/s?q={keyword}\"\n"
+        "[results]\npattern = '<a href=\"(?<address>[^\"]*)\">(?<title>[^<]*)'\n";
+    putEngine(first, "fake_alpha", "Shared.so");
+    putEngine(first, "fake_alpha", "Own.so");
+    std::ofstream(first / "Own.toml") << definition;
+    std::ofstream(first / "Def.toml") << definition;
+    putEngine(second, "fake_gamma", "Shared.so");
+    putEngine(second, "fake_gamma", "Later.so");
+    putEngine(second, "fake_gamma", "Def.so");
+    std::ofstream(second / "Own.toml") << "not even a definition";
+
+    for (const bool probe : {true, false}) {
+        SCOPED_TRACE(probe ? "probed" : "accepted");
+        EngineRegistry registry;
+        if (probe) {
+            // A folder given twice is scanned once.
+            registry.load(std::vector<fs::path>{first, dir.path() / "missing", first / ".", second},
+                          service);
+        } else {
+            registry.scan(first);
+            registry.scan(second);
+            registry.accept();
+        }
+        // Plug-ins in scan order, folder by folder; the definitions among them by name.
+        EXPECT_EQ(registryNames(registry),
+                  (std::vector<std::string>{"Def", "Own", "Shared", "Later"}));
+        EXPECT_EQ(registry.entry(0).libraryPath, first / "Def.toml");
+        EXPECT_EQ(registry.entry(1).libraryPath, first / "Own.so");
+        EXPECT_EQ(registry.entry(2).libraryPath, first / "Shared.so");
+        EXPECT_EQ(registry.entry(3).libraryPath, second / "Later.so");
+
+        std::vector<std::string> leftOut;
+        for (const BindFailure& failure : registry.failures()) {
+            leftOut.push_back(describeBindFailure(failure));
+        }
+        const auto foundEarlier = [](const fs::path& file, const fs::path& winner) {
+            return "left out engine " + file.stem().string() + " (" + file.string() +
+                   "): the engine of that name in " + winner.string() + " is used instead";
+        };
+        EXPECT_EQ(leftOut, (std::vector<std::string>{
+                               foundEarlier(second / "Def.so", first / "Def.toml"),
+                               foundEarlier(second / "Shared.so", first / "Shared.so"),
+                               foundEarlier(second / "Own.toml", first / "Own.so"),
+                               "left out engine Own (" + (first / "Own.toml").string() +
+                                   "): the plug-in Own.so has the same name and is used instead",
+                           }));
+    }
 }
 
 }  // namespace

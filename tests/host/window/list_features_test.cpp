@@ -38,13 +38,6 @@ void searchToTheEnd(WindowFixture& fixture) {
     ASSERT_TRUE(fixture.waitForSearch());
 }
 
-// The rows of fake_alpha and fake_gamma as they arrive: each engine's block on top of the
-// blocks before it, in the order the engines happened to finish.
-bool isArrivalOrder(const Strings& titles) {
-    return titles == Strings{"gamma kw 0", "alpha kw 1", "alpha kw 0"} ||
-           titles == Strings{"alpha kw 1", "alpha kw 0", "gamma kw 0"};
-}
-
 void selectRows(ResultView* view, const std::vector<int>& rows) {
     view->clearSelection();
     for (const int row : rows) {
@@ -129,29 +122,20 @@ TEST(ListFeatures, CopiesOfTheSelectedRows) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     searchToTheEnd(fixture);
-    // The engines' blocks come in the order the engines finish; the copies follow the list.
-    const Strings titles = fixture.titles();
-    ASSERT_TRUE(isArrivalOrder(titles)) << titles.size();
-    const bool gammaFirst = titles.front() == "gamma kw 0";
-    const int gammaRow = gammaFirst ? 0 : 2;
-    const int alphaRow = gammaFirst ? 2 : 1;
-    selectRows(window.resultView(), {alphaRow, gammaRow});
-    const auto inListOrder = [&](const QString& gamma, const QString& alpha) {
-        return gammaFirst ? gamma + QStringLiteral("\n") + alpha
-                          : alpha + QStringLiteral("\n") + gamma;
-    };
+    // Sorted, so that the order does not depend on which engine finished first.
+    window.resultView()->resultHeader()->sectionClicked(0);
+    ASSERT_EQ(fixture.titles(), (Strings{"alpha kw 0", "alpha kw 1", "gamma kw 0"}));
+    selectRows(window.resultView(), {2, 0});
     window.resultView()->setFocus();
     QTest::keyClick(window.resultView(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(),
-              inListOrder(QStringLiteral("http://gamma.invalid/0"),
-                          QStringLiteral("http://alpha.invalid/0")));
+              QStringLiteral("http://alpha.invalid/0\nhttp://gamma.invalid/0"));
     window.rowActions().copyTitles();
-    EXPECT_EQ(QApplication::clipboard()->text(),
-              inListOrder(QStringLiteral("gamma kw 0"), QStringLiteral("alpha kw 0")));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("alpha kw 0\ngamma kw 0"));
     window.rowActions().copyRows();
     EXPECT_EQ(QApplication::clipboard()->text(),
-              inListOrder(QStringLiteral("gamma kw 0\t0\thttp://gamma.invalid/0\tfake_gamma"),
-                          QStringLiteral("alpha kw 0\t0\thttp://alpha.invalid/0\tfake_alpha")));
+              QStringLiteral("alpha kw 0\t0\thttp://alpha.invalid/0\tfake_alpha\n"
+                             "gamma kw 0\t0\thttp://gamma.invalid/0\tfake_gamma"));
 
     // Ctrl+C in the keyword field stays the field's own copy.
     window.keywordEdit()->setText(QStringLiteral("typed"));
@@ -232,19 +216,20 @@ TEST(ListFeatures, RecentKeywordsAreOfferedRememberedAndCleared) {
 // After a new search the rows arrive unsorted: the arrow goes, and the next click on the same
 // caption still turns its direction round.
 TEST(ListFeatures, NewSearchClearsTheSortArrow) {
-    WindowFixture fixture({"fake_alpha", "fake_gamma"});
+    // One engine, so that the unsorted order is its block's and nothing else's.
+    WindowFixture fixture({"fake_basic"});
     MainWindow& window = fixture.window();
     searchToTheEnd(fixture);
     ResultHeader* header = window.resultView()->resultHeader();
     header->sectionClicked(0);
     EXPECT_EQ(header->sortArrowSection(), 0);
-    EXPECT_EQ(fixture.titles(), (Strings{"alpha kw 0", "alpha kw 1", "gamma kw 0"}));
+    EXPECT_EQ(fixture.titles(), (Strings{"basic kw 0", "basic kw 1", "basic kw 2"}));
     searchToTheEnd(fixture);
     EXPECT_EQ(header->sortArrowSection(), -1);
-    EXPECT_TRUE(isArrivalOrder(fixture.titles()));
+    EXPECT_EQ(fixture.titles(), (Strings{"basic kw 2", "basic kw 1", "basic kw 0"}));
     header->sectionClicked(0);
     EXPECT_EQ(header->sortArrowDirection(), ResultList::Direction::Descending);
-    EXPECT_EQ(fixture.titles(), (Strings{"gamma kw 0", "alpha kw 1", "alpha kw 0"}));
+    EXPECT_EQ(fixture.titles(), (Strings{"basic kw 2", "basic kw 1", "basic kw 0"}));
 }
 
 // Merging from the menu is remembered.

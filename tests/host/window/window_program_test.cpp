@@ -46,10 +46,8 @@ TEST(WindowProgram, StopSignalClosesTheWindowAndEndsTheSearch) {
             dup2(null, 1);
             dup2(null, 2);
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            if (chdir(folder.root().c_str()) != 0) {
-                _exit(126);
-            }
-            execl(test::kVarnook.c_str(), "Varnook", static_cast<char*>(nullptr));
+            execl(test::kVarnook.c_str(), "Varnook", "--engine-dir", folder.engines().c_str(),
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         // The signal goes once the program has taken the stop signals over: before that it

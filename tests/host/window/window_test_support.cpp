@@ -42,7 +42,7 @@ WindowFixture::WindowFixture(const std::vector<std::string>& fakes, QString sett
             engines / (fake + ".so"));
     }
     MainWindowOptions options;
-    options.engineFolder = engines;
+    options.engineFolders = {engines};
     options.runnerPath = std::filesystem::path(VARNOOK_BUILD_DIR) / "varnook-runner";
     options.messages = &messages;
     options.opener = &opener;

@@ -40,8 +40,8 @@ exec {DISPLAY_FD}<&-
 export DISPLAY=":$DISPLAY_NUMBER"
 export QT_QPA_PLATFORM=xcb
 
-(cd "$WORK" && XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache" \
-    XDG_RUNTIME_DIR="$WORK/runtime" exec "$VARNOOK" >"$WORK/out.txt" 2>&1) &
+XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache" XDG_RUNTIME_DIR="$WORK/runtime" \
+    "$VARNOOK" --engine-dir "$WORK/Engine" >"$WORK/out.txt" 2>&1 &
 APP_PID=$!
 
 WINDOW=
