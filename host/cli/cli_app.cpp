@@ -81,7 +81,8 @@ int runMode(const CommandLine& commandLine, std::ostream& out, std::ostream& err
                 reportNoEngine(folders, err);  // an empty list, but not a silent one
             }
             for (int i = 0; i < registry.count(); ++i) {
-                out << registry.name(i);
+                // A file name may hold any byte but '/' and NUL: a line feed must not make two.
+                out << escapeTerminalText(registry.name(i));
                 if (commandLine.verbose) {
                     out << '\t' << escapeTerminalText(registry.entry(i).libraryPath.string());
                 }

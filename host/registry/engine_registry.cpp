@@ -151,18 +151,23 @@ void EngineRegistry::scan(const fs::path& folder) {
     }
     m_folderClaims.clear();
     std::vector<fs::path> seen;
-    std::vector<std::string> names;
-    scanFolder(folder, seen, names);
-    for (const std::string& name : names) {
-        const fs::path path = folder / (name + std::string(kExtension));
-        if (firstOfItsName(name, path)) {
+    std::vector<std::pair<std::string, fs::path>> found;
+    scanFolder(folder, seen, found);
+    for (auto& [name, path] : found) {
+        // A sub-folder may hold a name the folder holds too: one engine, the first met.
+        const auto met = std::find_if(m_folderClaims.begin(), m_folderClaims.end(),
+                                      [&](const auto& claim) { return claim.first == name; });
+        if (met != m_folderClaims.end()) {
+            m_failures.push_back({name, path, BindFailure::Reason::FoundEarlier,
+                                  met->second.string()});
+        } else if (firstOfItsName(name, path)) {
             m_scanned.push_back(name);
             m_scannedPaths.push_back(path);
         }
     }
     scanDefinitions(folder);
     // Only now: within one folder a plug-in and a definition of one name meet in
-    // mergeDefinitions, and a sub-folder may hold a name twice, as it always could.
+    // mergeDefinitions.
     for (auto& [name, path] : m_folderClaims) {
         m_claimed.emplace(std::move(name), std::move(path));
     }
@@ -234,7 +239,7 @@ void EngineRegistry::mergeDefinitions() {
 }
 
 void EngineRegistry::scanFolder(const fs::path& folder, std::vector<fs::path>& seen,
-                                std::vector<std::string>& names) {
+                                std::vector<std::pair<std::string, fs::path>>& found) {
     // A sub-folder may be a link back up the tree; enter every real folder once.
     std::error_code ec;
     const fs::path real = fs::canonical(folder, ec);
@@ -256,16 +261,21 @@ void EngineRegistry::scanFolder(const fs::path& folder, std::vector<fs::path>& s
     for (const fs::directory_entry& entry : entries) {
         std::error_code typeError;
         if (entry.is_directory(typeError)) {
-            scanFolder(entry.path(), seen, names);
+            scanFolder(entry.path(), seen, found);
             continue;
         }
         const std::string fileName = entry.path().filename().string();
         const std::string name = fileName.substr(0, fileName.size() - kExtension.size());
+        if (name.empty()) {
+            continue;  // ".so" names no engine
+        }
         if (!isRegularFile(entry.path())) {
             m_failures.push_back({name, entry.path(), BindFailure::Reason::NotAFile, {}});
             continue;
         }
-        names.push_back(name);
+        // Bound from where it was found: a name met in a sub-folder is that sub-folder's
+        // library, never the folder's library of that name once more.
+        found.emplace_back(name, entry.path());
     }
 }
 

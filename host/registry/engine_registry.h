@@ -19,8 +19,8 @@ enum class EngineKind { Plugin, Definition };
 
 struct EngineEntry {
     std::string name;  // file name without ".so" or ".toml", as the file system has it
-    std::filesystem::path libraryPath;  // the plug-in or the definition file, directly in the
-                                        // engine folder
+    std::filesystem::path libraryPath;  // the plug-in (in the engine folder or one of its
+                                        // "*.so" sub-folders) or the definition file
     EngineKind kind = EngineKind::Plugin;
 };
 
@@ -78,14 +78,15 @@ public:
     static constexpr std::chrono::milliseconds kBindTimeLimit{5000};
 
     // Appends the title of every "*.so" entry of `folder`, in file-name byte order; a
-    // sub-folder whose own name ends in ".so" is scanned in place, depth first. Only regular
-    // files count (a link to one too); any other entry is left out unopened. A missing folder
+    // sub-folder whose own name ends in ".so" is scanned in place, depth first, and a library
+    // found there binds from there. Only regular files count (a link to one too); any other
+    // entry is left out unopened, and a file named just ".so" is passed over. A missing folder
     // yields nothing. Reads and checks every regular "*.toml" file directly in `folder`.
-    // A name that a folder scanned before holds is left out; a folder scanned before (by
-    // another path too) is not scanned again.
+    // A name met before (earlier in this folder, or in a folder scanned before) is left out;
+    // a folder scanned before (by another path too) is not scanned again.
     void scan(const std::filesystem::path& folder);
 
-    // Probes `folder`/<name>.so for every name scanned in `folder`, through `service`, all
+    // Probes the library of every name scanned, through `service`, all
     // within `timeLimit`; the names whose library loads with the four entry points become the
     // engines, in scan order. With a `cache`, a library it knows as bound is taken without a
     // probe, and one that a probe binds is remembered there (the caller saves the cache).
@@ -116,7 +117,7 @@ public:
 
 private:
     void scanFolder(const std::filesystem::path& folder, std::vector<std::filesystem::path>& seen,
-                    std::vector<std::string>& names);
+                    std::vector<std::pair<std::string, std::filesystem::path>>& found);
     void scanDefinitions(const std::filesystem::path& folder);
     // False, with the failure kept, when an earlier folder has the name.
     bool firstOfItsName(const std::string& name, const std::filesystem::path& path);

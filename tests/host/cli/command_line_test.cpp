@@ -110,6 +110,20 @@ TEST(CommandLineProgram, ListEnginesPrintsRegistryNamesInOrder) {
     EXPECT_EQ(result.out, "Alpha\nMid\nZeta\n");
 }
 
+// A file name may hold a line feed or an escape: each engine stays one line, and the terminal
+// gets no control from it.
+TEST(CommandLineProgram, ListEnginesWritesEachNameOnOneEscapedLine) {
+    test::TempDir dir;
+    const fs::path engines = dir.path() / "Engine";
+    fs::create_directories(engines);
+    for (const char* name : {"Two\nLines.so", "Bell\x1b]0;x\x07.so"}) {
+        fs::copy_file(fs::path(VARNOOK_FAKE_ENGINE_DIR) / "fake_basic.so", engines / name);
+    }
+    const auto result = test::runProcess(kVarnook, {"--list-engines"}, headless(engines));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "Bell\\x1b]0;x\\x07\nTwo\\x0aLines\n");
+}
+
 TEST(CommandLineProgram, ListEnginesWithoutEngineFolderPrintsNothing) {
     test::TempDir dir;
     const auto result =

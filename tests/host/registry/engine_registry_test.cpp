@@ -155,22 +155,28 @@ TEST_F(Registry, NamesAndSubFolders) {
     test::TempDir dir;
     const fs::path engines = dir.path() / "Engine";
     putEngine(engines, "fake_basic", "x.y.so");
-    putEngine(engines / "more", "fake_basic", "Hidden.so");   // not entered: name lacks .so
-    putEngine(engines / "more.so", "fake_basic", "Deep.so");  // entered, but bound from Engine/
+    putEngine(engines / "more", "fake_basic", "Hidden.so");  // not entered: name lacks .so
+    putEngine(engines / "more.so", "fake_basic", "Deep.so");  // entered, bound from there
     putEngine(engines / "more.so", "fake_basic", "z.so");
     putEngine(engines, "fake_basic", "z.so");
     putEngine(engines, "fake_basic", "Upper.SO");  // the extension match is exact
+    putEngine(engines, "fake_basic", ".so");       // names no engine
     fs::create_directories(engines / "empty.so");
 
     EngineRegistry registry;
     registry.load(engines, service);
 
-    EXPECT_EQ(registry.scannedNames(), (std::vector<std::string>{"Deep", "z", "x.y", "z"}));
-    // Deep is looked for directly in Engine/ and fails; z met twice binds the same library.
-    EXPECT_EQ(registryNames(registry), (std::vector<std::string>{"z", "x.y", "z"}));
+    EXPECT_EQ(registry.scannedNames(), (std::vector<std::string>{"Deep", "z", "x.y"}));
+    EXPECT_EQ(registryNames(registry), (std::vector<std::string>{"Deep", "z", "x.y"}));
+    EXPECT_EQ(registry.entry(0).libraryPath, engines / "more.so" / "Deep.so");
+    // z met twice is one engine, the first met (the sub-folder sorts first); the other is
+    // left out with the reason, never bound a second time.
+    EXPECT_EQ(registry.entry(1).libraryPath, engines / "more.so" / "z.so");
     ASSERT_EQ(registry.failures().size(), 1u);
-    EXPECT_EQ(registry.failures()[0].reason, BindFailure::Reason::NotAFile);
-    EXPECT_EQ(registry.failures()[0].libraryPath, engines / "Deep.so");
+    EXPECT_EQ(registry.failures()[0].name, "z");
+    EXPECT_EQ(registry.failures()[0].libraryPath, engines / "z.so");
+    EXPECT_EQ(registry.failures()[0].reason, BindFailure::Reason::FoundEarlier);
+    EXPECT_EQ(registry.failures()[0].detail, (engines / "more.so" / "z.so").string());
 }
 
 TEST_F(Registry, EntriesAreTakenInFileNameByteOrder) {
