@@ -46,7 +46,8 @@ void search(MainWindow& window) {
 }
 
 // The field counts rows and engines as they end, the table opened from it lists each engine
-// with its state, rows and outcome, and the status line's own texts (searching, all done) stay as they were.
+// with its state, rows and outcome, and the status line's own texts (searching, all done)
+// stay as they were.
 TEST(EngineReport, FieldAndTableFollowTheSearch) {
     WindowFixture fixture({"fake_basic", "fake_crash_search", "fake_hang"});
     MainWindow& window = fixture.window();
