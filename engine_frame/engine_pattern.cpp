@@ -1,5 +1,6 @@
 #include "engine_frame/engine_pattern.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine_frame/pattern_dialect.h"
@@ -51,7 +52,10 @@ EnginePattern compileEnginePattern(std::string_view utf8Pattern, bool ignoreCase
                                         dialect.text().size(), options, &code, &offset,
                                         context.get()));
     if (!pattern && error != nullptr) {
-        *error = {code, dialect.originalOffset(static_cast<std::size_t>(offset))};
+        // PCRE2 (10.42 at least) can name the byte after the end, for a start-of-pattern
+        // setting left unclosed such as "(*LIMIT_MATCH=1": the end is where it noticed.
+        const std::size_t at = std::min(static_cast<std::size_t>(offset), dialect.text().size());
+        *error = {code, dialect.originalOffset(at)};
     }
     return pattern;
 }
