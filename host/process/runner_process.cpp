@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -15,9 +14,6 @@
 
 #include "host/process/descendant_killer.h"
 #include "host/process/program_files.h"
-#include "host/process/runner_spawn.h"
-
-extern char** environ;
 
 namespace varnook {
 namespace {
@@ -98,13 +94,25 @@ std::filesystem::path defaultRunnerPath() {
     return beside;
 }
 
-RunnerProcess::RunnerProcess(pid_t pid, UniqueFd stream, UniqueFd exitFd)
-    : m_pid(pid), m_stream(std::move(stream)), m_exit(std::move(exitFd)), m_reaped(false) {}
+RunnerProcess::RunnerProcess(pid_t pid, UniqueFd stream, UniqueFd exitFd, PrivateFolder folder,
+                             std::shared_ptr<OwnChildren> own)
+    : m_pid(pid),
+      m_stream(std::move(stream)),
+      m_exit(std::move(exitFd)),
+      m_folder(std::move(folder)),
+      m_own(std::move(own)),
+      m_reaped(false) {
+    if (m_own) {
+        m_own->add(m_pid);
+    }
+}
 
 RunnerProcess::RunnerProcess(RunnerProcess&& other) noexcept
     : m_pid(std::exchange(other.m_pid, -1)),
       m_stream(std::move(other.m_stream)),
       m_exit(std::move(other.m_exit)),
+      m_folder(std::move(other.m_folder)),
+      m_own(std::move(other.m_own)),
       m_reaped(std::exchange(other.m_reaped, true)),
       m_status(other.m_status) {}
 
@@ -115,49 +123,12 @@ RunnerProcess::~RunnerProcess() {
     }
 }
 
-std::optional<RunnerProcess> RunnerProcess::start(const std::filesystem::path& runner,
-                                                  const RunRequest& request,
-                                                  std::string_view keyword, std::string& error) {
-    UniqueFd keywordFd = keywordFile(keyword, error);
-    if (!keywordFd.isValid()) {
-        return std::nullopt;
-    }
-    std::optional<StreamPipe> stream = makeStreamPipe(error);
-    if (!stream) {
-        return std::nullopt;
-    }
-
-    RunnerSpawn spawn;
-    posix_spawn_file_actions_adddup2(spawn.actions(), keywordFd.get(), 0);
-    posix_spawn_file_actions_adddup2(spawn.actions(), stream->write.get(), 3);
-    posix_spawn_file_actions_addclosefrom_np(spawn.actions(), 4);
-
-    std::vector<std::string> args{runner.string()};
-    if (const std::string_view option = runKindOption(request.kind); !option.empty()) {
-        args.emplace_back(option);
-    }
-    args.insert(args.end(),
-                {"--memory-limit", std::to_string(request.addressSpaceLimit), "--process-limit",
-                 std::to_string(request.processLimit), request.library, std::to_string(getpid())});
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, runner.c_str(), spawn.actions(), spawn.attributes(),
-                               argv.data(), environ);
-    if (rc != 0) {
-        error = errnoText("starting the engine runner", rc);
-        return std::nullopt;
-    }
-    return adopt(pid, std::move(stream->read), error);
-}
-
-std::optional<RunnerProcess> RunnerProcess::adopt(pid_t pid, UniqueFd stream, std::string& error) {
+std::optional<RunnerProcess> RunnerProcess::adopt(pid_t pid, UniqueFd stream, PrivateFolder folder,
+                                                  std::shared_ptr<OwnChildren> own,
+                                                  std::string& error) {
     UniqueFd exitFd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
-    RunnerProcess process(pid, std::move(stream), std::move(exitFd));
+    RunnerProcess process(pid, std::move(stream), std::move(exitFd), std::move(folder),
+                          std::move(own));
     if (!process.m_exit.isValid()) {
         error = errnoText("pidfd_open", errno);
         return std::nullopt;  // the destructor kills and reaps the runner
@@ -191,8 +162,14 @@ int RunnerProcess::reap() noexcept {
             break;
         }
     }
-    m_status = status;
+    m_status = runWaitStatus(status);
     m_reaped = true;
+    // Every process of the run has ended: nothing writes to its folder any more.
+    m_folder.remove();
+    if (m_own) {
+        m_own->remove(m_pid);
+        m_own->endAdopted();
+    }
     return m_status;
 }
 

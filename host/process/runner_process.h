@@ -3,10 +3,13 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "host/process/own_children.h"
+#include "host/process/private_folder.h"
 #include "host/process/unique_fd.h"
 #include "host/protocol/run_request.h"
 
@@ -43,21 +46,20 @@ std::optional<StreamPipe> makeStreamPipe(std::string& error);
 // The runner reads the keyword (bytes, unchanged) from its standard input, writes the result
 // stream to its descriptor 3 and what the plug-in prints to the host's standard error (so a
 // plug-in that prints cannot touch the result stream), and has nothing else open. The keeper
-// leads a process group of its own and reaps everything below it, so killGroup() also ends
-// whatever the plug-in forked, also what left the group. A run started directly dies with the
-// host (PR_SET_PDEATHSIG); one from the fork server watches the host's lifeline.
+// leads a session of its own and ends everything below it (as process 1 of its own PID
+// namespace, or by killing), so killGroup() also ends whatever the plug-in forked, also what
+// left the group. It watches the host's lifeline, so it ends with the host.
 //
 // The owner serialises killGroup() against reap(), so that a signal never reaches a process
 // id that was already reaped and reused.
 class RunnerProcess {
 public:
-    // Starts `runner` directly as the keeper of `request`. On failure returns nothing and sets
-    // `error`.
-    static std::optional<RunnerProcess> start(const std::filesystem::path& runner,
-                                              const RunRequest& request, std::string_view keyword,
+    // Takes charge of a keeper that a fork server made and that is now the host's child, with
+    // the run's private folder (removed once the keeper is reaped). `own` lists the host's own
+    // children while the keeper lives; when it is reaped, the host ends what it adopted.
+    static std::optional<RunnerProcess> adopt(pid_t pid, UniqueFd stream, PrivateFolder folder,
+                                              std::shared_ptr<OwnChildren> own,
                                               std::string& error);
-    // Takes charge of a keeper that the fork server made and that is now the host's child.
-    static std::optional<RunnerProcess> adopt(pid_t pid, UniqueFd stream, std::string& error);
 
     // Kills the process group and reaps the runner if reap() has not run.
     ~RunnerProcess();
@@ -77,16 +79,20 @@ public:
     // also those that left the group; does nothing once reaped.
     void killGroup() noexcept;
     // Kills what is left of the group (a runner that exited may leave forked children) and
-    // waits for the runner; returns its wait status. Only the first call waits.
+    // waits for the runner; returns its wait status (a keeper's signal exit read as the
+    // signal: run_request.h, runWaitStatus). Only the first call waits.
     int reap() noexcept;
     bool isReaped() const { return m_reaped; }
 
 private:
-    RunnerProcess(pid_t pid, UniqueFd stream, UniqueFd exitFd);
+    RunnerProcess(pid_t pid, UniqueFd stream, UniqueFd exitFd, PrivateFolder folder,
+                  std::shared_ptr<OwnChildren> own);
 
     pid_t m_pid = -1;
     UniqueFd m_stream;
     UniqueFd m_exit;
+    PrivateFolder m_folder;
+    std::shared_ptr<OwnChildren> m_own;
     bool m_reaped = true;
     int m_status = 0;
 };

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/process/runner_spawn.h"
@@ -22,20 +23,24 @@ namespace {
 // A healthy server answers within microseconds; one that is stopped or stuck is replaced.
 constexpr int kReplyTimeoutMs = 2000;
 
-bool sendRequest(int socketFd, const std::string& message, int keywordFd, int streamFd) {
+// The request with its descriptors: the keyword, the stream's write end, and the run's cgroup
+// when it has one (-1: none).
+bool sendRequest(int socketFd, const std::string& message, int keywordFd, int streamFd,
+                 int cgroupFd) {
+    const int count = cgroupFd >= 0 ? 3 : 2;
     iovec io{const_cast<char*>(message.data()), message.size()};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 2)] = {};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 3)] = {};
     msghdr header{};
     header.msg_iov = &io;
     header.msg_iovlen = 1;
     header.msg_control = control;
-    header.msg_controllen = sizeof control;
+    header.msg_controllen = CMSG_SPACE(sizeof(int) * count);
     cmsghdr* c = CMSG_FIRSTHDR(&header);
     c->cmsg_level = SOL_SOCKET;
     c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int) * 2);
-    const int fds[2] = {keywordFd, streamFd};
-    std::memcpy(CMSG_DATA(c), fds, sizeof fds);
+    c->cmsg_len = CMSG_LEN(sizeof(int) * count);
+    const int fds[3] = {keywordFd, streamFd, cgroupFd};
+    std::memcpy(CMSG_DATA(c), fds, sizeof(int) * count);
     ssize_t put = 0;
     do {
         put = sendmsg(socketFd, &header, MSG_NOSIGNAL);
@@ -68,33 +73,46 @@ std::optional<std::int32_t> receiveReply(int socketFd) {
 
 RunnerService::RunnerService(std::filesystem::path runner, RunnerLimits limits)
     : m_runner(std::move(runner)), m_limits(limits) {
+    // Before any run starts: no run, and nothing a run starts, may trace this process, read its
+    // memory or take its descriptors (another run's result stream among them).
+    prctl(PR_SET_DUMPABLE, 0);
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    m_sandbox = probeSandbox(std::getenv("VARNOOK_SANDBOX_OFF"), false,
+                             "no delegated cgroup v2");
     int lifeline[2];
-    m_canServe = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0 && pipe2(lifeline, O_CLOEXEC) == 0;
-    if (m_canServe) {
+    if (pipe2(lifeline, O_CLOEXEC) == 0) {
         m_lifelineRead = highFd(lifeline[0]);
         m_lifeline = highFd(lifeline[1]);
     }
 }
 
 RunnerService::~RunnerService() {
-    stopServer();
+    stopServer(m_server);
+    m_own->endAdopted();
 }
 
 void RunnerService::startForkServer() {
-    if (m_canServe && m_serverPid <= 0) {
-        startServer();
+    if (!m_server) {
+        std::string error;
+        m_server = spawnServer(error);
     }
 }
 
-void RunnerService::startServer() {
+std::optional<RunnerService::Server> RunnerService::spawnServer(std::string& error) {
+    if (!m_lifelineRead.isValid()) {
+        error = "no lifeline for the engine runner";
+        return std::nullopt;
+    }
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
-        return;
+        error = errnoText("socketpair", errno);
+        return std::nullopt;
     }
     UniqueFd hostEnd(pair[0]);
     UniqueFd serverEnd = highFd(pair[1]);
-    if (!serverEnd.isValid() || !m_lifelineRead.isValid()) {
-        return;
+    if (!serverEnd.isValid()) {
+        error = errnoText("fcntl", errno);
+        return std::nullopt;
     }
 
     RunnerSpawn spawn;
@@ -110,49 +128,55 @@ void RunnerService::startServer() {
     const int rc =
         posix_spawn(&pid, m_runner.c_str(), spawn.actions(), spawn.attributes(), argv, environ);
     if (rc != 0) {
-        return;
+        error = errnoText("starting the engine runner", rc);
+        return std::nullopt;
     }
-    m_serverPid = pid;
-    m_serverExit.reset(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
-    m_socket = std::move(hostEnd);
+    m_own->add(pid);
+    Server server;
+    server.pid = pid;
+    server.exit.reset(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+    server.socket = std::move(hostEnd);
+    return server;
 }
 
-void RunnerService::stopServer() {
-    if (m_serverPid <= 0) {
+void RunnerService::stopServer(std::optional<Server>& server) {
+    if (!server) {
         return;
     }
     // Closing its socket tells the server to leave; the kill covers one that does not listen.
     // The lifeline stays: the keepers that this server made go on with their runs.
-    m_socket.reset();
-    ::kill(m_serverPid, SIGKILL);
-    while (waitpid(m_serverPid, nullptr, 0) < 0 && errno == EINTR) {
+    server->socket.reset();
+    ::kill(server->pid, SIGKILL);
+    while (waitpid(server->pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    m_serverPid = 0;
-    m_serverExit.reset();
+    m_own->remove(server->pid);
+    server.reset();
 }
 
-bool RunnerService::serverAlive() {
-    if (m_serverPid <= 0) {
+bool RunnerService::serverAlive() const {
+    if (!m_server) {
         return false;
     }
-    pollfd exited{m_serverExit.get(), POLLIN, 0};
-    return m_serverExit.isValid() && poll(&exited, 1, 0) == 0;
+    pollfd exited{m_server->exit.get(), POLLIN, 0};
+    return m_server->exit.isValid() && poll(&exited, 1, 0) == 0;
 }
 
-std::optional<RunnerProcess> RunnerService::startThroughServer(const RunRequest& request,
-                                                               std::string_view keyword,
-                                                               std::string& error) {
+std::optional<RunnerProcess> RunnerService::startThrough(Server& server,
+                                                         const RunRequest& request,
+                                                         std::string_view keyword,
+                                                         PrivateFolder folder,
+                                                         std::string& error) {
     UniqueFd keywordFd = keywordFile(keyword, error);
     std::optional<StreamPipe> stream = makeStreamPipe(error);
     if (!keywordFd.isValid() || !stream) {
         return std::nullopt;
     }
-    if (!sendRequest(m_socket.get(), encodeRunRequest(request), keywordFd.get(),
-                     stream->write.get())) {
+    if (!sendRequest(server.socket.get(), encodeRunRequest(request), keywordFd.get(),
+                     stream->write.get(), -1)) {
         error = errnoText("fork server", errno);
         return std::nullopt;
     }
-    const std::optional<std::int32_t> reply = receiveReply(m_socket.get());
+    const std::optional<std::int32_t> reply = receiveReply(server.socket.get());
     if (!reply) {
         error = "fork server: no answer";
         return std::nullopt;
@@ -161,7 +185,8 @@ std::optional<RunnerProcess> RunnerService::startThroughServer(const RunRequest&
         error = errnoText("fork server", -*reply);
         return std::nullopt;
     }
-    return RunnerProcess::adopt(static_cast<pid_t>(*reply), std::move(stream->read), error);
+    return RunnerProcess::adopt(static_cast<pid_t>(*reply), std::move(stream->read),
+                                std::move(folder), m_own, error);
 }
 
 std::optional<RunnerProcess> RunnerService::start(RunRequest::Kind kind,
@@ -171,27 +196,41 @@ std::optional<RunnerProcess> RunnerService::start(RunRequest::Kind kind,
     request.kind = kind;
     request.addressSpaceLimit = m_limits.addressSpaceBytes;
     request.processLimit = m_limits.processes;
+    request.sandbox = m_sandbox.granted;
     request.library = library.string();
     if (kind == RunRequest::Kind::Probe) {
         keyword = {};
     }
-    if (m_canServe) {
-        if (!serverAlive()) {
-            stopServer();
-            startServer();
-        }
-        if (m_serverPid > 0) {
-            if (std::optional<RunnerProcess> run = startThroughServer(request, keyword, error)) {
-                return run;
-            }
-            // Replaced for the next run; this one must not wait for the new server to load.
-            stopServer();
-            startServer();
-        }
+    // A run that cannot have a folder of its own writes nowhere at all.
+    std::string folderError;
+    PrivateFolder folder = PrivateFolder::make(folderError);
+    request.privateFolder = folder.path().string();
+
+    if (!serverAlive()) {
+        stopServer(m_server);
+        m_server = spawnServer(error);
     }
+    if (m_server) {
+        if (std::optional<RunnerProcess> run =
+                startThrough(*m_server, request, keyword, std::move(folder), error)) {
+            return run;
+        }
+        // Replaced for the next run; this one must not wait for the new server to load.
+        stopServer(m_server);
+        m_server = spawnServer(error);
+        folder = PrivateFolder::make(folderError);
+        request.privateFolder = folder.path().string();
+    }
+    // A server of its own for this run alone, gone once it has made the keeper.
     ++m_directStarts;
     error.clear();
-    return RunnerProcess::start(m_runner, request, keyword, error);
+    std::optional<Server> own = spawnServer(error);
+    if (!own) {
+        return std::nullopt;
+    }
+    std::optional<RunnerProcess> run = startThrough(*own, request, keyword, std::move(folder), error);
+    stopServer(own);
+    return run;
 }
 
 }  // namespace varnook

@@ -4,11 +4,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "host/process/own_children.h"
 #include "host/process/runner_process.h"
+#include "host/process/sandbox_support.h"
 #include "host/process/unique_fd.h"
 #include "host/protocol/run_request.h"
 
@@ -17,21 +20,26 @@ namespace varnook {
 // What one engine run may use. Exceeding a limit is that engine failing, never the host.
 struct RunnerLimits {
     std::uint64_t addressSpaceBytes = std::uint64_t{1} << 30;  // 0: none
-    std::uint32_t processes = 64;  // processes below the run's keeper at once; 0: none
+    std::uint32_t processes = 64;  // processes of the run at once, its keeper aside; 0: none
 };
 
-// Starts engine runs and probes. Keeps one fork server (varnook-runner --serve,
-// host/runner/fork_server.h), started by startForkServer() or by the first run, that has
-// libcurl, PCRE2, iconv and TLS loaded, so that a run pays only for its own plug-in. A server
-// that died or does not answer is started again; the run that found it so starts the runner
-// directly instead, so a search never fails because of the server.
+// Starts engine runs and probes, each in a sandbox of its own (host/runner/keeper.h) built of
+// the parts this kernel grants (sandbox_support.h). Keeps one fork server (varnook-runner
+// --serve, host/runner/fork_server.h), started by startForkServer() or by the first run, that
+// has libcurl, PCRE2, iconv and TLS loaded, so that a run pays only for its own plug-in. A
+// server that died or does not answer is replaced; the run that found it so is made by a
+// fresh server of its own that serves it alone (a direct start), so a search never fails
+// because of the server, and every run has the same sandbox and the host's lifeline.
 //
-// Makes the process a child subreaper: the server's keepers are re-parented to it, and so is
-// whatever escapes a keeper. Single-threaded, like the event loop that owns it.
+// Makes the process a child subreaper and not dumpable, before any run starts: the keepers
+// are its children, whatever escapes a keeper comes back to it and is ended (own_children.h),
+// and no run can trace it or read its descriptors. Single-threaded, like the event loop that
+// owns it.
 class RunnerService {
 public:
     explicit RunnerService(std::filesystem::path runner, RunnerLimits limits = {});
-    // Ends the fork server and reaps it; keepers still running see the lifeline close.
+    // Ends the fork server and reaps it, and ends whatever the host adopted; keepers still
+    // running see the lifeline close once the host is gone.
     ~RunnerService();
 
     // Starts the fork server now, so that it has loaded its libraries by the first run (the
@@ -46,26 +54,33 @@ public:
     std::optional<RunnerProcess> start(RunRequest::Kind kind, const std::filesystem::path& library,
                                        std::string_view keyword, std::string& error);
 
-    const std::filesystem::path& runnerPath() const { return m_runner; }
-    const RunnerLimits& limits() const { return m_limits; }
+    // The sandbox every run gets.
+    const SandboxSupport& sandbox() const { return m_sandbox; }
     // The fork server's process id, or 0 while there is none.
-    pid_t forkServerPid() const { return m_serverPid; }
+    pid_t forkServerPid() const { return m_server ? m_server->pid : 0; }
     // Runs started directly because the server could not serve them (for tests).
     int directStarts() const { return m_directStarts; }
+    // Ends every child the host adopted (own_children.h); the window calls it now and then too.
+    void endAdoptedChildren() const { m_own->endAdopted(); }
 
 private:
-    void startServer();
-    void stopServer();
-    bool serverAlive();
-    std::optional<RunnerProcess> startThroughServer(const RunRequest& request,
-                                                    std::string_view keyword, std::string& error);
+    struct Server {
+        pid_t pid = 0;
+        UniqueFd exit;    // pidfd
+        UniqueFd socket;  // the host's end of the request socket
+    };
+    std::optional<Server> spawnServer(std::string& error);
+    void stopServer(std::optional<Server>& server);
+    bool serverAlive() const;
+    std::optional<RunnerProcess> startThrough(Server& server, const RunRequest& request,
+                                              std::string_view keyword, PrivateFolder folder,
+                                              std::string& error);
 
     std::filesystem::path m_runner;
     RunnerLimits m_limits;
-    bool m_canServe = false;  // the process is a subreaper, so keepers come back to it
-    pid_t m_serverPid = 0;
-    UniqueFd m_serverExit;  // pidfd of the server
-    UniqueFd m_socket;      // the host's end of the request socket
+    std::shared_ptr<OwnChildren> m_own = std::make_shared<OwnChildren>();
+    SandboxSupport m_sandbox;
+    std::optional<Server> m_server;
     // One pipe for the service's whole life, handed to every server it starts: the servers and
     // all their keepers see end of file on the read end once the host is gone, and not before,
     // even when a server is replaced while its keepers still run.

@@ -1,12 +1,14 @@
 #include "host/protocol/run_request.h"
 
+#include <sys/wait.h>
+
 #include <cstring>
 
 namespace varnook {
 namespace {
 
-constexpr std::string_view kMagic = "VFR1";
-constexpr std::size_t kHeaderBytes = kMagic.size() + 1 + 8 + 4;
+constexpr std::string_view kMagic = "VFR2";
+constexpr std::size_t kHeaderBytes = kMagic.size() + 1 + 8 + 4 + 4 + 4;
 
 template <typename Int>
 void appendLittleEndian(std::string& out, Int value) {
@@ -31,32 +33,11 @@ std::string encodeRunRequest(const RunRequest& request) {
     out.push_back(static_cast<char>(request.kind));
     appendLittleEndian(out, request.addressSpaceLimit);
     appendLittleEndian(out, request.processLimit);
+    appendLittleEndian(out, request.sandbox);
+    appendLittleEndian(out, static_cast<std::uint32_t>(request.privateFolder.size()));
+    out += request.privateFolder;
     out += request.library;
     return out;
-}
-
-std::string_view runKindOption(RunRequest::Kind kind) {
-    switch (kind) {
-        case RunRequest::Kind::Search:
-            break;
-        case RunRequest::Kind::Probe:
-            return "--probe";
-        case RunRequest::Kind::Definition:
-            return "--definition";
-        case RunRequest::Kind::DefinitionCheck:
-            return "--check-definition";
-    }
-    return {};
-}
-
-std::optional<RunRequest::Kind> runKindFromOption(std::string_view option) {
-    for (const RunRequest::Kind kind : {RunRequest::Kind::Probe, RunRequest::Kind::Definition,
-                                        RunRequest::Kind::DefinitionCheck}) {
-        if (option == runKindOption(kind)) {
-            return kind;
-        }
-    }
-    return std::nullopt;
 }
 
 std::optional<RunRequest> decodeRunRequest(std::string_view message) {
@@ -77,12 +58,28 @@ std::optional<RunRequest> decodeRunRequest(std::string_view message) {
     request.kind = static_cast<RunRequest::Kind>(kind);
     request.addressSpaceLimit = readLittleEndian<std::uint64_t>(message.substr(kMagic.size() + 1));
     request.processLimit = readLittleEndian<std::uint32_t>(message.substr(kMagic.size() + 9));
-    request.library = std::string(message.substr(kHeaderBytes));
-    // dlopen takes a C string: a path with a zero byte inside is no path.
-    if (request.library.find('\0') != std::string::npos) {
+    request.sandbox = readLittleEndian<std::uint32_t>(message.substr(kMagic.size() + 13));
+    const auto folderBytes = readLittleEndian<std::uint32_t>(message.substr(kMagic.size() + 17));
+    if (message.size() - kHeaderBytes <= folderBytes) {
+        return std::nullopt;
+    }
+    request.privateFolder = std::string(message.substr(kHeaderBytes, folderBytes));
+    request.library = std::string(message.substr(kHeaderBytes + folderBytes));
+    // Both are opened as C strings: a path with a zero byte inside is no path.
+    if (request.library.find('\0') != std::string::npos ||
+        request.privateFolder.find('\0') != std::string::npos) {
         return std::nullopt;
     }
     return request;
+}
+
+int runWaitStatus(int keeperStatus) {
+    if (WIFEXITED(keeperStatus) && WEXITSTATUS(keeperStatus) > run_status::kSignalBase &&
+        WEXITSTATUS(keeperStatus) < run_status::kSignalBase + 64) {
+        // The raw form of "killed by signal N, no core file".
+        return WEXITSTATUS(keeperStatus) - run_status::kSignalBase;
+    }
+    return keeperStatus;
 }
 
 }  // namespace varnook

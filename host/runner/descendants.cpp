@@ -60,12 +60,18 @@ int appendNumber(char* out, int at, int size, long value) {
 }
 
 // Calls `visit` with every process id listed in /proc/<pid>/task/*/children: the children of
-// every thread of `pid`. Children listed more than once are visited more than once.
+// every thread of `pid` (-1: of this process). Children listed more than once are visited more
+// than once. The ids are those of /proc's namespace, which is the host's also when this process
+// is inside a PID namespace of its own.
 template <typename Visit>
 void forEachChild(long pid, Visit&& visit) {
     char tasksPath[48];
     int at = appendText(tasksPath, 0, sizeof tasksPath, "/proc/");
-    at = appendNumber(tasksPath, at, sizeof tasksPath, pid);
+    if (pid < 0) {
+        at = appendText(tasksPath, at, sizeof tasksPath, "self");
+    } else {
+        at = appendNumber(tasksPath, at, sizeof tasksPath, pid);
+    }
     appendText(tasksPath, at, sizeof tasksPath, "/task");
     const int tasks = open(tasksPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (tasks < 0) {
@@ -121,7 +127,7 @@ void forEachChild(long pid, Visit&& visit) {
 // is counted too: the caller's wait then reaps it.
 int killChildren() {
     int killed = 0;
-    forEachChild(getpid(), [&](long child) {
+    forEachChild(-1, [&](long child) {
         kill(static_cast<pid_t>(child), SIGKILL);
         ++killed;
     });
@@ -133,6 +139,18 @@ void reapExited() {
     while (waitpid(-1, nullptr, WNOHANG) > 0) {
     }
     errno = saved;
+}
+
+// Whether this process sees other process ids than /proc does: it is inside the PID namespace
+// of its run, whose process 1, the keeper, ends everything in it when it ends.
+bool insideOwnPidNamespace() {
+    char link[24];
+    const ssize_t size = readlink("/proc/self", link, sizeof link - 1);
+    if (size <= 0) {
+        return false;
+    }
+    link[size] = '\0';
+    return parseNumber(link) != getpid();
 }
 
 }  // namespace
@@ -147,7 +165,7 @@ long countDescendants() noexcept {
     constexpr int kMost = 4096;
     long queue[kMost];
     int size = 0;
-    forEachChild(getpid(), [&](long child) {
+    forEachChild(-1, [&](long child) {
         if (size < kMost) {
             queue[size++] = child;
         }
@@ -163,6 +181,10 @@ long countDescendants() noexcept {
 }
 
 void killDescendants() noexcept {
+    // /proc names the run's processes by the host's ids, which kill() would take for others.
+    if (insideOwnPidNamespace()) {
+        return;
+    }
     const int saved = errno;
     // Each round kills the children there are; once one has died, its own children are ours,
     // and the next round finds them. A killed process cannot fork any more, so rounds end.

@@ -10,7 +10,8 @@ void adoptDescendants() noexcept;
 
 // Kills (SIGKILL) and reaps every process below this one, whatever its group or session,
 // until none is left. Uses only async-signal-safe calls (raw reads of /proc, kill, waitpid),
-// so a signal handler may call it after a fault inside the plug-in.
+// so a signal handler may call it after a fault inside the plug-in. Does nothing inside a run's
+// own PID namespace, where the end of its process 1, the keeper, ends them all.
 void killDescendants() noexcept;
 
 // How many processes live below this one (children, theirs, and so on; zombies too), counted

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -16,7 +17,9 @@
 
 #include "host/protocol/run_request.h"
 #include "host/runner/keeper.h"
+#include "host/runner/keeper_clone.h"
 #include "host/runner/preload.h"
+#include "host/runner/syscall_filter.h"
 
 namespace varnook::runner {
 namespace {
@@ -73,25 +76,33 @@ void reply(int socketFd, std::int32_t value) {
     } while (put < 0 && errno == EINTR);
 }
 
-// Creates the keeper as the host's child, not the server's: clone with CLONE_PARENT gives it
-// the server's parent, so the host can wait for it and read its status, and no intermediate
-// process is needed. The raw system call leaves glibc's cached thread id of the new process
-// stale; the keeper never relies on it (it signals itself with tgkill and gettid, and the
-// process it forks gets a fresh one from fork()). Returns the keeper's process id or minus an
-// errno value.
-std::int32_t startKeeper(const RunRequest& request, const KeeperFds& fds, int socketFd) {
-    const long keeper = syscall(SYS_clone, CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, 0);
+// Creates the keeper as the host's child, not the server's (keeper_clone.h), so the host can
+// wait for it and read its status, and no intermediate process is needed. The raw system call
+// leaves glibc's cached thread id of the new process stale; the keeper never relies on it (it
+// signals itself with tgkill and gettid, and the process it forks gets a fresh one from
+// fork()). Returns the keeper's process id or minus an errno value.
+std::int32_t startKeeper(const RunRequest& request, const KeeperFds& fds, int cgroupFd,
+                         int socketFd, const SyscallFilter& filter) {
+    KeeperOrigin origin;
+    const long keeper = cloneKeeper((request.sandbox & kSandboxNamespaces) != 0,
+                                    (request.sandbox & kSandboxCgroup) != 0 ? cgroupFd : -1, origin);
     if (keeper == 0) {
         close(socketFd);
-        keepRun(request, fds);
+        if (cgroupFd >= 0) {
+            close(cgroupFd);
+        }
+        keepRun(request, fds, origin, &filter);
     }
-    return keeper > 0 ? static_cast<std::int32_t>(keeper) : -errno;
+    return static_cast<std::int32_t>(keeper);
 }
 
 }  // namespace
 
 int serveForks(int socketFd, int lifelineFd) {
+    // No run may trace the server or take its descriptors (the host's socket among them).
+    prctl(PR_SET_DUMPABLE, 0);
     const Preloaded preloaded;
+    const SyscallFilter filter;
     for (;;) {
         pollfd watched[2] = {{socketFd, POLLIN, 0}, {lifelineFd, POLLIN, 0}};
         if (poll(watched, 2, -1) < 0) {
@@ -111,11 +122,12 @@ int serveForks(int socketFd, int lifelineFd) {
             return 0;
         }
         const std::optional<RunRequest> request = decodeRunRequest(received.message);
-        if (!request || received.fds.size() != 2) {
+        if (!request || received.fds.size() < 2 || received.fds.size() > 3) {
             reply(socketFd, -EINVAL);
         } else {
             const KeeperFds fds{received.fds[0], received.fds[1], lifelineFd};
-            reply(socketFd, startKeeper(*request, fds, socketFd));
+            const int cgroupFd = received.fds.size() == 3 ? received.fds[2] : -1;
+            reply(socketFd, startKeeper(*request, fds, cgroupFd, socketFd, filter));
         }
         for (const int fd : received.fds) {
             close(fd);

@@ -14,6 +14,8 @@
 
 #include "host/runner/descendants.h"
 #include "host/runner/engine_call.h"
+#include "host/runner/syscall_filter.h"
+#include "host/runner/write_rules.h"
 
 namespace varnook::runner {
 namespace {
@@ -31,7 +33,22 @@ void place(int fd, int target) {
     }
 }
 
-[[noreturn]] void runPlugin(const RunRequest& request, const KeeperFds& fds, pid_t keeper) {
+// The sandbox of the plug-in's process, set up before any of its code runs. The keeper stays
+// outside Landlock's domain, so that where the kernel scopes signals the run cannot stop it.
+void enterSandbox(const RunRequest& request, const SyscallFilter* filter) {
+    if (!request.privateFolder.empty()) {
+        setenv("TMPDIR", request.privateFolder.c_str(), 1);
+    }
+    if ((request.sandbox & kSandboxLandlock) != 0) {
+        restrictWrites(request.privateFolder.c_str());
+    }
+    if ((request.sandbox & kSandboxSeccomp) != 0 && filter) {
+        filter->install();
+    }
+}
+
+[[noreturn]] void runPlugin(const RunRequest& request, const KeeperFds& fds, pid_t keeper,
+                            const SyscallFilter* filter) {
     // Dies with its keeper; the check closes the window before the setting took effect.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != keeper) {
@@ -51,16 +68,21 @@ void place(int fd, int target) {
     // A host that stops reading gives a write error, not a silent death.
     signal(SIGPIPE, SIG_IGN);
     limitMemory(request.addressSpaceLimit);
+    enterSandbox(request, filter);
     if (request.kind == RunRequest::Kind::Probe) {
         probeEngine(request.library.c_str());
     }
     callEngine(request);
 }
 
-// Ends the keeper as the run ended: the same exit status, or death by the same signal.
-[[noreturn]] void endLike(int status) {
+// Ends the keeper as the run ended: the same exit status, or death by the same signal. Process
+// 1 of a namespace cannot die of its own signal, so it says which one by its exit status.
+[[noreturn]] void endLike(int status, bool processOne) {
     if (WIFEXITED(status)) {
         std::_Exit(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status) && processOne) {
+        std::_Exit(run_status::kSignalBase + WTERMSIG(status));
     }
     if (WIFSIGNALED(status)) {
         const int sig = WTERMSIG(status);
@@ -78,15 +100,53 @@ void place(int fd, int target) {
     std::_Exit(run_status::kHostGone);
 }
 
+// Reaps the run's orphans that have ended, which come to the keeper as its children, leaving
+// the plug-in's process for the keeper's own wait: a zombie counts against the process limit.
+void reapOrphans(pid_t child) {
+    for (;;) {
+        siginfo_t info{};
+        if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0 ||
+            info.si_pid == child) {
+            return;
+        }
+        waitpid(info.si_pid, nullptr, WNOHANG);
+    }
+}
+
+// Ends everything below the keeper: as process 1 of its namespace, its own end does that.
+void endTheRest(bool processOne) {
+    if (!processOne) {
+        killDescendants();
+    }
+}
+
 }  // namespace
 
-void keepRun(const RunRequest& request, const KeeperFds& fds) {
-    setpgid(0, 0);
+void keepRun(const RunRequest& request, const KeeperFds& fds, const KeeperOrigin& origin,
+             const SyscallFilter* filter) {
+    const bool processOne = origin.ownNamespaces;
+    if (processOne) {
+        settleOwnNamespaces(origin);
+        // Counted per user within the run's own user namespace: the run's processes and
+        // threads alone, refused by fork itself. (Root is exempt from this count; a cgroup or
+        // the keeper's own count bounds a run of root's.)
+        if (request.processLimit > 0) {
+            const rlimit processes{request.processLimit, request.processLimit};
+            setrlimit(RLIMIT_NPROC, &processes);
+        }
+    }
+    // A session of its own: no controlling terminal for the run to push input into, and a
+    // process group the host can signal as one.
+    setsid();
     adoptDescendants();
+    // Neither the keeper nor the plug-in's process can be traced or read by what the run
+    // starts, and nothing it runs gains privileges.
+    prctl(PR_SET_DUMPABLE, 0);
+    prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
     const pid_t keeper = getpid();
     const pid_t child = fork();
     if (child == 0) {
-        runPlugin(request, fds, keeper);
+        runPlugin(request, fds, keeper, filter);
     }
     close(fds.keyword);
     close(fds.stream);
@@ -111,16 +171,17 @@ void keepRun(const RunRequest& request, const KeeperFds& fds) {
             done = true;
         } else if (fds.lifeline >= 0 && watched[1].revents != 0) {
             kill(child, SIGKILL);
-            killDescendants();
+            endTheRest(processOne);
             std::_Exit(run_status::kHostGone);
-        } else if (ready == 0 && countDescendants() > static_cast<long>(request.processLimit)) {
+        } else if (ready == 0 && (reapOrphans(child), true) &&
+                   countDescendants() > static_cast<long>(request.processLimit)) {
             kill(child, SIGSTOP);
-            killDescendants();
+            endTheRest(processOne);
             std::_Exit(run_status::kProcessLimit);
         }
     }
-    killDescendants();
-    endLike(status);
+    endTheRest(processOne);
+    endLike(status, processOne);
 }
 
 }  // namespace varnook::runner

@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "host/process/adopted_children.h"
 #include "host/process/runner_process.h"
 #include "host/registry/probe_cache.h"
 #include "host/search/search_coordinator.h"
@@ -16,7 +15,7 @@
 namespace varnook {
 namespace {
 
-// How often exited orphans that came to the window are reaped.
+// How often whatever escaped a run and came to the window is ended, besides at every run's end.
 constexpr int kReapIntervalMs = 10000;
 
 }  // namespace
@@ -46,14 +45,8 @@ int runWindowApp(int argc, char** argv, const std::vector<std::filesystem::path>
     stopSignals.listen();
 
     QTimer reapTimer;
-    QObject::connect(&reapTimer, &QTimer::timeout, &window, [&] {
-        std::vector<pid_t> own;
-        for (const int pid : window.coordinator().runnerPids()) {
-            own.push_back(pid);
-        }
-        own.push_back(window.runnerService().forkServerPid());
-        reapAdoptedChildren(own);
-    });
+    QObject::connect(&reapTimer, &QTimer::timeout, &window,
+                     [&] { window.runnerService().endAdoptedChildren(); });
     reapTimer.start(kReapIntervalMs);
 
     window.show();

@@ -48,17 +48,45 @@
 //   FAKE_FORK_MANY        Search leaves this many forked children (fewer when a fork fails),
 //                         each sleeping for ever, and writes their pids, one a line, to
 //                         <gate dir>/<name>.child
+//   FAKE_ATTACK_HOST      Search tries to reach each process named in <gate dir>/targets (ids
+//                         as the test knows them, one a line): ptrace attach, open one of its
+//                         descriptors through /proc, take one with pidfd_getfd; writes "<pid> <errno> <errno>
+//                         <errno>" lines (0: it worked) to <gate dir>/<name>.attack
+//   FAKE_KILL_ALL         Search sends SIGKILL to every process it may (kill(-1)), but only
+//                         inside a PID namespace of the run's own, where that is harmless to
+//                         the machine; writes "killed" or "refused" to <gate dir>/<name>.attack
+//   FAKE_KILL_KEEPER      with FAKE_FORK_CHILD: Search then kills its parent, the run's keeper
+//   FAKE_STOP_KEEPER      Search first stops its parent, the run's keeper (SIGSTOP)
+//   FAKE_FORK_TREE        Search forks a doubling tree FAKE_FORK_TREE generations deep and
+//                         writes how many processes it came to be to <gate dir>/<name>.attack
+//   FAKE_WRITE_FILE       Search tries to create the file that the environment variable
+//                         VARNOOK_FAKE_WRITE_TARGET names, and one in its TMPDIR; writes
+//                         "<errno> <errno>" to <gate dir>/<name>.attack
+//   FAKE_MEMFD_MB         Search writes this many MiB into a memfd (pages no address-space
+//                         limit counts) and returns 0 if it could not
+//   FAKE_CHILDREN_MB      Search starts eight children that each touch this many MiB, waits
+//                         for them, and returns 0 if any failed
 //
 // <gate dir> is the environment variable VARNOOK_FAKE_GATE_DIR and <name> the library's file
 // name without ".so"; FAKE_HANG, FAKE_HANG_AT_ROW and FAKE_GATED write the process id to <gate
 // dir>/<name>.pid when Search starts, so a test can check that the process is gone afterwards.
+// A run may write no file outside its own folder, so where VARNOOK_FAKE_GATE_PORT is set the
+// files are sent to the test's listener on that loopback port (tests/support/gate_reporter.h),
+// which writes them. Process ids are the test's (those of /proc), also when the run has a PID
+// namespace of its own.
 //
 // Result i has the title "<tag> <keyword> <i>" and the address "http://<tag>.invalid/<i>".
+#include <arpa/inet.h>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/ptrace.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,12 +133,61 @@ std::string libraryName() {
     return std::filesystem::path(dir ? dir : "/nonexistent") / (libraryName() + suffix);
 }
 
+// Sends the file to the test's listener and waits until it has written it.
+[[maybe_unused]] bool reportFile(const char* port, const std::string& name,
+                                 const std::string& text) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(std::atoi(port)));
+    bool sent = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const std::string report = name + "\n" + text;
+    for (std::size_t done = 0; sent && done < report.size();) {
+        const ssize_t put = write(fd, report.data() + done, report.size() - done);
+        sent = put > 0;
+        done += put > 0 ? static_cast<std::size_t>(put) : 0;
+    }
+    if (sent) {
+        shutdown(fd, SHUT_WR);
+        char byte;
+        while (read(fd, &byte, 1) > 0) {
+        }
+    }
+    if (fd >= 0) {
+        close(fd);
+    }
+    return sent;
+}
+
 [[maybe_unused]] void writeFileAtomically(const std::filesystem::path& path,
                                           const std::string& text) {
+    if (const char* port = std::getenv("VARNOOK_FAKE_GATE_PORT")) {
+        reportFile(port, path.filename().string(), text);
+        return;
+    }
     const std::filesystem::path temporary = path.string() + ".tmp";
     { std::ofstream(temporary) << text; }
     std::error_code ec;
     std::filesystem::rename(temporary, path, ec);
+}
+
+// This process's id as /proc (and the test) knows it, also inside a PID namespace of the run's.
+[[maybe_unused]] long outerPid() {
+    char link[32] = {};
+    const long size = syscall(SYS_readlink, "/proc/self", link, sizeof link - 1);
+    return size > 0 ? std::atol(link) : -1;
+}
+
+// The ids of this thread's children as /proc knows them, one a line.
+[[maybe_unused]] std::string outerChildren() {
+    std::ifstream in("/proc/thread-self/children");
+    std::string pids;
+    long pid = 0;
+    while (in >> pid) {
+        pids += std::to_string(pid) + "\n";
+    }
+    return pids;
 }
 
 [[maybe_unused]] std::string tag() {
@@ -208,8 +285,10 @@ pid_t cloneSibling() {
 #ifdef FAKE_FORK_SETSID
         syscall(SYS_setsid);
 #endif
-        const char byte = 1;
-        syscall(SYS_write, ready[1], &byte, 1);
+        // Its own id as the test knows it: the runner's may be of another namespace.
+        char link[32] = {};
+        const long size = syscall(SYS_readlink, "/proc/self", link, sizeof link - 1);
+        syscall(SYS_write, ready[1], link, size > 0 ? size : 0);
         // Only the descriptors the runner had before Search stay open.
         syscall(SYS_close, ready[0]);
         syscall(SYS_close, ready[1]);
@@ -217,11 +296,12 @@ pid_t cloneSibling() {
     }
     close(ready[1]);
     // Whoever reads the pid file may look at the child's session at once.
-    char byte = 0;
-    while (child > 0 && read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+    char link[32] = {};
+    ssize_t got = -1;
+    while (child > 0 && (got = read(ready[0], link, sizeof link - 1)) < 0 && errno == EINTR) {
     }
     close(ready[0]);
-    return static_cast<pid_t>(child);
+    return child > 0 && got > 0 ? static_cast<pid_t>(std::atol(link)) : -1;
 }
 #endif
 
@@ -243,6 +323,125 @@ std::vector<pid_t> forkMany(int count) {
 }
 #endif
 
+#ifdef FAKE_ATTACK_HOST
+// errno of each attempt on `target`, 0 where it worked.
+std::string attack(long target) {
+    int traced = 0;
+    if (ptrace(PTRACE_ATTACH, static_cast<pid_t>(target), nullptr, nullptr) == 0) {
+        ptrace(PTRACE_DETACH, static_cast<pid_t>(target), nullptr, nullptr);
+    } else {
+        traced = errno;
+    }
+    // Any one of its open descriptors opened through /proc: another run's result stream is
+    // among the host's.
+    const std::string fdFolder = "/proc/" + std::to_string(target) + "/fd/";
+    int opened = ENOENT;
+    if (DIR* fds = opendir(fdFolder.c_str())) {
+        while (const dirent* entry = readdir(fds)) {
+            if (entry->d_name[0] == '.') {
+                continue;
+            }
+            const int fd = open((fdFolder + entry->d_name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            opened = fd < 0 ? errno : 0;
+            if (fd >= 0) {
+                close(fd);
+                break;
+            }
+        }
+        closedir(fds);
+    } else {
+        opened = errno;
+    }
+    int taken = 0;
+    const int handle = static_cast<int>(syscall(SYS_pidfd_open, target, 0));
+    if (handle < 0) {
+        taken = errno;
+    } else {
+        const int fd = static_cast<int>(syscall(SYS_pidfd_getfd, handle, 3, 0));
+        taken = fd < 0 ? errno : 0;
+        if (fd >= 0) {
+            close(fd);
+        }
+        close(handle);
+    }
+    return std::to_string(target) + " " + std::to_string(traced) + " " + std::to_string(opened) +
+           " " + std::to_string(taken) + "\n";
+}
+#endif
+
+#ifdef FAKE_FORK_TREE
+// Every process of the tree, the first too, puts one byte into `counter`, then all but the
+// first wait a while, so that the whole tree lives at once.
+int forkTree(int generations) {
+    int counter[2];
+    if (pipe2(counter, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return -1;
+    }
+    const pid_t first = getpid();
+    for (int i = 0; i < generations; ++i) {
+        if (fork() == 0) {
+            const char byte = 1;
+            [[maybe_unused]] const ssize_t put = write(counter[1], &byte, 1);
+        }
+    }
+    if (getpid() != first) {
+        sleep(3);
+        _exit(0);
+    }
+    usleep(500 * 1000);
+    int processes = 1;
+    char bytes[4096];
+    for (ssize_t got; (got = read(counter[0], bytes, sizeof bytes)) > 0;) {
+        processes += static_cast<int>(got);
+    }
+    return processes;
+}
+#endif
+
+#ifdef FAKE_MEMFD_MB
+bool fillMemfd(std::size_t megabytes) {
+    const int fd = memfd_create("fake", MFD_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const std::string chunk(1 << 20, 'm');
+    for (std::size_t i = 0; i < megabytes; ++i) {
+        if (write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) {
+            return false;
+        }
+    }
+    return true;  // the descriptor stays open, and its pages in memory
+}
+#endif
+
+#ifdef FAKE_CHILDREN_MB
+bool childrenTouch(std::size_t megabytes) {
+    std::vector<pid_t> children;
+    for (int i = 0; i < 8; ++i) {
+        const pid_t child = fork();
+        if (child == 0) {
+            char* block = static_cast<char*>(std::malloc(megabytes << 20));
+            if (!block) {
+                _exit(1);
+            }
+            for (std::size_t at = 0; at < (megabytes << 20); at += 4096) {
+                block[at] = 'c';
+            }
+            sleep(2);
+            _exit(0);
+        }
+        children.push_back(child);
+    }
+    bool allDone = true;
+    for (const pid_t child : children) {
+        int status = 0;
+        allDone = allDone && child > 0 && waitpid(child, &status, 0) == child &&
+                  WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    return allDone;
+}
+#endif
+
 std::int32_t fakeSearch(const std::string& keyword, varnook::frame::ResultStore& store) {
 #ifdef FAKE_CRASH_IN_SEARCH
     std::raise(SIGSEGV);
@@ -259,6 +458,58 @@ std::int32_t fakeSearch(const std::string& keyword, varnook::frame::ResultStore&
 #ifdef FAKE_LEAVE_GROUP
     setpgid(0, 0);
 #endif
+#ifdef FAKE_STOP_KEEPER
+    kill(getppid(), SIGSTOP);
+#endif
+#ifdef FAKE_ATTACK_HOST
+    {
+        std::ifstream targets(gateFile("").parent_path() / "targets");
+        std::string results;
+        for (long target = 0; targets >> target;) {
+            results += attack(target);
+        }
+        writeFileAtomically(gateFile(".attack"), results);
+    }
+#endif
+#ifdef FAKE_KILL_ALL
+    // getpid() differs from /proc's id only inside a PID namespace of the run's own.
+    if (outerPid() != getpid()) {
+        kill(-1, SIGKILL);
+        writeFileAtomically(gateFile(".attack"), "killed");
+    } else {
+        writeFileAtomically(gateFile(".attack"), "refused");
+    }
+#endif
+#ifdef FAKE_FORK_TREE
+    writeFileAtomically(gateFile(".attack"), std::to_string(forkTree(FAKE_FORK_TREE)));
+#endif
+#ifdef FAKE_WRITE_FILE
+    {
+        const char* target = std::getenv("VARNOOK_FAKE_WRITE_TARGET");
+        const int outside = open(target ? target : "/nonexistent/x", O_WRONLY | O_CREAT, 0600);
+        const int outsideError = outside < 0 ? errno : 0;
+        const std::string own = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/nonexistent") + "/scratch";
+        const int inside = open(own.c_str(), O_WRONLY | O_CREAT, 0600);
+        const int insideError = inside < 0 ? errno : 0;
+        for (const int fd : {outside, inside}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+        writeFileAtomically(gateFile(".attack"),
+                            std::to_string(outsideError) + " " + std::to_string(insideError));
+    }
+#endif
+#ifdef FAKE_MEMFD_MB
+    if (!fillMemfd(FAKE_MEMFD_MB)) {
+        return 0;
+    }
+#endif
+#ifdef FAKE_CHILDREN_MB
+    if (!childrenTouch(FAKE_CHILDREN_MB)) {
+        return 0;
+    }
+#endif
 #ifdef FAKE_FORK_CHILD
     if (const pid_t child = fork(); child == 0) {
 #ifdef FAKE_FORK_SETSID
@@ -267,7 +518,10 @@ std::int32_t fakeSearch(const std::string& keyword, varnook::frame::ResultStore&
         sleep(60);
         std::_Exit(0);
     } else {
-        writeFileAtomically(gateFile(".child"), std::to_string(child));
+        writeFileAtomically(gateFile(".child"), outerChildren());
+#ifdef FAKE_KILL_KEEPER
+        kill(getppid(), SIGKILL);
+#endif
     }
 #endif
 #ifdef FAKE_CLONE_PARENT
@@ -279,11 +533,8 @@ std::int32_t fakeSearch(const std::string& keyword, varnook::frame::ResultStore&
     }
 #endif
 #ifdef FAKE_FORK_MANY
-    std::string pids;
-    for (const pid_t child : forkMany(FAKE_FORK_MANY)) {
-        pids += std::to_string(child) + "\n";
-    }
-    writeFileAtomically(gateFile(".child"), pids);
+    forkMany(FAKE_FORK_MANY);
+    writeFileAtomically(gateFile(".child"), outerChildren());
 #endif
 #ifdef FAKE_ALLOC_MB
     {
@@ -297,7 +548,7 @@ std::int32_t fakeSearch(const std::string& keyword, varnook::frame::ResultStore&
     }
 #endif
 #if defined(FAKE_HANG) || defined(FAKE_GATED)
-    writeFileAtomically(gateFile(".pid"), std::to_string(getpid()));
+    writeFileAtomically(gateFile(".pid"), std::to_string(outerPid()));
 #endif
 #ifdef FAKE_HANG
     for (;;) {
@@ -363,7 +614,7 @@ VARNOOK_EXPORT const char* GetData(std::int32_t index, std::int32_t which) {
 #endif
 #ifdef FAKE_HANG_AT_ROW
     if (index >= FAKE_HANG_AT_ROW) {
-        writeFileAtomically(gateFile(".pid"), std::to_string(getpid()));
+        writeFileAtomically(gateFile(".pid"), std::to_string(outerPid()));
         for (;;) {
             pause();
         }

@@ -1,6 +1,7 @@
 #include "tests/support/process_runner.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -82,6 +83,11 @@ ProcessResult runProcess(const std::filesystem::path& program, const std::vector
         dup2(err.fds[1], 2);
         if (!options.workingDir.empty() && chdir(options.workingDir.c_str()) != 0) {
             _exit(127);
+        }
+        if (options.asUser && (setgroups(0, nullptr) != 0 ||
+                               setresgid(*options.asUser, *options.asUser, *options.asUser) != 0 ||
+                               setresuid(*options.asUser, *options.asUser, *options.asUser) != 0)) {
+            _exit(126);
         }
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);

@@ -26,6 +26,9 @@ struct ProcessOptions {
     // When set, `signalToSend` goes to the program once this much time has passed.
     std::optional<std::chrono::milliseconds> signalAfter;
     int signalToSend = 0;
+    // When set, the program runs as this user and group (the test runs as root), with no
+    // supplementary groups.
+    std::optional<unsigned> asUser;
 };
 
 // Runs `program` with `args`, waits for it (or the time-out) and returns what it printed.

@@ -21,6 +21,7 @@
 #include "host/search/row_sink.h"
 #include "host/search/search_coordinator.h"
 #include "host/search/search_observer.h"
+#include "tests/support/gate_reporter.h"
 #include "tests/support/temp_dir.h"
 
 namespace varnook::test {
@@ -114,20 +115,14 @@ public:
     }
 
 private:
-    // Set before the fork server starts: runs inherit the server's environment.
-    struct GateEnvironment {
-        explicit GateEnvironment(const std::filesystem::path& root) {
-            std::filesystem::create_directories(root / "Engine");
-            std::filesystem::create_directories(root / "gates");
-            ::setenv("VARNOOK_FAKE_GATE_DIR", (root / "gates").c_str(), 1);
-        }
-        ~GateEnvironment() { ::unsetenv("VARNOOK_FAKE_GATE_DIR"); }
-        GateEnvironment(const GateEnvironment&) = delete;
-        GateEnvironment& operator=(const GateEnvironment&) = delete;
-    };
+    static std::filesystem::path withEngineFolder(const std::filesystem::path& root) {
+        std::filesystem::create_directories(root / "Engine");
+        return root / "gates";
+    }
 
     TempDir m_dir;
-    GateEnvironment m_gateEnvironment{m_dir.path()};
+    // Set before the fork server starts: runs inherit the server's environment.
+    GateReporter m_gateReporter{withEngineFolder(m_dir.path())};
     RunnerService m_service;
     PollLoop m_loop;
     EngineRegistry m_registry;

@@ -31,6 +31,7 @@
 #include "host/window/window_search_observer.h"
 #include "host/window/window_texts.h"
 #include "tests/host/window/window_test_support.h"
+#include "tests/support/gate_reporter.h"
 #include "tests/support/search_fixture.h"
 
 namespace varnook {
@@ -655,7 +656,7 @@ TEST(MainWindow, StopSignalDuringASearchClosesAsEscapeDoes) {
     // Set before the window starts its fork server: runs inherit the server's environment.
     test::TempDir gateDir;
     const std::filesystem::path gates = gateDir.path();
-    setenv("VARNOOK_FAKE_GATE_DIR", gates.c_str(), 1);
+    const test::GateReporter gateReporter(gates);
     WindowFixture fixture({"fake_hang", "fake_clone_parent_hang"});
     MainWindow& window = fixture.window();
     StopSignals stopSignals;
@@ -682,7 +683,6 @@ TEST(MainWindow, StopSignalDuringASearchClosesAsEscapeDoes) {
     EXPECT_EQ(window.result(), QDialog::Rejected);
     EXPECT_TRUE(window.coordinator().runnerPids().empty());
     EXPECT_TRUE(test::processGone(sibling));
-    unsetenv("VARNOOK_FAKE_GATE_DIR");
 }
 
 }  // namespace
