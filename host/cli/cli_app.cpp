@@ -5,6 +5,7 @@
 #include "host/cli/search_output_format.h"
 #include "host/process/runner_process.h"
 #include "host/process/runner_service.h"
+#include "host/process/sandbox_support.h"
 #include "host/registry/engine_folders.h"
 #include "host/registry/engine_registry.h"
 #include "host/registry/probe_cache.h"
@@ -74,6 +75,7 @@ int runMode(const CommandLine& commandLine, std::ostream& out, std::ostream& err
             return 0;
         case CommandLine::Mode::ListEngines: {
             RunnerService service(defaultRunnerPath());
+            reportSandbox(service.sandbox(), err, commandLine.verbose);
             EngineRegistry registry;
             const std::vector<std::filesystem::path> folders = engineFoldersOf(commandLine);
             loadEngines(registry, folders, service, err);

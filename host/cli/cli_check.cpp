@@ -146,6 +146,7 @@ int runCheckEngine(const CommandLine& commandLine, std::ostream& out, std::ostre
     }
     std::signal(SIGPIPE, SIG_IGN);
     RunnerService service(defaultRunnerPath());
+    reportSandbox(service.sandbox(), err);
     PollLoop loop;
     int stopSignal = 0;
     loop.watch(signals.fd(), [&] { stopSignal = signals.take(); });

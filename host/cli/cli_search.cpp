@@ -109,6 +109,7 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
     std::signal(SIGPIPE, SIG_IGN);
 
     RunnerService service(defaultRunnerPath());
+    reportSandbox(service.sandbox(), err);
     // No probes: each run loads its plug-in anyway and leaves out what does not load, so the
     // search starts at once and no library is loaded twice.
     EngineRegistry registry;

@@ -95,11 +95,12 @@ std::filesystem::path defaultRunnerPath() {
 }
 
 RunnerProcess::RunnerProcess(pid_t pid, UniqueFd stream, UniqueFd exitFd, PrivateFolder folder,
-                             std::shared_ptr<OwnChildren> own)
+                             RunCgroup cgroup, std::shared_ptr<OwnChildren> own)
     : m_pid(pid),
       m_stream(std::move(stream)),
       m_exit(std::move(exitFd)),
       m_folder(std::move(folder)),
+      m_cgroup(std::move(cgroup)),
       m_own(std::move(own)),
       m_reaped(false) {
     if (m_own) {
@@ -112,6 +113,7 @@ RunnerProcess::RunnerProcess(RunnerProcess&& other) noexcept
       m_stream(std::move(other.m_stream)),
       m_exit(std::move(other.m_exit)),
       m_folder(std::move(other.m_folder)),
+      m_cgroup(std::move(other.m_cgroup)),
       m_own(std::move(other.m_own)),
       m_reaped(std::exchange(other.m_reaped, true)),
       m_status(other.m_status) {}
@@ -124,11 +126,12 @@ RunnerProcess::~RunnerProcess() {
 }
 
 std::optional<RunnerProcess> RunnerProcess::adopt(pid_t pid, UniqueFd stream, PrivateFolder folder,
+                                                  RunCgroup cgroup,
                                                   std::shared_ptr<OwnChildren> own,
                                                   std::string& error) {
     UniqueFd exitFd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
     RunnerProcess process(pid, std::move(stream), std::move(exitFd), std::move(folder),
-                          std::move(own));
+                          std::move(cgroup), std::move(own));
     if (!process.m_exit.isValid()) {
         error = errnoText("pidfd_open", errno);
         return std::nullopt;  // the destructor kills and reaps the runner
@@ -163,9 +166,14 @@ int RunnerProcess::reap() noexcept {
         }
     }
     m_status = runWaitStatus(status);
+    if (WIFSIGNALED(m_status) && WTERMSIG(m_status) == SIGKILL && m_cgroup.wentOverMemory()) {
+        m_status = W_EXITCODE(run_status::kMemoryLimit, 0);
+    }
     m_reaped = true;
-    // Every process of the run has ended: nothing writes to its folder any more.
+    // Every process of the run has ended: nothing writes to its folder any more, and its cgroup
+    // is empty.
     m_folder.remove();
+    m_cgroup.remove();
     if (m_own) {
         m_own->remove(m_pid);
         m_own->endAdopted();

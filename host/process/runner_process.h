@@ -10,6 +10,7 @@
 
 #include "host/process/own_children.h"
 #include "host/process/private_folder.h"
+#include "host/process/run_cgroups.h"
 #include "host/process/unique_fd.h"
 #include "host/protocol/run_request.h"
 
@@ -55,10 +56,11 @@ std::optional<StreamPipe> makeStreamPipe(std::string& error);
 class RunnerProcess {
 public:
     // Takes charge of a keeper that a fork server made and that is now the host's child, with
-    // the run's private folder (removed once the keeper is reaped). `own` lists the host's own
-    // children while the keeper lives; when it is reaped, the host ends what it adopted.
+    // the run's private folder and cgroup (both removed once the keeper is reaped). `own` lists
+    // the host's own children while the keeper lives; when it is reaped, the host ends what it
+    // adopted.
     static std::optional<RunnerProcess> adopt(pid_t pid, UniqueFd stream, PrivateFolder folder,
-                                              std::shared_ptr<OwnChildren> own,
+                                              RunCgroup cgroup, std::shared_ptr<OwnChildren> own,
                                               std::string& error);
 
     // Kills the process group and reaps the runner if reap() has not run.
@@ -80,18 +82,20 @@ public:
     void killGroup() noexcept;
     // Kills what is left of the group (a runner that exited may leave forked children) and
     // waits for the runner; returns its wait status (a keeper's signal exit read as the
-    // signal: run_request.h, runWaitStatus). Only the first call waits.
+    // signal: run_request.h, runWaitStatus; a run its cgroup killed for memory as
+    // run_status::kMemoryLimit). Only the first call waits.
     int reap() noexcept;
     bool isReaped() const { return m_reaped; }
 
 private:
     RunnerProcess(pid_t pid, UniqueFd stream, UniqueFd exitFd, PrivateFolder folder,
-                  std::shared_ptr<OwnChildren> own);
+                  RunCgroup cgroup, std::shared_ptr<OwnChildren> own);
 
     pid_t m_pid = -1;
     UniqueFd m_stream;
     UniqueFd m_exit;
     PrivateFolder m_folder;
+    RunCgroup m_cgroup;
     std::shared_ptr<OwnChildren> m_own;
     bool m_reaped = true;
     int m_status = 0;

@@ -77,8 +77,13 @@ RunnerService::RunnerService(std::filesystem::path runner, RunnerLimits limits)
     // memory or take its descriptors (another run's result stream among them).
     prctl(PR_SET_DUMPABLE, 0);
     prctl(PR_SET_CHILD_SUBREAPER, 1);
-    m_sandbox = probeSandbox(std::getenv("VARNOOK_SANDBOX_OFF"), false,
-                             "no delegated cgroup v2");
+    const char* turnedOff = std::getenv("VARNOOK_SANDBOX_OFF");
+    std::string cgroupWhy;
+    // Before the fork server starts, so that it starts in the host's leaf with it.
+    if ((sandboxPartsNamed(turnedOff, nullptr) & kSandboxCgroup) == 0) {
+        m_cgroups = RunCgroups::setUp(cgroupWhy);
+    }
+    m_sandbox = probeSandbox(turnedOff, m_cgroups.has_value(), cgroupWhy);
     int lifeline[2];
     if (pipe2(lifeline, O_CLOEXEC) == 0) {
         m_lifelineRead = highFd(lifeline[0]);
@@ -161,10 +166,22 @@ bool RunnerService::serverAlive() const {
     return m_server->exit.isValid() && poll(&exited, 1, 0) == 0;
 }
 
+RunnerService::RunPlace RunnerService::makePlace(RunRequest& request) {
+    RunPlace place;
+    // A run that cannot have a folder of its own writes nowhere at all; one without a cgroup
+    // has the keeper's count and its address-space limit.
+    std::string error;
+    place.folder = PrivateFolder::make(error);
+    request.privateFolder = place.folder.path().string();
+    if (m_cgroups && (m_sandbox.granted & kSandboxCgroup) != 0) {
+        place.cgroup = m_cgroups->make(m_limits.processes, m_limits.addressSpaceBytes);
+    }
+    return place;
+}
+
 std::optional<RunnerProcess> RunnerService::startThrough(Server& server,
                                                          const RunRequest& request,
-                                                         std::string_view keyword,
-                                                         PrivateFolder folder,
+                                                         std::string_view keyword, RunPlace place,
                                                          std::string& error) {
     UniqueFd keywordFd = keywordFile(keyword, error);
     std::optional<StreamPipe> stream = makeStreamPipe(error);
@@ -172,7 +189,7 @@ std::optional<RunnerProcess> RunnerService::startThrough(Server& server,
         return std::nullopt;
     }
     if (!sendRequest(server.socket.get(), encodeRunRequest(request), keywordFd.get(),
-                     stream->write.get(), -1)) {
+                     stream->write.get(), place.cgroup.fd())) {
         error = errnoText("fork server", errno);
         return std::nullopt;
     }
@@ -186,7 +203,7 @@ std::optional<RunnerProcess> RunnerService::startThrough(Server& server,
         return std::nullopt;
     }
     return RunnerProcess::adopt(static_cast<pid_t>(*reply), std::move(stream->read),
-                                std::move(folder), m_own, error);
+                                std::move(place.folder), std::move(place.cgroup), m_own, error);
 }
 
 std::optional<RunnerProcess> RunnerService::start(RunRequest::Kind kind,
@@ -201,25 +218,18 @@ std::optional<RunnerProcess> RunnerService::start(RunRequest::Kind kind,
     if (kind == RunRequest::Kind::Probe) {
         keyword = {};
     }
-    // A run that cannot have a folder of its own writes nowhere at all.
-    std::string folderError;
-    PrivateFolder folder = PrivateFolder::make(folderError);
-    request.privateFolder = folder.path().string();
-
     if (!serverAlive()) {
         stopServer(m_server);
         m_server = spawnServer(error);
     }
     if (m_server) {
         if (std::optional<RunnerProcess> run =
-                startThrough(*m_server, request, keyword, std::move(folder), error)) {
+                startThrough(*m_server, request, keyword, makePlace(request), error)) {
             return run;
         }
         // Replaced for the next run; this one must not wait for the new server to load.
         stopServer(m_server);
         m_server = spawnServer(error);
-        folder = PrivateFolder::make(folderError);
-        request.privateFolder = folder.path().string();
     }
     // A server of its own for this run alone, gone once it has made the keeper.
     ++m_directStarts;
@@ -228,7 +238,8 @@ std::optional<RunnerProcess> RunnerService::start(RunRequest::Kind kind,
     if (!own) {
         return std::nullopt;
     }
-    std::optional<RunnerProcess> run = startThrough(*own, request, keyword, std::move(folder), error);
+    std::optional<RunnerProcess> run =
+        startThrough(*own, request, keyword, makePlace(request), error);
     stopServer(own);
     return run;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/process/own_children.h"
+#include "host/process/run_cgroups.h"
 #include "host/process/runner_process.h"
 #include "host/process/sandbox_support.h"
 #include "host/process/unique_fd.h"
@@ -72,13 +73,20 @@ private:
     std::optional<Server> spawnServer(std::string& error);
     void stopServer(std::optional<Server>& server);
     bool serverAlive() const;
+    // A run's own folder and cgroup, made afresh for each attempt.
+    struct RunPlace {
+        PrivateFolder folder;
+        RunCgroup cgroup;
+    };
+    RunPlace makePlace(RunRequest& request);
     std::optional<RunnerProcess> startThrough(Server& server, const RunRequest& request,
-                                              std::string_view keyword, PrivateFolder folder,
+                                              std::string_view keyword, RunPlace place,
                                               std::string& error);
 
     std::filesystem::path m_runner;
     RunnerLimits m_limits;
     std::shared_ptr<OwnChildren> m_own = std::make_shared<OwnChildren>();
+    std::optional<RunCgroups> m_cgroups;
     SandboxSupport m_sandbox;
     std::optional<Server> m_server;
     // One pipe for the service's whole life, handed to every server it starts: the servers and

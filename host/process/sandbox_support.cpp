@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ostream>
 #include <string_view>
 #include <vector>
 
@@ -64,24 +65,35 @@ bool SandboxSupport::complete() const {
     return granted == kSandboxAll;
 }
 
-SandboxSupport probeSandbox(const char* turnedOffList, bool cgroupReady, std::string cgroupWhy) {
-    SandboxSupport support;
-    std::string_view list = turnedOffList ? turnedOffList : "";
-    while (!list.empty()) {
-        const std::size_t comma = list.find(',');
-        const std::string_view word = list.substr(0, comma);
-        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+std::uint32_t sandboxPartsNamed(const char* list, std::string* unknown) {
+    std::uint32_t parts = 0;
+    std::string_view rest = list ? list : "";
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view word = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
         bool known = word.empty();
         for (const PartName& part : kParts) {
             if (word == part.word) {
-                support.turnedOff |= part.part;
+                parts |= part.part;
                 known = true;
             }
         }
-        if (!known) {
-            support.unknownWords += (support.unknownWords.empty() ? "" : ",") + std::string(word);
+        if (!known && unknown) {
+            // Shown on a terminal: nothing but printable ASCII.
+            std::string shown(word);
+            for (char& c : shown) {
+                c = c >= 0x20 && c < 0x7f ? c : '?';
+            }
+            *unknown += (unknown->empty() ? "" : ",") + shown;
         }
     }
+    return parts;
+}
+
+SandboxSupport probeSandbox(const char* turnedOffList, bool cgroupReady, std::string cgroupWhy) {
+    SandboxSupport support;
+    support.turnedOff = sandboxPartsNamed(turnedOffList, &support.unknownWords);
     const auto wanted = [&](SandboxPart part) { return (support.turnedOff & part) == 0; };
     if (wanted(kSandboxNamespaces) && namespacesGranted()) {
         support.granted |= kSandboxNamespaces;
@@ -146,6 +158,12 @@ std::string describeSandbox(const SandboxSupport& support) {
                                 {support.unknownWords});
     }
     return line;
+}
+
+void reportSandbox(const SandboxSupport& support, std::ostream& err, bool always) {
+    if (always || !support.complete()) {
+        err << ("Varnook: " + describeSandbox(support) + '\n') << std::flush;
+    }
 }
 
 }  // namespace varnook

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 
 namespace varnook {
@@ -20,6 +21,10 @@ struct SandboxSupport {
     bool complete() const;
 };
 
+// The parts a VARNOOK_SANDBOX_OFF value names; the words that name none are added to
+// `unknown` (may be null), comma-separated.
+std::uint32_t sandboxPartsNamed(const char* list, std::string* unknown);
+
 // Asks the kernel (a clone into new namespaces that ends at once, seccomp's and Landlock's own
 // queries); `cgroupWhy` empty when `cgroupReady`, as the host's cgroup set-up found.
 SandboxSupport probeSandbox(const char* turnedOffList, bool cgroupReady, std::string cgroupWhy);
@@ -27,5 +32,9 @@ SandboxSupport probeSandbox(const char* turnedOffList, bool cgroupReady, std::st
 // "sandbox: namespaces, seccomp, Landlock (ABI 7) in force; not in force: cgroup limits (no
 // delegated cgroup v2)", one line, in the user's language.
 std::string describeSandbox(const SandboxSupport& support);
+
+// "Varnook: <describeSandbox>" on `err`, in one write, when a part of the sandbox is not in
+// force, or `always`: what Varnook says once at its start.
+void reportSandbox(const SandboxSupport& support, std::ostream& err, bool always = false);
 
 }  // namespace varnook

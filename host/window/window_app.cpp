@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <iostream>
 #include <vector>
 
 #include "host/process/runner_process.h"
+#include "host/process/sandbox_support.h"
 #include "host/registry/probe_cache.h"
 #include "host/search/search_coordinator.h"
 #include "host/translation/program_translations.h"
@@ -38,6 +40,7 @@ int runWindowApp(int argc, char** argv, const std::vector<std::filesystem::path>
     options.runnerPath = defaultRunnerPath();
     options.probeCache = ProbeCache::defaultFile();
     MainWindow window(options);
+    reportSandbox(window.runnerService().sandbox(), std::cerr);
     QObject::connect(&window, &QDialog::finished, &app, &QCoreApplication::quit);
 
     // A stop signal closes the window as Escape does: every run ends, then the program.
