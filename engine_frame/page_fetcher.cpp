@@ -58,25 +58,34 @@ std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* us
     return bytes;
 }
 
-// The time of the last byte that came or went, against the silence limit.
-struct Silence {
+// The transfer's clock: when it started and when the last byte came or went, against the
+// transfer and silence limits.
+struct Clock {
+    std::chrono::steady_clock::time_point started;
     std::chrono::steady_clock::time_point lastActivity;
     curl_off_t lastDown = 0;
     curl_off_t lastUp = 0;
-    std::chrono::milliseconds limit{0};
+    std::chrono::milliseconds silence{0};
+    std::chrono::milliseconds transfer{0};
+    bool tooLong = false;  // the transfer limit ended it
 };
 
 // libcurl calls this at least once a second while a transfer runs; a non-zero answer ends it.
-int endAfterSilence(void* userdata, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
-    auto* silence = static_cast<Silence*>(userdata);
+int endAfterSilenceOrTooLong(void* userdata, curl_off_t, curl_off_t down, curl_off_t,
+                             curl_off_t up) {
+    auto* clock = static_cast<Clock*>(userdata);
     const auto now = std::chrono::steady_clock::now();
-    if (down != silence->lastDown || up != silence->lastUp) {
-        silence->lastDown = down;
-        silence->lastUp = up;
-        silence->lastActivity = now;
+    if (now - clock->started >= clock->transfer) {
+        clock->tooLong = true;
+        return 1;
+    }
+    if (down != clock->lastDown || up != clock->lastUp) {
+        clock->lastDown = down;
+        clock->lastUp = up;
+        clock->lastActivity = now;
         return 0;
     }
-    return now - silence->lastActivity >= silence->limit ? 1 : 0;
+    return now - clock->lastActivity >= clock->silence ? 1 : 0;
 }
 
 // Only web addresses may be fetched, and a redirect may only lead to another one: a page must
@@ -122,7 +131,8 @@ PageFetcher::Response PageFetcher::fetch(std::string_view url, const FetchLimits
         const std::string wireUrl = toWireUrl(url);
         Body body{{}, limits.maxBodyBytes};
         char errorText[CURL_ERROR_SIZE] = {};
-        Silence silence{std::chrono::steady_clock::now(), 0, 0, limits.silence};
+        const auto now = std::chrono::steady_clock::now();
+        Clock clock{now, now, 0, 0, limits.silence, limits.transfer};
         // No request header and no proxy of our own: libcurl's defaults read the proxy
         // variables of the environment. An error status only becomes a note for the host; an
         // error page's body is a body like any other.
@@ -131,8 +141,8 @@ PageFetcher::Response PageFetcher::fetch(std::string_view url, const FetchLimits
             curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK && restrictToWeb(h) &&
             curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                              static_cast<long>(limits.connect.count())) == CURLE_OK &&
-            curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &endAfterSilence) == CURLE_OK &&
-            curl_easy_setopt(h, CURLOPT_XFERINFODATA, &silence) == CURLE_OK &&
+            curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &endAfterSilenceOrTooLong) == CURLE_OK &&
+            curl_easy_setopt(h, CURLOPT_XFERINFODATA, &clock) == CURLE_OK &&
             curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
             curl_easy_setopt(h, CURLOPT_URL, wireUrl.c_str()) == CURLE_OK &&
             curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
@@ -145,8 +155,9 @@ PageFetcher::Response PageFetcher::fetch(std::string_view url, const FetchLimits
         }
         if (const CURLcode code = curl_easy_perform(h); code != CURLE_OK) {
             // A transfer cut short is a failed fetch: half a page is not handed on.
-            noteForHost(body.overCap ? "fail page over the size limit"
-                                     : transportFailureNote(code));
+            noteForHost(body.overCap    ? std::string(kBodyOverCapNote)
+                        : clock.tooLong ? transferTooLongNote(limits.transfer)
+                                        : transportFailureNote(code));
             return {};
         }
         long status = 0;

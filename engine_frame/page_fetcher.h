@@ -17,17 +17,23 @@ namespace varnook::frame {
 // variables are honoured. Connecting may take FetchLimits::connect, and an exchange in which
 // no byte arrives or leaves for FetchLimits::silence ends there, as a failed fetch, so that a
 // server which accepts and never answers cannot hold an engine for ever (18 s each, unless
-// the environment lowers them: wait_limits.h); a body over
-// FetchLimits::maxBodyBytes fails the fetch too. No request header of its own. An error page's
+// the environment lowers them: wait_limits.h); a fetch still going after
+// FetchLimits::transfer (120 s), and a body over FetchLimits::maxBodyBytes, fail the fetch
+// too. No request header of its own. An error page's
 // body comes back like any other; its status, and why a fetch failed, go to the host as notes
 // (run_notes.h). Only http and https are fetched, also at the end of a redirect: a page can
 // never lead the fetcher to a local file. Safe to call from several threads at once; each
 // thread keeps its own connection.
+//
+// A body longer than kMaxBodyBytes ends the fetch as a failure: a page never grows without
+// bound. Every client of an engine that reads whole answers holds to it.
+inline constexpr std::size_t kMaxBodyBytes = 32u << 20;
+
 struct FetchLimits {
     std::chrono::milliseconds connect = waitLimits().connect;
     std::chrono::milliseconds silence = waitLimits().silence;
-    // A body longer than this ends the fetch as a failure: a page never grows without bound.
-    std::size_t maxBodyBytes = 32u << 20;
+    std::chrono::milliseconds transfer = waitLimits().transfer;
+    std::size_t maxBodyBytes = kMaxBodyBytes;
 };
 
 class PageFetcher {

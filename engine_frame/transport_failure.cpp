@@ -32,4 +32,10 @@ std::string transportFailureNote(int curlCode) {
     }
 }
 
+std::string transferTooLongNote(std::chrono::milliseconds limit) {
+    const long long ms = limit.count();
+    return "fail the transfer took over " +
+           (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms");
+}
+
 }  // namespace varnook::frame

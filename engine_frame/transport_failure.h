@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <string_view>
 
 namespace varnook::frame {
 
@@ -8,5 +10,12 @@ namespace varnook::frame {
 // "fail host name not resolved", "fail connection refused", "fail connection reset",
 // "fail no answer within the silence limit", "fail TLS failure", ...
 std::string transportFailureNote(int curlCode);
+
+// The note of a transfer ended by its transfer limit (wait_limits.h), a trickle that was never
+// silent for long: "fail the transfer took over 120 s".
+std::string transferTooLongNote(std::chrono::milliseconds limit);
+
+// The note of a body ended by its cap (kMaxBodyBytes).
+inline constexpr std::string_view kBodyOverCapNote = "fail page over the size limit";
 
 }  // namespace varnook::frame

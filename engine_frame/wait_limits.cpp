@@ -6,7 +6,8 @@
 
 namespace varnook::frame {
 
-std::optional<std::chrono::milliseconds> parseWaitLimit(const char* text) {
+std::optional<std::chrono::milliseconds> parseWaitLimit(const char* text,
+                                                        std::chrono::milliseconds longest) {
     if (text == nullptr) {
         return std::nullopt;
     }
@@ -18,20 +19,23 @@ std::optional<std::chrono::milliseconds> parseWaitLimit(const char* text) {
     long long value = 0;
     const std::from_chars_result parsed =
         std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (parsed.ec != std::errc{} || value < 1 || value > kLongestWait.count()) {
+    if (parsed.ec != std::errc{} || value < 1 || value > longest.count()) {
         return std::nullopt;
     }
     return std::chrono::milliseconds(value);
 }
 
-WaitLimits waitLimitsFrom(const char* connectText, const char* silenceText) {
+WaitLimits waitLimitsFrom(const char* connectText, const char* silenceText,
+                          const char* transferText) {
     return {parseWaitLimit(connectText).value_or(kLongestWait),
-            parseWaitLimit(silenceText).value_or(kLongestWait)};
+            parseWaitLimit(silenceText).value_or(kLongestWait),
+            parseWaitLimit(transferText, kLongestTransfer).value_or(kLongestTransfer)};
 }
 
 const WaitLimits& waitLimits() {
     static const WaitLimits limits =
-        waitLimitsFrom(std::getenv(kConnectLimitVariable), std::getenv(kSilenceLimitVariable));
+        waitLimitsFrom(std::getenv(kConnectLimitVariable), std::getenv(kSilenceLimitVariable),
+                       std::getenv(kTransferLimitVariable));
     return limits;
 }
 

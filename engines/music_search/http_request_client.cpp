@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -9,6 +10,7 @@
 #include <mutex>
 
 #include "engine_frame/code_page.h"
+#include "engine_frame/page_fetcher.h"
 #include "engine_frame/run_notes.h"
 #include "engine_frame/text_search.h"
 #include "engine_frame/transport_failure.h"
@@ -225,19 +227,28 @@ bool appendBlock(HeaderList& list, std::string_view block) {
     return true;
 }
 
-// What one transfer collects, and the clock by which a silent exchange is ended.
+// What one transfer collects, and the clock by which a silent or endless exchange is ended.
 struct Transfer {
     std::string body;
+    bool overCap = false;
     std::string headerBlock;
-    std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point lastActivity = started;
     curl_off_t lastUploaded = 0;
     std::chrono::milliseconds idleLimit{0};
+    std::chrono::milliseconds transferLimit{0};
+    bool tooLong = false;
 };
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) noexcept {
     auto* transfer = static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    if (bytes > frame::kMaxBodyBytes - std::min(frame::kMaxBodyBytes, transfer->body.size())) {
+        transfer->overCap = true;
+        return 0;  // libcurl ends the transfer
+    }
     try {
-        transfer->body.append(data, size * count);
+        transfer->body.append(data, bytes);
     } catch (...) {
         return 0;  // libcurl ends the transfer; the bytes so far are the body
     }
@@ -261,10 +272,15 @@ std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* 
     return size * count;
 }
 
-// Ends the exchange once neither a received nor a sent byte has been seen for the idle limit.
+// Ends the exchange once neither a received nor a sent byte has been seen for the idle limit,
+// or once it has gone on for the transfer limit.
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) noexcept {
     auto* transfer = static_cast<Transfer*>(user);
     const auto now = std::chrono::steady_clock::now();
+    if (now - transfer->started >= transfer->transferLimit) {
+        transfer->tooLong = true;
+        return 1;
+    }
     if (uploaded != transfer->lastUploaded) {
         transfer->lastUploaded = uploaded;
         transfer->lastActivity = now;
@@ -280,11 +296,12 @@ bool setOption(CURL* handle, CURLoption option, T value) {
 
 }  // namespace
 
-HttpRequestClient::HttpRequestClient()
-    : m_connectLimit(frame::waitLimits().connect), m_silenceLimit(frame::waitLimits().silence) {}
+HttpRequestClient::HttpRequestClient() : m_limits(frame::waitLimits()) {}
 
 HttpRequestClient::HttpRequestClient(std::chrono::milliseconds timeout)
-    : m_connectLimit(timeout), m_silenceLimit(timeout) {}
+    : m_limits{timeout, timeout, frame::waitLimits().transfer} {}
+
+HttpRequestClient::HttpRequestClient(const frame::WaitLimits& limits) : m_limits(limits) {}
 
 std::string HttpRequestClient::urlHost(std::string_view url) {
     std::string_view hostPort = hostAndPort(url);
@@ -397,8 +414,9 @@ std::string HttpRequestClient::request(std::string_view url, std::string* method
         }
 
         Transfer transfer;
-        transfer.idleLimit = m_silenceLimit;
-        const auto connectMs = static_cast<long>(m_connectLimit.count());
+        transfer.idleLimit = m_limits.silence;
+        transfer.transferLimit = m_limits.transfer;
+        const auto connectMs = static_cast<long>(m_limits.connect.count());
         const std::string proxyText(proxy ? upToZero(*proxy) : std::string_view());
         CURL* h = handle.get();
         bool ok = setOption(h, CURLOPT_URL, target.c_str()) &&
@@ -442,11 +460,21 @@ std::string HttpRequestClient::request(std::string_view url, std::string* method
             return {};
         }
 
-        transfer.lastActivity = std::chrono::steady_clock::now();
+        transfer.started = std::chrono::steady_clock::now();
+        transfer.lastActivity = transfer.started;
         if (const CURLcode code = curl_easy_perform(h); code != CURLE_OK) {
             // Whatever arrived before the exchange failed (nothing for a refused connection;
-            // part of the body when it went silent) is still the answer; the host hears why.
-            frame::noteForHost(frame::transportFailureNote(code));
+            // part of the body when it went silent or took too long) is still the answer; the
+            // host hears why. A body over its cap is no answer at all: half a page of songs
+            // is not handed on.
+            if (transfer.overCap) {
+                frame::noteForHost(frame::kBodyOverCapNote);
+                transfer.body.clear();
+            } else if (transfer.tooLong) {
+                frame::noteForHost(frame::transferTooLongNote(m_limits.transfer));
+            } else {
+                frame::noteForHost(frame::transportFailureNote(code));
+            }
         }
         if (responseHeaders) {
             *responseHeaders = std::move(transfer.headerBlock);

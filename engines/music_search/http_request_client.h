@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine_frame/wait_limits.h"
+
 namespace varnook::engines {
 
 // The music plug-in's own HTTP client: one GET or POST with its own header block, read to the
@@ -14,16 +16,23 @@ class HttpRequestClient {
 public:
     static constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 
-    // Connecting may take frame::waitLimits().connect, and an exchange in which no byte is
-    // received or sent for frame::waitLimits().silence ends there: 18 s each, the same limits
-    // as the page fetcher's, which the same environment variables lower.
+    // Connecting may take frame::waitLimits().connect, an exchange in which no byte is
+    // received or sent for frame::waitLimits().silence ends there (18 s each), and one still
+    // going after frame::waitLimits().transfer (120 s) ends too: the page fetcher's limits,
+    // which the same environment variables lower. A body over frame::kMaxBodyBytes, the page
+    // fetcher's cap, fails the request.
     HttpRequestClient();
-    // `timeout` for both limits; only tests that need a stalled exchange to end quickly use it.
+    // `timeout` for the connect and silence limits; only tests that need a stalled exchange to
+    // end quickly use it.
     explicit HttpRequestClient(std::chrono::milliseconds timeout);
+    // Other limits than the environment's, for tests.
+    explicit HttpRequestClient(const frame::WaitLimits& limits);
 
     // Sends one request for `url` ("http://host[:port]/path?query"; the scheme may be left out)
     // and returns the response body up to its first zero byte, whatever the status; the empty
-    // text when nothing came back.
+    // text when nothing came back, or when the body went over its cap. An exchange ended early
+    // (by silence, its transfer limit or a broken connection) gives what came before the end.
+    // Why a request failed goes to the host as a note (run_notes.h).
     //
     // A null pointer or std::nullopt leaves a parameter out, which is not the same as giving
     // it empty:
@@ -59,8 +68,7 @@ public:
     static std::string urlPath(std::string_view url);
 
 private:
-    std::chrono::milliseconds m_connectLimit;
-    std::chrono::milliseconds m_silenceLimit;
+    frame::WaitLimits m_limits;
 };
 
 }  // namespace varnook::engines

@@ -154,8 +154,9 @@ int runCheckEngine(const CommandLine& commandLine, std::ostream& out, std::ostre
     const fs::path absolute = fs::absolute(file, ec);
     bool finished = false;
     EngineRun run(EngineJob{0, name, ec ? file : absolute, RunRequest::Kind::DefinitionCheck},
-                  cp936Keyword, service, loop, nullptr, EngineRegistry::kBindTimeLimit,
-                  kCheckTimeLimit, [&](EngineRun&) { finished = true; });
+                  cp936Keyword, service, loop, RunnerStreamDecoder::kMaxResultBytes,
+                  EngineRegistry::kBindTimeLimit, kCheckTimeLimit,
+                  [&](EngineRun&) { finished = true; });
     while (!finished && stopSignal == 0) {
         loop.runOnce(std::chrono::milliseconds(-1));
     }

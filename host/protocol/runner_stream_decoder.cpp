@@ -19,6 +19,24 @@ std::int32_t toI32(std::uint32_t value) {
     return static_cast<std::int32_t>(value);
 }
 
+// "256 MiB", "23.2 MiB", "512 KiB", "900 bytes": a cap as a failure reason names it.
+std::string byteSizeText(std::uint64_t bytes) {
+    const auto inUnit = [bytes](std::uint64_t unit, const char* name) {
+        std::string text = std::to_string(bytes / unit);
+        if (bytes % unit != 0) {
+            text += "." + std::to_string(bytes % unit * 10 / unit);
+        }
+        return text + " " + name;
+    };
+    if (bytes >= (1u << 20)) {
+        return inUnit(1u << 20, "MiB");
+    }
+    if (bytes >= (1u << 10)) {
+        return inUnit(1u << 10, "KiB");
+    }
+    return std::to_string(bytes) + " bytes";
+}
+
 }  // namespace
 
 void RunnerStreamDecoder::fail(std::string reason) {
@@ -184,13 +202,8 @@ bool RunnerStreamDecoder::decodeOne() {
             }
             const std::uint64_t cost =
                 std::uint64_t{titleLength} + addressLength + kRowOverheadBytes;
-            if (m_resultBytes + cost > kMaxResultBytes) {
-                fail("rows beyond the cap of " + std::to_string(kMaxResultBytes >> 20) + " MiB");
-                return false;
-            }
-            if (m_sharedBudget && !m_sharedBudget->take(cost)) {
-                fail("the search's rows beyond the cap of " +
-                     std::to_string(m_sharedBudget->capBytes() >> 20) + " MiB");
+            if (m_resultBytes + cost > m_rowCap) {
+                fail("rows beyond the cap of " + byteSizeText(m_rowCap));
                 return false;
             }
             m_resultBytes += cost;

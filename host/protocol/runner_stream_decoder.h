@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -30,33 +31,13 @@ namespace varnook {
 //                                        N and all its rows
 //
 // Anything else is malformed: another tag, a record out of this order, a field longer than
-// kMaxFieldBytes, rows beyond kMaxResultBytes, more rows than GetSize announced, an E whose number
-// is not the rows sent (or that comes before all announced rows), any byte after E. A stream that
-// ends before E is truncated. Either way the engine counts as failed; the rows decoded before the
-// fault stay.
+// kMaxFieldBytes, rows beyond the run's row cap (kMaxResultBytes unless the host gives it a
+// smaller share), more rows than GetSize announced, an E whose number is not the rows sent (or
+// that comes before all announced rows), any byte after E. A stream that ends before E is
+// truncated. Either way the engine counts as failed; the rows decoded before the fault stay.
 //
 // Bytes may arrive in pieces of any size: a record that is not complete yet is kept for the
 // next feed. The decoder touches no file and no process, so it can be fed any bytes.
-// Bytes of rows that several streams share (all engine runs of one search): each row a
-// decoder accepts is taken from it, counted as in kMaxResultBytes.
-class RowBudget {
-public:
-    explicit RowBudget(std::uint64_t capBytes) : m_cap(capBytes) {}
-    // Takes `bytes` when that stays within the cap; false (taking nothing) otherwise.
-    bool take(std::uint64_t bytes) {
-        if (m_used + bytes > m_cap) {
-            return false;
-        }
-        m_used += bytes;
-        return true;
-    }
-    std::uint64_t capBytes() const { return m_cap; }
-
-private:
-    std::uint64_t m_cap;
-    std::uint64_t m_used = 0;
-};
-
 class RunnerStreamDecoder {
 public:
     // One field (title or address) may hold at most 16 MiB. Real titles and addresses are
@@ -77,10 +58,10 @@ public:
 
     enum class State { Reading, Complete, Malformed };
 
-    RunnerStreamDecoder() = default;
-    // Rows also take from `shared` (not owned; must outlive the decoder): a row beyond it makes
-    // the stream malformed, and the rows before it stay.
-    explicit RunnerStreamDecoder(RowBudget* shared) : m_sharedBudget(shared) {}
+    // The rows may cost at most `rowCapBytes` (counted as in kMaxResultBytes, and never more
+    // than it): a row beyond it makes the stream malformed, and the rows before it stay.
+    explicit RunnerStreamDecoder(std::uint64_t rowCapBytes = kMaxResultBytes)
+        : m_rowCap(std::min(rowCapBytes, kMaxResultBytes)) {}
 
     // Decodes every whole record in the bytes so far; returns the state afterwards. Bytes fed
     // after the stream became Complete or Malformed make it (or keep it) Malformed.
@@ -124,7 +105,7 @@ private:
     std::optional<std::int32_t> m_count;
     std::uint32_t m_rowsDecoded = 0;
     std::uint64_t m_resultBytes = 0;
-    RowBudget* m_sharedBudget = nullptr;
+    std::uint64_t m_rowCap;
     std::vector<ResultRow> m_rows;
     std::vector<std::string> m_notes;
 };

@@ -57,12 +57,13 @@ std::string describeRunnerStatus(int status) {
 }
 
 EngineRun::EngineRun(EngineJob job, std::string_view keyword, RunnerService& service,
-                     FdWatcher& watcher, RowBudget* budget, std::chrono::milliseconds loadLimit,
-                     std::chrono::milliseconds timeLimit, Completed completed)
+                     FdWatcher& watcher, std::uint64_t rowCapBytes,
+                     std::chrono::milliseconds loadLimit, std::chrono::milliseconds timeLimit,
+                     Completed completed)
     : m_job(std::move(job)),
       m_watcher(watcher),
       m_completed(std::move(completed)),
-      m_decoder(budget),
+      m_decoder(rowCapBytes),
       m_loadLimit(loadLimit) {
     std::string error;
     if (std::optional<RunnerProcess> started =

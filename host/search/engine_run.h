@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -60,9 +61,10 @@ class EngineRun {
 public:
     using Completed = std::function<void(EngineRun&)>;
 
-    // `budget` (may be null; must outlive the run) bounds the rows of all runs of one search.
+    // The rows the run keeps may cost at most `rowCapBytes` (RunnerStreamDecoder's count); the
+    // row past it fails the run.
     EngineRun(EngineJob job, std::string_view keyword, RunnerService& service, FdWatcher& watcher,
-              RowBudget* budget, std::chrono::milliseconds loadLimit,
+              std::uint64_t rowCapBytes, std::chrono::milliseconds loadLimit,
               std::chrono::milliseconds timeLimit, Completed completed);
     ~EngineRun();
     EngineRun(const EngineRun&) = delete;

@@ -15,7 +15,8 @@ SearchCoordinator::SearchCoordinator(const EngineRegistry& registry, RowSink& si
       m_observer(observer),
       m_sink(sink),
       m_service(service),
-      m_watcher(watcher) {}
+      m_watcher(watcher),
+      m_runRowCap(RunnerStreamDecoder::kMaxResultBytes) {}
 
 SearchCoordinator::~SearchCoordinator() {
     endAll();
@@ -28,7 +29,6 @@ FindResult SearchCoordinator::find(const std::string& keyword, int engineIndex) 
     endAll();
     ++m_searches;
     m_retiredRuns = std::move(m_runs);
-    m_retiredBudget = std::move(m_budget);
     m_runs.clear();
     m_sink.clearRows();
     if (keyword.empty()) {
@@ -36,8 +36,6 @@ FindResult SearchCoordinator::find(const std::string& keyword, int engineIndex) 
         return FindResult::EmptyKeyword;
     }
 
-    m_budget = std::make_unique<RowBudget>(kMaxSearchRowBytes);
-    RowBudget* budget = m_budget.get();
     const int first = engineIndex == kAllEngines ? 0 : engineIndex;
     const int last = engineIndex == kAllEngines ? m_registry.count() - 1 : engineIndex;
     std::vector<std::pair<int, std::string>> chosen;
@@ -45,6 +43,7 @@ FindResult SearchCoordinator::find(const std::string& keyword, int engineIndex) 
         chosen.emplace_back(index, m_registry.name(index));
     }
     m_report.begin(chosen, SearchReport::Clock::now());
+    const std::uint64_t share = rowShare(chosen.size());
     for (int index = first; index <= last; ++index) {
         const EngineEntry& entry = m_registry.entry(index);
         const RunRequest::Kind runKind = entry.kind == EngineKind::Definition
@@ -52,9 +51,20 @@ FindResult SearchCoordinator::find(const std::string& keyword, int engineIndex) 
                                              : RunRequest::Kind::Search;
         m_runs.push_back(std::make_unique<EngineRun>(
             EngineJob{index, entry.name, entry.libraryPath, runKind}, keyword, m_service, m_watcher,
-            budget, m_loadLimit, m_timeLimit, [this](EngineRun& run) { completed(run); }));
+            share, m_loadLimit, m_timeLimit, [this](EngineRun& run) { completed(run); }));
     }
     return FindResult::Started;
+}
+
+void SearchCoordinator::setRowCaps(std::uint64_t searchBytes, std::uint64_t runBytes) {
+    m_searchRowCap = std::min(searchBytes, kMaxSearchRowBytes);
+    m_runRowCap = std::min(runBytes, RunnerStreamDecoder::kMaxResultBytes);
+}
+
+std::uint64_t SearchCoordinator::rowShare(std::size_t runs) const {
+    // Fixed shares rather than one pool: with a pool, the engine that floods first takes what
+    // the others would have kept.
+    return runs == 0 ? m_runRowCap : std::min(m_runRowCap, m_searchRowCap / runs);
 }
 
 void SearchCoordinator::completed(EngineRun& run) {
@@ -97,9 +107,7 @@ ProgressTick SearchCoordinator::tick() {
         return {progressMessage(left), false};
     }
     m_runs.clear();
-    m_budget.reset();
     m_retiredRuns.clear();
-    m_retiredBudget.reset();
     return {completionMessage(), true};
 }
 
@@ -108,7 +116,6 @@ void SearchCoordinator::endAll() {
         run->end();
     }
     m_retiredRuns.clear();
-    m_retiredBudget.reset();
 }
 
 int SearchCoordinator::stop() {

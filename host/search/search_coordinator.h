@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,7 +17,6 @@
 namespace varnook {
 
 class EngineRun;
-class RowBudget;
 
 enum class FindResult {
     Started,       // runs started (possibly none, when the registry is empty); the caller
@@ -49,7 +49,9 @@ public:
     static constexpr int kAllEngines = -1;
     static constexpr int kTickIntervalMs = 5000;
     // What the rows of one search may cost the host in all (each row counted as in
-    // RunnerStreamDecoder::kMaxResultBytes); the run that would pass it fails.
+    // RunnerStreamDecoder::kMaxResultBytes). Each run gets an equal share of it, never more
+    // than RunnerStreamDecoder::kMaxResultBytes, so an engine that floods the host with rows
+    // fails at its own share and costs no other engine a row.
     static constexpr std::uint64_t kMaxSearchRowBytes = 512u * 1024 * 1024;
 
     SearchCoordinator(const EngineRegistry& registry, RowSink& sink, SearchObserver& observer,
@@ -97,6 +99,12 @@ public:
     // How long each engine's run may take (zero, the default: no limit). A run past it is
     // ended; its outcome says so and the rows it had sent stay.
     void setRunTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
+    // What the rows of the next searches may cost: `searchBytes` in all, and at most `runBytes`
+    // for one run (kMaxSearchRowBytes and RunnerStreamDecoder::kMaxResultBytes unless a test
+    // lowers them; neither can be raised).
+    void setRowCaps(std::uint64_t searchBytes, std::uint64_t runBytes);
+    // One run's share of the search's rows when `runs` engines run.
+    std::uint64_t rowShare(std::size_t runs) const;
 
 private:
     void completed(EngineRun& run);
@@ -108,15 +116,15 @@ private:
     FdWatcher& m_watcher;
     std::chrono::milliseconds m_loadLimit = EngineRegistry::kBindTimeLimit;
     std::chrono::milliseconds m_timeLimit{0};
+    std::uint64_t m_searchRowCap = kMaxSearchRowBytes;
+    std::uint64_t m_runRowCap;
     SearchReport m_report;
     std::uint64_t m_searches = 0;  // finds so far
-    // The runs of the search shown, and the rows they may cost together.
+    // The runs of the search shown.
     std::vector<std::unique_ptr<EngineRun>> m_runs;
-    std::unique_ptr<RowBudget> m_budget;
     // The ended search before it: find may run inside a callback of one of its runs, so they
     // are destroyed only at the next find or tick.
     std::vector<std::unique_ptr<EngineRun>> m_retiredRuns;
-    std::unique_ptr<RowBudget> m_retiredBudget;
 };
 
 }  // namespace varnook

@@ -1,5 +1,6 @@
 #include "host/window/result_table_model.h"
 
+#include "host/window/shown_text.h"
 #include "host/window/text_convert.h"
 
 namespace varnook {
@@ -22,9 +23,9 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         const int cell = m_list.columns()[static_cast<std::size_t>(index.column())].columnNumber;
         if (cell == 3 && m_display.merge()) {
-            return fromCp936(m_display.engines(m_list, index.row()));
+            return shownFromCp936(m_display.engines(m_list, index.row()));
         }
-        return fromCp936(m_list.cellView(m_display.listRow(index.row()), cell));
+        return shownFromCp936(m_list.cellView(m_display.listRow(index.row()), cell));
     }
     return {};
 }

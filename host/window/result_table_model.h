@@ -12,7 +12,8 @@
 namespace varnook {
 
 // The result list as Qt's views see it: one row per shown result (RowDisplay: a filter, merged
-// addresses), one column per column description, cells shown as Unicode. All the list's state
+// addresses), one column per column description, cells shown as Unicode and only as far as a
+// view can show them (shown_text.h; cellText() has the whole field). All the list's state
 // (rows, columns, sort state, what is shown) lives in the core ResultList and RowDisplay; this
 // class only tells the views what changed, and keeps selections on their rows through every
 // change. Model rows are shown rows; listRow() leads to the list's. UI thread only.

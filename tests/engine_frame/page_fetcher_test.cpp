@@ -12,6 +12,7 @@
 #include "engine_frame/page_fetcher.h"
 #include "tests/support/counting_port.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/recorded_notes.h"
 #include "tests/support/refusing_port.h"
 #include "tests/support/temp_dir.h"
 
@@ -141,7 +142,10 @@ TEST_F(PageFetcherTest, SilenceEndsAFetchButASlowBodyIsNotSilence) {
         SCOPED_TRACE(c.name);
         LoopbackHttpServer server(stallAfter(c.sent));
         const auto start = std::chrono::steady_clock::now();
+        test::takeRecordedNotes();
         EXPECT_EQ(PageFetcher::fetchBody(server.baseUrl() + "/", limits), "");
+        EXPECT_EQ(test::takeRecordedNotes(),
+                  std::vector<std::string>{"fail no answer within the silence limit"});
         // Without the silence limit nothing would end the fetch: the server holds it until it
         // returns. So it must end at all, and not before the limit.
         const auto waited = std::chrono::steady_clock::now() - start;
@@ -163,17 +167,62 @@ TEST_F(PageFetcherTest, SilenceEndsAFetchButASlowBodyIsNotSilence) {
     EXPECT_EQ(PageFetcher::fetchBody(slow.baseUrl() + "/", limits), "slow but on.");
 }
 
-// A body over the cap ends the fetch as a failure; one at the cap is whole.
+// A body over the cap ends the fetch as a failure, and says so; one at the cap is whole.
 TEST_F(PageFetcherTest, BodyOverTheCapIsAFailedFetch) {
     FetchLimits limits;
+    EXPECT_EQ(limits.maxBodyBytes, kMaxBodyBytes);
     limits.maxBodyBytes = 64 * 1024;
     const std::string atTheCap(limits.maxBodyBytes, 'a');
     LoopbackHttpServer fits(LoopbackHttpServer::reply(LoopbackHttpServer::response(200, atTheCap)));
+    test::takeRecordedNotes();
     EXPECT_EQ(PageFetcher::fetchBody(fits.baseUrl() + "/", limits), atTheCap);
+    EXPECT_EQ(test::takeRecordedNotes(), std::vector<std::string>{});
     LoopbackHttpServer over(
         LoopbackHttpServer::reply(LoopbackHttpServer::response(200, atTheCap + "b")));
     EXPECT_EQ(PageFetcher::fetchBody(over.baseUrl() + "/", limits), "");
     EXPECT_EQ(PageFetcher::fetchPageText(over.baseUrl() + "/", limits), "");
+    EXPECT_EQ(test::takeRecordedNotes(),
+              std::vector<std::string>(2, "fail page over the size limit"));
+}
+
+// A server that is never silent for long, one byte at a time, no longer holds a fetch for as
+// long as it likes: the transfer limit ends it as a failure of its own. The limit is the whole
+// fetch's, redirects included: a slow redirect to a page that alone would take less still
+// goes over it.
+TEST_F(PageFetcherTest, TrickleEndsAtTheTransferLimit) {
+    // `bytes` bytes, one every 100 ms; it stops when the fetcher hangs up.
+    const auto trickle = [](int socket, int bytes) {
+        if (!LoopbackHttpServer::sendAll(socket, "HTTP/1.1 200 OK\r\nContent-Length: " +
+                                                     std::to_string(bytes) + "\r\n\r\n")) {
+            return;
+        }
+        for (int i = 0; i < bytes; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!LoopbackHttpServer::sendAll(socket, "x")) {
+                return;
+            }
+        }
+    };
+    const auto serve = [&trickle](const HttpRequest& request, int socket) {
+        if (request.target == "/moved") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            LoopbackHttpServer::sendAll(
+                socket, LoopbackHttpServer::response(302, "", "Location: /short\r\n"));
+        } else {
+            trickle(socket, request.target == "/short" ? 8 : 100);
+        }
+    };
+    FetchLimits limits;
+    limits.silence = std::chrono::milliseconds(800);  // longer than the redirect's wait
+    limits.transfer = std::chrono::milliseconds(1000);
+    for (const char* target : {"/long", "/moved"}) {
+        SCOPED_TRACE(target);
+        LoopbackHttpServer server(serve);
+        test::takeRecordedNotes();
+        EXPECT_EQ(PageFetcher::fetchBody(server.baseUrl() + target, limits), "");
+        EXPECT_EQ(test::takeRecordedNotes(),
+                  std::vector<std::string>{"fail the transfer took over 1 s"});
+    }
 }
 
 TEST_F(PageFetcherTest, EndlessRedirectsEndAsAFailure) {

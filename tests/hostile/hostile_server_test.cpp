@@ -530,7 +530,9 @@ TEST(HostileServer, CommandLineNamesEachEngineWithItsOutcome) {
         LoopbackHttpServer::response(400, "<p>plain HTTP on a TLS port</p>"));
     LoopbackHttpServer toHttps(LoopbackHttpServer::reply(LoopbackHttpServer::response(
         302, "", "Location: https://" + plainText.hostPort() + "/s?wd=kw\r\n")));
+    HostileServer trickle(Behaviour::Trickle);
     const std::string lowerSilence = std::string(frame::kSilenceLimitVariable) + "=500";
+    const std::string lowerTransfer = std::string(frame::kTransferLimitVariable) + "=2000";
     const struct {
         const char* name;
         std::string proxy;
@@ -547,6 +549,11 @@ TEST(HostileServer, CommandLineNamesEachEngineWithItsOutcome) {
          1,
          "Avrel: failed, no answer within the silence limit, "},
         {"plain text to a TLS handshake", toHttps.baseUrl(), {}, 1, "Avrel: failed, TLS failure, "},
+        {"trickles for ever",
+         trickle.proxy(),
+         {lowerTransfer},
+         1,
+         "Avrel: failed, the transfer took over 2 s, "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 // The music engine's own HTTP client against servers that misbehave. Its 18 s limit is a
 // silence limit (no byte received or sent for that long), as the receive time-out it stands
-// for: a trickle that keeps coming is not cut, a stall is. Tests pass a short limit.
+// for: a trickle that keeps coming is not cut, a stall is; only the transfer limit (120 s)
+// ends a trickle. Tests pass short limits.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -8,9 +9,11 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engines/music_search/http_request_client.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/recorded_notes.h"
 
 namespace varnook {
 namespace {
@@ -64,6 +67,26 @@ TEST(MusicClientHostile, TrickleThatStallsEndsAfterTheLimitWithWhatCame) {
     });
     const HttpRequestClient client(kLimit);
     EXPECT_EQ(client.request(server.baseUrl() + "/stall"), "abc");
+}
+
+// A trickle that is never silent for as long as the silence limit still ends at the transfer
+// limit, with what came before it, and the host hears that limit, not silence, ended it.
+TEST(MusicClientHostile, TrickleEndsAtTheTransferLimitWithWhatCame) {
+    const std::string song(100, 'x');  // ten seconds of it
+    LoopbackHttpServer server([&song](const HttpRequest&, int socket) {
+        if (LoopbackHttpServer::sendAll(socket, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n")) {
+            trickle(socket, song, std::chrono::milliseconds(100));
+        }
+    });
+    const HttpRequestClient client(
+        frame::WaitLimits{std::chrono::seconds(18), kLimit, std::chrono::milliseconds(1000)});
+    test::takeRecordedNotes();
+    const std::string answer = client.request(server.baseUrl() + "/trickle");
+    EXPECT_FALSE(answer.empty());
+    EXPECT_LT(answer.size(), song.size());
+    EXPECT_TRUE(song.starts_with(answer)) << answer;
+    EXPECT_EQ(test::takeRecordedNotes(),
+              std::vector<std::string>{"fail the transfer took over 1 s"});
 }
 
 TEST(MusicClientHostile, BrokenAnswersGiveWhatCameBeforeTheBreak) {

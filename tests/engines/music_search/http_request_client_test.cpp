@@ -9,9 +9,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "engine_frame/page_fetcher.h"
 #include "engines/music_search/http_request_client.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/recorded_notes.h"
 #include "tests/support/refusing_port.h"
 
 namespace varnook {
@@ -332,6 +335,36 @@ TEST(HttpRequestClient, UnusableHostOrPortGivesTheEmptyTextWithoutARequest) {
         EXPECT_EQ(HttpRequestClient().request(url), "");
     }
     EXPECT_TRUE(server.requests().empty());
+}
+
+// The page fetcher's cap holds here too: a body at it comes back whole; one byte more fails
+// the request, which gives nothing and tells the host why, with a length announced or not.
+TEST(HttpRequestClient, BodyOverThePageCapFailsTheRequest) {
+    const std::string over = "fail page over the size limit";
+    const struct {
+        const char* name;
+        std::size_t bodyBytes;
+        bool announced;  // Content-Length, or a body up to the close
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"at the cap", frame::kMaxBodyBytes, true, {}},
+        {"one byte over", frame::kMaxBodyBytes + 1, true, {over}},
+        {"over, up to the close", 2 * frame::kMaxBodyBytes, false, {over}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string body(c.bodyBytes, 's');
+        LoopbackHttpServer server(LoopbackHttpServer::reply(
+            c.announced ? LoopbackHttpServer::response(200, body)
+                        : "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body));
+        test::takeRecordedNotes();
+        const std::string answer = HttpRequestClient().request(server.baseUrl() + "/songs");
+        // Compared without printing 32 MiB when they differ.
+        const bool whole = c.notes.empty();
+        EXPECT_EQ(answer.size(), whole ? body.size() : 0u);
+        EXPECT_TRUE(!whole || answer == body);
+        EXPECT_EQ(test::takeRecordedNotes(), c.notes);
+    }
 }
 
 TEST(HttpRequestClient, ASilentExchangeEndsWithTheBytesReceivedSoFar) {

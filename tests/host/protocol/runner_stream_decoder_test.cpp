@@ -153,22 +153,33 @@ TEST(RunnerStreamDecoder, RowsBeyondTheRunsBudgetAreRefusedAndTheEarlierOnesKept
     EXPECT_EQ(decoder.rows().size(), fitting);
 }
 
-// The runs of one search share a budget: whichever row would pass it fails its own stream,
-// whatever each run's own share, and the rows before it stay.
-TEST(RunnerStreamDecoder, RunsOfOneSearchShareOneBudget) {
-    constexpr std::uint64_t kCost = 2 + 2 + RunnerStreamDecoder::kRowOverheadBytes;
-    RowBudget budget(3 * kCost);
-    RunnerStreamDecoder first(&budget);
-    RunnerStreamDecoder second(&budget);
-    first.feed(head(2));
-    second.feed(head(2));
-    ASSERT_EQ(first.feed(row("t0", "a0")), State::Reading);
-    ASSERT_EQ(second.feed(row("u0", "b0")), State::Reading);
-    ASSERT_EQ(first.feed(row("t1", "a1") + end(2)), State::Complete);
-    EXPECT_EQ(second.feed(row("u1", "b1")), State::Malformed);
-    EXPECT_NE(second.error().find("the search's rows"), std::string::npos) << second.error();
-    EXPECT_EQ(first.rows().size(), 2u);
-    EXPECT_EQ(second.rows().size(), 1u);
+// A run given a share below the cap fails at the row that would pass it, with a reason that
+// names the share; the rows before it stay.
+TEST(RunnerStreamDecoder, RowsBeyondTheRunsShareAreRefused) {
+    constexpr std::uint64_t kSmallRow = 2 + 2 + RunnerStreamDecoder::kRowOverheadBytes;
+    const struct {
+        std::uint64_t share;
+        std::size_t titleBytes;
+        std::string error;
+    } cases[] = {
+        {3 * kSmallRow, 2, std::to_string(3 * kSmallRow) + " bytes"},
+        {1536, 200, "1.5 KiB"},
+        {(3u << 20) + (1u << 19), 1u << 20, "3.5 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const std::string title(c.titleBytes, 't');
+        const std::uint64_t fitting =
+            c.share / (c.titleBytes + 2 + RunnerStreamDecoder::kRowOverheadBytes);
+        RunnerStreamDecoder decoder(c.share);
+        decoder.feed(head(100));
+        for (std::uint64_t i = 0; i < fitting; ++i) {
+            ASSERT_EQ(decoder.feed(row(title, "a0")), State::Reading);
+        }
+        EXPECT_EQ(decoder.feed(row(title, "a0")), State::Malformed);
+        EXPECT_EQ(decoder.error(), "rows beyond the cap of " + c.error);
+        EXPECT_EQ(decoder.rows().size(), fitting);
+    }
 }
 
 // Notes come after Search's result, before the end, among the rows too; anywhere else, or too

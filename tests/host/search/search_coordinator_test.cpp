@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "host/protocol/runner_stream_decoder.h"
 #include "host/search/search_messages.h"
 #include "tests/support/leftover_processes.h"
 #include "tests/support/search_fixture.h"
@@ -505,6 +506,55 @@ TEST_F(Coordinator, RunOverItsMemoryLimitFailsAlone) {
     EXPECT_NE(observer.reports()[0].reason.find("memory limit"), std::string::npos)
         << observer.reports()[0].reason;
     EXPECT_EQ(sink.titles(), (std::vector<std::string>{"alloc kw 2", "alloc kw 1", "alloc kw 0"}));
+}
+
+// An engine whose rows never end fails at its own share of the search's rows, with the cap
+// named; an engine that sends its rows after the flood has ended still keeps every one. Each
+// run's share is the search's cap split evenly, or the run's own cap where that is lower.
+TEST_F(Coordinator, AFloodOfRowsCostsOnlyItsOwnEnginesShare) {
+    folder.add("fake_endless_rows", "Endless").add("fake_gated", "Small");
+    const auto coordinator = make(folder.load());
+    const struct {
+        const char* name;
+        std::uint64_t searchCap;
+        std::uint64_t runCap;
+        std::uint64_t share;
+        const char* named;
+    } cases[] = {
+        {"half the search's cap", 1u << 20, 256u << 20, 512u << 10, "512 KiB"},
+        {"the run's own cap", 4u << 20, 300u << 10, 300u << 10, "300 KiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(folder.gates() / "Small.open");
+        coordinator->setRowCaps(c.searchCap, c.runCap);
+        EXPECT_EQ(coordinator->rowShare(2), c.share);
+        const std::size_t reportsBefore = observer.reports().size();
+        ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
+        // The flood ends first, while the other engine has sent nothing yet.
+        ASSERT_TRUE(runUntil([&] { return observer.reports().size() > reportsBefore; }));
+        EXPECT_EQ(coordinator->unfinishedCount(), 1);
+        folder.open("Small");
+        ASSERT_TRUE(finishAll(*coordinator));
+
+        ASSERT_EQ(observer.reports().size(), reportsBefore + 1);
+        const EngineFailureReport& report = observer.reports().back();
+        EXPECT_EQ(report.engineName, "Endless");
+        EXPECT_NE(report.reason.find(std::string("rows beyond the cap of ") + c.named),
+                  std::string::npos)
+            << report.reason;
+        std::size_t small = 0;
+        std::size_t endless = 0;
+        for (const ResultRow& row : sink.rows()) {
+            (startsWith(row.address, "http://Small.invalid/") ? small : endless) += 1;
+        }
+        EXPECT_EQ(small, 3u);
+        // Three real rows ("endless kw <i>", "http://endless.invalid/<i>"), then rows of an
+        // empty title and a 1000-byte address, as many as the share holds.
+        constexpr std::uint64_t kRow = RunnerStreamDecoder::kRowOverheadBytes;
+        constexpr std::uint64_t kRealRows = 3 * (12 + 24 + kRow);
+        EXPECT_EQ(endless, 3 + (c.share - kRealRows) / (1000 + kRow));
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "host/window/result_table_model.h"
 #include "host/window/result_view.h"
+#include "host/window/row_actions.h"
 #include "tests/host/window/window_test_support.h"
 
 namespace varnook {
@@ -170,6 +171,47 @@ TEST_F(ResultActions, ChineseAddressReachesClipboardAsUnicode) {
     ASSERT_EQ(fixture.opener.opened.size(), 1u);
     EXPECT_EQ(fixture.opener.opened[0],
               QStringLiteral("http://xn--fsqu00a.invalid/%E4%B8%8B%E8%BD%BD"));
+}
+
+// A page can make a field megabytes long. The view is handed its first 1,000 characters, for
+// the cell and the tooltip alike; copying and opening still take all of it.
+TEST_F(ResultActions, HugeFieldsShowTheirStartButAreCopiedAndOpenedWhole) {
+    // "标题 abc" to the field cap: double-byte characters and ASCII mixed, eight bytes a time.
+    std::string title = "\xB1\xEA\xCC\xE2 abc";
+    while (title.size() < (16u << 20)) {
+        title += title;
+    }
+    ASSERT_EQ(title.size(), 16u << 20);
+    const std::string address = "http://huge.invalid/" + std::string(5000, 'a');
+    window().resultModel()->insertBlockAtTop({{title, "0", address}});
+    window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    window().resultView()->viewport()->repaint();
+
+    QString shownTitle;
+    while (shownTitle.size() < 1000) {
+        shownTitle += QStringLiteral("标题 abc");
+    }
+    shownTitle.truncate(1000);
+    const QModelIndex titleCell = window().resultModel()->index(0, 0);
+    const QModelIndex addressCell = window().resultModel()->index(0, 2);
+    for (const int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)}) {
+        SCOPED_TRACE(role);
+        EXPECT_EQ(titleCell.data(role).toString(), shownTitle);
+        EXPECT_EQ(addressCell.data(role).toString(),
+                  QString::fromStdString(address.substr(0, 1000)));
+    }
+
+    selectRow(window(), 0);
+    window().rowActions().copyTitles();
+    const QString copied = clipboard();
+    EXPECT_EQ(copied.size(), 6 * (16 << 20) / 8);  // six characters for every eight bytes
+    EXPECT_TRUE(copied.startsWith(shownTitle));
+    EXPECT_TRUE(copied.endsWith(QStringLiteral("标题 abc")));
+    window().resultAction();
+    ASSERT_EQ(fixture.opener.opened.size(), 1u);
+    EXPECT_EQ(fixture.opener.opened[0], QString::fromStdString(address));
+    EXPECT_EQ(clipboard(), QString::fromStdString(address));
 }
 
 TEST_F(ResultActions, PageTextGoesToANewPrivateFileByteForByte) {

@@ -10,6 +10,7 @@
 #include "host/results/column_spec.h"
 #include "host/window/collator_text_collation.h"
 #include "host/window/result_table_model.h"
+#include "host/window/shown_text.h"
 #include "host/window/window_row_sink.h"
 #include "tests/support/search_fixture.h"
 
@@ -57,6 +58,55 @@ TEST(ResultTableModel, ShowsCodePage936AsUnicode) {
     EXPECT_EQ(model.index(0, 1).data().toString(), QStringLiteral("0"));
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("标题"));
     EXPECT_FALSE(model.index(0, 0).data(Qt::EditRole).isValid());
+}
+
+// The view's part of a field: 1,000 UTF-16 units at most, a surrogate pair never split, and
+// a code page 936 field cut before it is converted without losing a character that shows.
+TEST(ShownText, StartOfAFieldUpToTheCap) {
+    const QString ascii999 = QString(999, QLatin1Char('a'));
+    const QString pair = QStringLiteral("\U0001F600");
+    const struct {
+        const char* name;
+        QString text;
+        QString shown;
+    } units[] = {
+        {"short", QStringLiteral("short"), QStringLiteral("short")},
+        {"at the cap", ascii999 + QLatin1Char('b'), ascii999 + QLatin1Char('b')},
+        {"over the cap", ascii999 + QStringLiteral("bc"), ascii999 + QLatin1Char('b')},
+        {"pair across the cap", ascii999 + pair, ascii999},
+        {"pair before the cap", ascii999.left(998) + pair + QLatin1Char('c'),
+         ascii999.left(998) + pair},
+    };
+    for (const auto& c : units) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shownPart(c.text).toString(), c.shown);
+    }
+
+    const std::string biao = "\xB1\xEA";  // 标
+    const struct {
+        const char* name;
+        std::string bytes;
+        QString shown;
+    } fields[] = {
+        {"double-byte character last", std::string(999, 'a') + biao + "zz",
+         ascii999 + QStringLiteral("标")},
+        {"double-byte characters only",
+         [&] {
+             std::string all;
+             for (int i = 0; i < 1500; ++i) {
+                 all += biao;
+             }
+             return all;
+         }(),
+         QString(1000, QChar(0x6807))},
+        {"bytes that are not code page 936", std::string(3000, '\xFF'),
+         QString(1000, QChar(0xFFFD))},
+        {"short", "a" + biao, QStringLiteral("a标")},
+    };
+    for (const auto& c : fields) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shownFromCp936(c.bytes), c.shown);
+    }
 }
 
 TEST(ResultTableModel, SelectionFollowsItsRowThroughASort) {
