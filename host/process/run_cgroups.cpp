@@ -23,11 +23,12 @@ std::string readText(const fs::path& file) {
     return text.str();
 }
 
-// Writes a control file as the kernel wants it: the whole value in one write.
+// Writes a control file as the kernel wants it: the whole value in one write. (The kernel
+// makes the control files; O_CREAT only lets a test stand a folder in for a cgroup.)
 bool writeText(const fs::path& file, const std::string& text) {
-    const UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
-    return fd.isValid() && ::write(fd.get(), text.data(), text.size()) ==
-                               static_cast<ssize_t>(text.size());
+    const UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    return fd.isValid() &&
+           ::write(fd.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
 std::vector<std::string_view> splitOn(std::string_view text, char separator) {
@@ -91,13 +92,16 @@ fs::path ownCgroupFolder(std::string_view cgroupFile, std::string_view mountinfo
         if (root != "/" && !own.starts_with(root)) {
             continue;
         }
-        const std::string_view below = root == "/" ? own : own.substr(root.size());
-        return fs::path(std::string(mountPoint)) / fs::path(std::string(below)).relative_path();
+        const fs::path below = fs::path(std::string(root == "/" ? own : own.substr(root.size())));
+        return below.relative_path().empty()
+                   ? fs::path(std::string(mountPoint))
+                   : fs::path(std::string(mountPoint)) / below.relative_path();
     }
     return {};
 }
 
-RunCgroup::RunCgroup(fs::path folder, UniqueFd fd) : m_folder(std::move(folder)), m_fd(std::move(fd)) {}
+RunCgroup::RunCgroup(fs::path folder, UniqueFd fd)
+    : m_folder(std::move(folder)), m_fd(std::move(fd)) {}
 
 RunCgroup::~RunCgroup() {
     remove();

@@ -270,6 +270,85 @@ rows: exit status 0 with rows, 1 without.
     </message>
 </context>
 <context>
+    <name>Sandbox</name>
+    <message>
+        <source>no cgroup v2</source>
+        <translation>no cgroup v2</translation>
+    </message>
+    <message>
+        <source>no delegated cgroup v2 with the pids and memory controllers</source>
+        <translation>no delegated cgroup v2 with the pids and memory controllers</translation>
+    </message>
+    <message>
+        <source>cgroup %1 is not delegated to this user</source>
+        <translation>cgroup %1 is not delegated to this user</translation>
+    </message>
+    <message>
+        <source>cgroup %1 holds other processes</source>
+        <translation>cgroup %1 holds other processes</translation>
+    </message>
+    <message>
+        <source>cgroup %1 cannot be divided</source>
+        <translation>cgroup %1 cannot be divided</translation>
+    </message>
+    <message>
+        <source>%1 (turned off by VARNOOK_SANDBOX_OFF)</source>
+        <translation>%1 (turned off by VARNOOK_SANDBOX_OFF)</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>user, PID and IPC namespaces</source>
+        <translation>user, PID and IPC namespaces</translation>
+    </message>
+    <message>
+        <source>refused by the kernel</source>
+        <translation>refused by the kernel</translation>
+    </message>
+    <message>
+        <source>seccomp filter</source>
+        <translation>seccomp filter</translation>
+    </message>
+    <message>
+        <source>not in this kernel</source>
+        <translation>not in this kernel</translation>
+    </message>
+    <message>
+        <source>Landlock (ABI %1)</source>
+        <translation>Landlock (ABI %1)</translation>
+    </message>
+    <message>
+        <source>Landlock</source>
+        <translation>Landlock</translation>
+    </message>
+    <message>
+        <source>cgroup limits</source>
+        <translation>cgroup limits</translation>
+    </message>
+    <message>
+        <source>sandbox of each engine run:</source>
+        <translation>sandbox of each engine run:</translation>
+    </message>
+    <message>
+        <source>only its own process and session</source>
+        <translation>only its own process and session</translation>
+    </message>
+    <message>
+        <source>%1 in force</source>
+        <translation>%1 in force</translation>
+    </message>
+    <message>
+        <source>not in force: %1</source>
+        <translation>not in force: %1</translation>
+    </message>
+    <message>
+        <source>VARNOOK_SANDBOX_OFF names no part %1</source>
+        <translation>VARNOOK_SANDBOX_OFF names no part %1</translation>
+    </message>
+</context>
+<context>
     <name>Search</name>
     <message>
         <source>关键字不能为空</source>

@@ -59,9 +59,9 @@ std::vector<std::string> titlesStartingWith(const test::RecordingSink& sink,
 bool inForce(const RunnerService& service, std::uint32_t parts) {
     return (service.sandbox().granted & parts) == parts;
 }
-#define REQUIRE_SANDBOX(service, parts)                                       \
-    if (!inForce(service, parts)) {                                           \
-        GTEST_SKIP() << describeSandbox((service).sandbox());                 \
+#define REQUIRE_SANDBOX(service, parts)                       \
+    if (!inForce(service, parts)) {                           \
+        GTEST_SKIP() << describeSandbox((service).sandbox()); \
     }
 
 const std::vector<std::string> kOtherRows = {"basic kw 2", "basic kw 1", "basic kw 0"};
@@ -103,9 +103,8 @@ TEST(Sandbox, KillingEveryProcessItMayEndsOnlyItsOwnRun) {
     test::RecordingObserver observer;
     SearchCoordinator coordinator(folder.load(), sink, observer, folder.service(), folder.loop());
     ASSERT_EQ(coordinator.find("kw"), FindResult::Started);
-    ASSERT_TRUE(folder.runUntil([&] {
-        return fs::exists(folder.pidFile("Hang")) && coordinator.unfinishedCount() == 1;
-    }));
+    ASSERT_TRUE(folder.runUntil(
+        [&] { return fs::exists(folder.pidFile("Hang")) && coordinator.unfinishedCount() == 1; }));
     EXPECT_EQ(readFile(folder.gates() / "Killer.attack"), "killed");
     EXPECT_EQ(titlesStartingWith(sink, "basic "), kOtherRows);
     EXPECT_EQ(titlesStartingWith(sink, "killall ").size(), 3u);
@@ -150,13 +149,61 @@ TEST(Sandbox, EscapeByKillingTheKeeperLeavesNothingAfterTheCommandLineSearch) {
         options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
         options.setEnv = {{"VARNOOK_ENGINE_DIR", folder.engines().string()},
                           {"VARNOOK_SANDBOX_OFF", off}};
-        const test::ProcessResult result = test::runProcess(test::kVarnook, {"--search", "kw"}, options);
+        const test::ProcessResult result =
+            test::runProcess(test::kVarnook, {"--search", "kw"}, options);
         EXPECT_NE(result.out.find("basic kw 0"), std::string::npos) << result.err;
         const int child = test::readPidFile(folder.childFile("Escape"));
         ASSERT_GT(child, 0) << result.err;
         EXPECT_TRUE(test::processGone(child));
         EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
     }
+}
+
+// A run that a stuck fork server could not make is started directly, and still ends, with all
+// it started, when the host is killed: it watches the same lifeline. Without namespaces, so
+// that only the keeper's watch can end the daemon.
+TEST(Sandbox, DirectlyStartedRunEndsWithAKilledHost) {
+    test::LeftoverProcesses leftovers;
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t host = fork();
+    ASSERT_GE(host, 0);
+    if (host == 0) {
+        close(ends[0]);
+        const SandboxOff sandboxOff("namespaces,landlock");
+        EngineFolder folder;
+        folder.add("fake_fork_daemon_hang", "Daemon");
+        folder.service().startForkServer();
+        const pid_t server = folder.service().forkServerPid();
+        kill(server, SIGSTOP);
+        test::RecordingSink sink;
+        test::RecordingObserver observer;
+        SearchCoordinator coordinator(folder.accept(), sink, observer, folder.service(),
+                                      folder.loop());
+        coordinator.find("kw");
+        folder.runUntil([&] { return fs::exists(folder.childFile("Daemon")); });
+        const int pids[3] = {server, test::readPidFile(folder.childFile("Daemon")),
+                             folder.service().directStarts()};
+        [[maybe_unused]] const ssize_t put = write(ends[1], pids, sizeof pids);
+        for (;;) {
+            pause();
+        }
+    }
+    close(ends[1]);
+    int pids[3] = {};
+    const bool got = read(ends[0], pids, sizeof pids) == static_cast<ssize_t>(sizeof pids);
+    close(ends[0]);
+    kill(host, SIGKILL);
+    test::waitOrKill(host, std::chrono::seconds(5));
+    ASSERT_TRUE(got);
+    const auto [server, daemon, directStarts] = pids;
+    EXPECT_EQ(directStarts, 1);
+    ASSERT_GT(daemon, 0);
+    EXPECT_TRUE(
+        test::waitUntil([&] { return test::processGone(daemon); }, std::chrono::seconds(5)));
+    // The stopped server was the host's; it came here, and the test ends it.
+    EXPECT_EQ(leftovers.aliveAfter({server}), std::vector<int>{});
+    kill(server, SIGKILL);
 }
 
 TEST(Sandbox, StoppingTheKeeperChangesNothing) {
@@ -205,12 +252,13 @@ TEST(Sandbox, RunWritesOnlyInItsOwnFolderWhichGoesWithIt) {
 TEST(Sandbox, MemoryNoAddressSpaceLimitCountsFailsTheRunAlone) {
     EngineFolder folder;
     REQUIRE_SANDBOX(folder.service(), kSandboxCgroup);
-    folder.add("fake_memfd", "Memfd").add("fake_children_memory", "Children").add("fake_basic",
-                                                                                    "Other");
+    folder.add("fake_memfd", "Memfd")
+        .add("fake_children_memory", "Children")
+        .add("fake_basic", "Other");
     test::RecordingSink sink;
     test::RecordingObserver observer;
-    ASSERT_TRUE(test::searchToTheEnd(folder, folder.load(), sink, observer,
-                                     std::chrono::seconds(60)));
+    ASSERT_TRUE(
+        test::searchToTheEnd(folder, folder.load(), sink, observer, std::chrono::seconds(60)));
     EXPECT_EQ(titlesStartingWith(sink, "basic "), kOtherRows);
     EXPECT_TRUE(titlesStartingWith(sink, "memfd ").empty());
     EXPECT_TRUE(titlesStartingWith(sink, "children ").empty());
@@ -234,7 +282,8 @@ TEST(Sandbox, DoublingForkTreeStaysWithinTheProcessLimit) {
     options.asUser = kNobody;
     options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"};
     options.setEnv = {{"VARNOOK_ENGINE_DIR", shared.string()}, {"HOME", shared.string()}};
-    const test::ProcessResult result = test::runProcess(test::kVarnook, {"--search", "kw"}, options);
+    const test::ProcessResult result =
+        test::runProcess(test::kVarnook, {"--search", "kw"}, options);
     fs::remove_all(shared);
     if (result.exitCode == 126 || result.exitCode == 127) {
         GTEST_SKIP() << "the build tree cannot be run as another user here";
@@ -257,7 +306,8 @@ TEST(Sandbox, HostAndForkServerAreNotDumpable) {
     if (host == 0) {
         // A host of another user than root, which may trace any process.
         close(ends[0]);
-        if (setresgid(kNobody, kNobody, kNobody) != 0 || setresuid(kNobody, kNobody, kNobody) != 0) {
+        if (setresgid(kNobody, kNobody, kNobody) != 0 ||
+            setresuid(kNobody, kNobody, kNobody) != 0) {
             _exit(2);
         }
         RunnerService service(test::kRunner);
@@ -267,9 +317,9 @@ TEST(Sandbox, HostAndForkServerAreNotDumpable) {
         // The server makes itself not dumpable before it takes any request: then /proc shows
         // its files as root's.
         struct stat info {};
-        for (int i = 0; i < 2000 && server > 0 &&
-                        (::stat(("/proc/" + std::to_string(server)).c_str(), &info) != 0 ||
-                         info.st_uid != 0);
+        for (int i = 0;
+             i < 2000 && server > 0 &&
+             (::stat(("/proc/" + std::to_string(server)).c_str(), &info) != 0 || info.st_uid != 0);
              ++i) {
             usleep(1000);
         }
