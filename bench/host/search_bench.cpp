@@ -7,8 +7,15 @@
 // Coordinator21x50: one find over 21 engines of 50 results each, until every worker has
 // finished, in process; per_engine is the wall time divided by 21 (spawn, load, search,
 // stream, insert).
+//
+// RunStart/sandboxed:1 and /0: one whole run of a fake engine of three results through the fork
+// server, from the request to the keeper reaped, with every part of the sandbox this kernel
+// grants, and with none (VARNOOK_SANDBOX_OFF): the difference is what the sandbox costs a run.
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
+
+#include <cstdlib>
 #include <fstream>
 
 #include "host/search/search_coordinator.h"
@@ -87,6 +94,36 @@ void Coordinator21x50(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(Coordinator21x50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void RunStart(benchmark::State& state) {
+    if (state.range(0) == 0) {
+        ::setenv("VARNOOK_SANDBOX_OFF", "namespaces,seccomp,landlock,cgroup", 1);
+    }
+    test::EngineFolder folder;
+    ::unsetenv("VARNOOK_SANDBOX_OFF");
+    folder.add("fake_basic", "Basic");
+    const fs::path library = folder.engines() / "Basic.so";
+    folder.service().startForkServer();
+    for (auto _ : state) {
+        std::string error;
+        std::optional<RunnerProcess> run =
+            folder.service().start(RunRequest::Kind::Search, library, "kw", error);
+        if (!run) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        pollfd exited{run->exitFd(), POLLIN, 0};
+        while (poll(&exited, 1, -1) < 0) {
+        }
+        if (run->reap() != 0) {
+            state.SkipWithError("the run failed");
+            return;
+        }
+    }
+    state.counters["parts"] = static_cast<double>(folder.service().sandbox().granted);
+}
+BENCHMARK(RunStart)->ArgName("sandboxed")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace varnook

@@ -173,11 +173,13 @@ void keepRun(const RunRequest& request, const KeeperFds& fds, const KeeperOrigin
             kill(child, SIGKILL);
             endTheRest(processOne);
             std::_Exit(run_status::kHostGone);
-        } else if (ready == 0 && (reapOrphans(child), true) &&
-                   countDescendants() > static_cast<long>(request.processLimit)) {
-            kill(child, SIGSTOP);
-            endTheRest(processOne);
-            std::_Exit(run_status::kProcessLimit);
+        } else if (ready == 0) {
+            reapOrphans(child);
+            if (countDescendants() > static_cast<long>(request.processLimit)) {
+                kill(child, SIGSTOP);
+                endTheRest(processOne);
+                std::_Exit(run_status::kProcessLimit);
+            }
         }
     }
     endTheRest(processOne);

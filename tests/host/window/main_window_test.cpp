@@ -650,6 +650,24 @@ TEST(MainWindow, EscapeClosesAndEndsEveryRun) {
     EXPECT_TRUE(window.coordinator().runnerPids().empty());  // killed and reaped at once
 }
 
+// A plug-in whose daemon leaves the run's session and whose plug-in then kills the keeper:
+// without namespaces (where the keeper could not be killed) the window adopts the daemon, and
+// nothing of it is left once the window has closed.
+TEST(MainWindow, EscapedDaemonDoesNotOutliveTheWindow) {
+    test::TempDir gateDir;
+    const test::GateReporter gateReporter(gateDir.path());
+    ::setenv("VARNOOK_SANDBOX_OFF", "namespaces,landlock", 1);
+    WindowFixture fixture({"fake_kill_keeper", "fake_basic"});
+    ::unsetenv("VARNOOK_SANDBOX_OFF");
+    fixture.window().keywordEdit()->setText(QStringLiteral("kw"));
+    fixture.window().find();
+    ASSERT_TRUE(fixture.waitForSearch());
+    const int daemon = test::readPidFile(gateDir.path() / "fake_kill_keeper.child");
+    ASSERT_GT(daemon, 0);
+    fixture.destroyWindow();
+    EXPECT_TRUE(test::processGone(daemon));
+}
+
 // A stop signal closes the window as Escape does, and with it every process of the search,
 // also one that a plug-in made with CLONE_PARENT in a session of its own.
 TEST(MainWindow, StopSignalDuringASearchClosesAsEscapeDoes) {
