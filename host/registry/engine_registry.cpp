@@ -16,6 +16,7 @@
 #include "host/process/poll_loop.h"
 #include "host/process/runner_service.h"
 #include "host/protocol/run_request.h"
+#include "host/registry/file_trust.h"
 #include "host/registry/probe_cache.h"
 #include "host/text/ui_text.h"
 
@@ -42,6 +43,21 @@ bool hasEngineExtension(const std::string& fileName) {
 bool isRegularFile(const fs::path& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Why the scan leaves `path`, found in `folderPath` (whose stat is `folder`), out unopened:
+// not a regular file, or one that another user could change.
+std::optional<BindFailure> scanRefusal(const std::string& name, const fs::path& path,
+                                       const fs::path& folderPath, const struct stat& folder) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return BindFailure{name, path, BindFailure::Reason::NotAFile, {}};
+    }
+    if (std::optional<std::string> why =
+            distrustReason(path, info, folderPath, folder, ::geteuid())) {
+        return BindFailure{name, path, BindFailure::Reason::Untrusted, std::move(*why)};
+    }
+    return std::nullopt;
 }
 
 // One library being probed in a runner of its own.
@@ -123,6 +139,7 @@ std::string bindFailureReason(const BindFailure& failure) {
             why = fillText(uiText("Registry", "no runner could load it: %1"), {failure.detail});
             break;
         case BindFailure::Reason::InvalidDefinition:
+        case BindFailure::Reason::Untrusted:
             why = failure.detail;
             break;
         case BindFailure::Reason::FoundEarlier:
@@ -158,8 +175,8 @@ void EngineRegistry::scan(const fs::path& folder) {
         const auto met = std::find_if(m_folderClaims.begin(), m_folderClaims.end(),
                                       [&](const auto& claim) { return claim.first == name; });
         if (met != m_folderClaims.end()) {
-            m_failures.push_back({name, path, BindFailure::Reason::FoundEarlier,
-                                  met->second.string()});
+            m_failures.push_back(
+                {name, path, BindFailure::Reason::FoundEarlier, met->second.string()});
         } else if (firstOfItsName(name, path)) {
             m_scanned.push_back(name);
             m_scannedPaths.push_back(path);
@@ -184,6 +201,10 @@ bool EngineRegistry::firstOfItsName(const std::string& name, const fs::path& pat
 }
 
 void EngineRegistry::scanDefinitions(const fs::path& folder) {
+    struct stat folderInfo {};
+    if (::stat(folder.c_str(), &folderInfo) != 0) {
+        return;
+    }
     std::vector<std::string> fileNames;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -200,8 +221,8 @@ void EngineRegistry::scanDefinitions(const fs::path& folder) {
         if (!firstOfItsName(name, path)) {
             continue;
         }
-        if (!isRegularFile(path)) {
-            m_failures.push_back({name, path, BindFailure::Reason::NotAFile, {}});
+        if (std::optional<BindFailure> refused = scanRefusal(name, path, folder, folderInfo)) {
+            m_failures.push_back(std::move(*refused));
             continue;
         }
         // Read and checked here, not run: a definition is data, and a fault in it is best
@@ -247,6 +268,10 @@ void EngineRegistry::scanFolder(const fs::path& folder, std::vector<fs::path>& s
         return;
     }
     seen.push_back(real);
+    struct stat folderInfo {};
+    if (::stat(folder.c_str(), &folderInfo) != 0) {
+        return;
+    }
 
     std::vector<fs::directory_entry> entries;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -269,8 +294,9 @@ void EngineRegistry::scanFolder(const fs::path& folder, std::vector<fs::path>& s
         if (name.empty()) {
             continue;  // ".so" names no engine
         }
-        if (!isRegularFile(entry.path())) {
-            m_failures.push_back({name, entry.path(), BindFailure::Reason::NotAFile, {}});
+        if (std::optional<BindFailure> refused =
+                scanRefusal(name, entry.path(), folder, folderInfo)) {
+            m_failures.push_back(std::move(*refused));
             continue;
         }
         // Bound from where it was found: a name met in a sub-folder is that sub-folder's

@@ -36,12 +36,14 @@ struct BindFailure {
         InvalidDefinition,  // a definition file with a fault: detail is its first problem
         NameTaken,          // a definition whose name a plug-in of the folder has
         FoundEarlier,       // an engine of that name is in an earlier folder: detail is its file
+        Untrusted,          // another user could change the file or its folder: detail says how
     };
     std::string name;
     std::filesystem::path libraryPath;
     Reason reason;
     std::string detail;  // dlerror()'s text, the missing entry point, the signal, the limit,
-                         // a definition's problem ("line 3: unknown key 'urll' in [request]")
+                         // a definition's problem ("line 3: unknown key 'urll' in [request]"),
+                         // who may write where (file_trust.h)
 };
 
 // "left out engine <name> (<path>): <why>", one line for stderr.
@@ -81,7 +83,9 @@ public:
     // sub-folder whose own name ends in ".so" is scanned in place, depth first, and a library
     // found there binds from there. Only regular files count (a link to one too); any other
     // entry is left out unopened, and a file named just ".so" is passed over. A missing folder
-    // yields nothing. Reads and checks every regular "*.toml" file directly in `folder`.
+    // yields nothing. A file that another user could change, or that sits in a folder another
+    // user could change, is left out unopened too (file_trust.h). Reads and checks every
+    // regular "*.toml" file directly in `folder`.
     // A name met before (earlier in this folder, or in a folder scanned before) is left out;
     // a folder scanned before (by another path too) is not scanned again.
     void scan(const std::filesystem::path& folder);

@@ -268,6 +268,22 @@ rows: exit status 0 with rows, 1 without.
         <source>the plug-in %1 has the same name and is used instead</source>
         <translation>the plug-in %1 has the same name and is used instead</translation>
     </message>
+    <message>
+        <source>it belongs to user %1, who is neither you nor root</source>
+        <translation>it belongs to user %1, who is neither you nor root</translation>
+    </message>
+    <message>
+        <source>other users may write to it (mode %1)</source>
+        <translation>other users may write to it (mode %1)</translation>
+    </message>
+    <message>
+        <source>its folder %1 belongs to user %2, who is neither you nor root</source>
+        <translation>its folder %1 belongs to user %2, who is neither you nor root</translation>
+    </message>
+    <message>
+        <source>other users may write to its folder %1 (mode %2)</source>
+        <translation>other users may write to its folder %1 (mode %2)</translation>
+    </message>
 </context>
 <context>
     <name>Search</name>
