@@ -3,10 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+
+#include "host/registry/user_folders.h"
 
 namespace varnook {
 namespace fs = std::filesystem;
@@ -29,13 +30,8 @@ ProbeCache::ProbeCache(fs::path file) : m_file(std::move(file)) {
 }
 
 fs::path ProbeCache::defaultFile() {
-    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/') {
-        return fs::path(cache) / "varnook" / "bound-engines";
-    }
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
-        return fs::path(home) / ".cache" / "varnook" / "bound-engines";
-    }
-    return {};
+    const fs::path cacheHome = userFolders().cacheHome;
+    return cacheHome.empty() ? fs::path() : cacheHome / "varnook" / "bound-engines";
 }
 
 bool ProbeCache::identify(const fs::path& library, Identity& identity) {

@@ -284,6 +284,10 @@ rows: exit status 0 with rows, 1 without.
         <source>other users may write to its folder %1 (mode %2)</source>
         <translation>other users may write to its folder %1 (mode %2)</translation>
     </message>
+    <message>
+        <source>%1 is not an absolute path and is ignored</source>
+        <translation>%1 is not an absolute path and is ignored</translation>
+    </message>
 </context>
 <context>
     <name>Search</name>

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "host/process/unique_fd.h"
+#include "host/registry/user_folders.h"
 #include "host/text/ui_text.h"
 
 namespace varnook {
@@ -178,12 +179,20 @@ std::filesystem::path pageTextFolder(const char* runtimeDir, const char* cacheHo
 }
 
 std::filesystem::path userPageTextFolder() {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') {
-        const passwd* user = ::getpwuid(::getuid());
-        home = user != nullptr ? user->pw_dir : nullptr;
+    const UserFolders folders = userFolders();
+    if (!folders.runtimeDir.empty()) {
+        return folders.runtimeDir / "varnook";
     }
-    return pageTextFolder(std::getenv("XDG_RUNTIME_DIR"), std::getenv("XDG_CACHE_HOME"), home);
+    if (!folders.cacheHome.empty()) {
+        return folders.cacheHome / "varnook";
+    }
+    // Only an unset or empty HOME is looked up in the user database: a relative one was
+    // ignored (user_folders.h), and means no folder.
+    if (const char* home = std::getenv("HOME"); home == nullptr || *home == '\0') {
+        const passwd* user = ::getpwuid(::getuid());
+        return pageTextFolder(nullptr, nullptr, user != nullptr ? user->pw_dir : nullptr);
+    }
+    return {};
 }
 
 }  // namespace varnook

@@ -49,7 +49,8 @@ private:
 // is left.
 std::filesystem::path pageTextFolder(const char* runtimeDir, const char* cacheHome,
                                      const char* home);
-// The same from the environment, the home folder from the user database when HOME is unset.
+// The same from the user's folders (user_folders.h), the home folder from the user database
+// when HOME is unset or empty; a relative HOME was ignored and gives none.
 std::filesystem::path userPageTextFolder();
 
 }  // namespace varnook

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "host/window/page_text_files.h"
+#include "host/window/window_settings.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace varnook {
@@ -146,6 +148,21 @@ TEST(PageTextFiles, FolderFromTheEnvironment) {
         SCOPED_TRACE(c.folder);
         EXPECT_EQ(pageTextFolder(c.runtime, c.cache, c.home), fs::path(c.folder));
     }
+}
+
+// A relative HOME was once the current directory: page texts and settings went wherever the
+// window was started from. Now it gives no folder; an absolute XDG folder still counts.
+TEST(PageTextFiles, TheWindowsUserFoldersIgnoreARelativeHome) {
+    test::ScopedEnv home("HOME", "home");
+    test::ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    test::ScopedEnv cache("XDG_CACHE_HOME", nullptr);
+    test::ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+    EXPECT_EQ(userPageTextFolder(), fs::path());
+    EXPECT_EQ(WindowSettings::userFile(), QString());
+    test::ScopedEnv absoluteCache("XDG_CACHE_HOME", "/k");
+    test::ScopedEnv absoluteConfig("XDG_CONFIG_HOME", "/c");
+    EXPECT_EQ(userPageTextFolder(), fs::path("/k/varnook"));
+    EXPECT_EQ(WindowSettings::userFile(), QString("/c/varnook/varnook.ini"));
 }
 
 }  // namespace
