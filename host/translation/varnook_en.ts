@@ -226,10 +226,6 @@ rows: exit status 0 with rows, 1 without.
         <translation>the folder belongs to another user</translation>
     </message>
     <message>
-        <source>other users may write to the folder</source>
-        <translation>other users may write to the folder</translation>
-    </message>
-    <message>
         <source>no free file name</source>
         <translation>no free file name</translation>
     </message>

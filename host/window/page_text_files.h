@@ -17,8 +17,8 @@ struct WrittenPage {
 
 // The files a page-text result is written to, so that the desktop can open it. The text comes
 // from a web page, so each file is new and private: made in Varnook's own folder (0700, a real
-// folder of the user's, never a link), created exclusively (never through a link, never over
-// another file) with mode 0600. Every file made is removed when the owner ends. No Qt.
+// folder of the user's, never a link; private_folder.h), created exclusively (never through a link,
+// never over another file) with mode 0600. Every file made is removed when the owner ends. No Qt.
 class PageTextFiles {
 public:
     // Gives a file name to try; a name already taken is passed over for the next one.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "host/process/runner_service.h"
 #include "host/registry/engine_registry.h"
 #include "host/registry/probe_cache.h"
+#include "tests/support/process_runner.h"
 #include "tests/support/search_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -133,6 +135,94 @@ TEST_F(Registry, ProbeCacheSkipsUnchangedBoundLibrariesOnly) {
         ASSERT_EQ(registry.failures().size(), 2u);
         EXPECT_EQ(registry.failures()[0].reason, BindFailure::Reason::NoRunner);
     }
+}
+
+// The cache is read at every start: only a regular file of ours under 1 MiB counts. A FIFO in
+// its place once blocked the window's start, and a huge file was read whole; anything but the
+// cache is passed over, and the probes rebuild it.
+TEST_F(Registry, ProbeCacheReadsOnlyARegularFileUnderTheLimit) {
+    test::TempDir dir;
+    const fs::path engines = dir.path() / "Engine";
+    putEngine(engines, "fake_alpha", "A.so");
+    const fs::path made = dir.path() / "made" / "bound-engines";
+    {
+        ProbeCache cache(made);
+        EngineRegistry registry;
+        registry.load(engines, service, &cache);
+        cache.save();
+    }
+    std::string line;
+    std::getline(std::ifstream(made), line);
+    ASSERT_NE(line.find(engines / "A.so"), std::string::npos) << line;
+    // Filled up to `size` bytes with lines that name no library.
+    const auto padded = [&](std::size_t size) {
+        std::string text = line + '\n';
+        while (text.size() < size) {
+            text += std::string(std::min<std::size_t>(size - text.size(), 200) - 1, 'x') + '\n';
+        }
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        bool known;
+    } cases[] = {
+        {"the cache as saved", [&](const fs::path& file) { fs::copy_file(made, file); }, true},
+        {"a byte under the limit",
+         [&](const fs::path& file) {
+             std::ofstream(file, std::ios::binary) << padded(ProbeCache::kMaxFileBytes - 1);
+         },
+         true},
+        {"at the limit",
+         [&](const fs::path& file) {
+             std::ofstream(file, std::ios::binary) << padded(ProbeCache::kMaxFileBytes);
+         },
+         false},
+        {"a link to the cache", [&](const fs::path& file) { fs::create_symlink(made, file); },
+         false},
+        {"a FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir.path() / "cache" / c.name;
+        fs::create_directories(file.parent_path());
+        c.make(file);
+        // In a child, so that a read that blocks fails the test instead of hanging it.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const ProbeCache cache(file);
+            ::_exit(cache.knownBound(engines / "A.so") ? 0 : 1);
+        }
+        ASSERT_GT(child, 0);
+        const test::ChildEnd end = test::waitOrKill(child, std::chrono::seconds(30));
+        ASSERT_TRUE(end.ended) << "reading the cache blocked";
+        ASSERT_TRUE(WIFEXITED(end.status));
+        EXPECT_EQ(WEXITSTATUS(end.status), c.known ? 0 : 1);
+    }
+}
+
+// Umask 022 would leave a made folder 0755; the cache's folder is 0700, and one of ours that
+// is looser is narrowed.
+TEST_F(Registry, ProbeCacheFolderIsPrivateWhateverTheUmask) {
+    test::TempDir dir;
+    const fs::path engines = dir.path() / "Engine";
+    putEngine(engines, "fake_alpha", "A.so");
+    const mode_t umaskBefore = ::umask(022);
+    const fs::path loose = dir.path() / "loose" / "varnook";
+    fs::create_directories(loose);
+    fs::permissions(loose, fs::perms(0777));
+    for (const fs::path& file :
+         {dir.path() / "cache" / "varnook" / "bound-engines", loose / "bound-engines"}) {
+        SCOPED_TRACE(file);
+        ProbeCache cache(file);
+        EngineRegistry registry;
+        registry.load(engines, service, &cache);
+        cache.save();
+        EXPECT_TRUE(ProbeCache(file).knownBound(engines / "A.so"));
+        EXPECT_EQ(fs::symlink_status(file.parent_path()).permissions(), fs::perms::owner_all);
+    }
+    EXPECT_EQ(fs::symlink_status(dir.path() / "cache").permissions(), fs::perms::owner_all);
+    ::umask(umaskBefore);
 }
 
 // A FIFO would block whoever opens it, a device could do anything: neither is ever opened.
