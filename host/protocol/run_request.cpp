@@ -45,13 +45,16 @@ std::string_view runKindOption(RunRequest::Kind kind) {
             return "--definition";
         case RunRequest::Kind::DefinitionCheck:
             return "--check-definition";
+        case RunRequest::Kind::DefinitionProbe:
+            return "--probe-definition";
     }
     return {};
 }
 
 std::optional<RunRequest::Kind> runKindFromOption(std::string_view option) {
-    for (const RunRequest::Kind kind : {RunRequest::Kind::Probe, RunRequest::Kind::Definition,
-                                        RunRequest::Kind::DefinitionCheck}) {
+    for (const RunRequest::Kind kind :
+         {RunRequest::Kind::Probe, RunRequest::Kind::Definition, RunRequest::Kind::DefinitionCheck,
+          RunRequest::Kind::DefinitionProbe}) {
         if (option == runKindOption(kind)) {
             return kind;
         }
@@ -70,6 +73,7 @@ std::optional<RunRequest> decodeRunRequest(std::string_view message) {
         case RunRequest::Kind::Probe:
         case RunRequest::Kind::Definition:
         case RunRequest::Kind::DefinitionCheck:
+        case RunRequest::Kind::DefinitionProbe:
             break;
         default:
             return std::nullopt;

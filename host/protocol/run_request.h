@@ -9,7 +9,8 @@ namespace varnook {
 
 // What the host asks of the fork server (varnook-runner --serve): one engine run, or one probe
 // of whether a library loads and has the four entry points; or one run of an engine definition
-// file (engines/definition/), or a check of its first page (Varnook --check-engine). One request is
+// file (engines/definition/), a probe of whether it is valid (the host never reads one itself),
+// or a check of its first page (Varnook --check-engine). One request is
 // one message on a SOCK_SEQPACKET socket, with two descriptors beside it (SCM_RIGHTS): the keyword
 // (read from its start) and the write end of the run's result stream. The server answers each
 // request with one message: the run's keeper's process id, or minus an errno value.
@@ -22,6 +23,7 @@ struct RunRequest {
         Probe = 'P',            // whether a plug-in loads
         Definition = 'D',       // a definition's search; `library` is the definition file
         DefinitionCheck = 'C',  // a definition's first page, with check notes (check_notes.h)
+        DefinitionProbe = 'Q',  // whether a definition is valid (definition_problems.h)
     };
 
     Kind kind = Kind::Search;
@@ -35,7 +37,8 @@ struct RunRequest {
 std::string encodeRunRequest(const RunRequest& request);
 
 // The option of varnook-runner that asks for a run of `kind` when the runner is started
-// directly ("--probe", "--definition", "--check-definition"); empty for a plug-in's search.
+// directly ("--probe", "--definition", "--check-definition", "--probe-definition"); empty for a
+// plug-in's search.
 std::string_view runKindOption(RunRequest::Kind kind);
 // The kind that option asks for; nothing for any other text.
 std::optional<RunRequest::Kind> runKindFromOption(std::string_view option);

@@ -89,6 +89,24 @@ TEST(CheckEngine, ProblemsArePrintedAsFileLineProblemWithExitTwo) {
     EXPECT_EQ(missing.err, "Missing.toml: cannot be opened: No such file or directory\n");
 }
 
+// A recursive TOML reader follows ~80 KB of nesting 40,000 levels deep and dies: in the probe
+// runner, where the check reads the file, not in Varnook, which says so as the file's problem.
+TEST(CheckEngine, ADefinitionThatBreaksItsReaderIsAProblemOfTheFile) {
+    test::TempDir dir;
+    std::string header = "a";
+    for (int i = 1; i < 40000; ++i) {
+        header += ".a";
+    }
+    writeFile(dir.path() / "Deep.toml", "[" + header + "]\n");
+    const auto result = varnook(dir.path(), {"--check-engine", "Deep.toml", "kw"});
+    EXPECT_EQ(result.exitCode, 2) << result.err;
+    EXPECT_EQ(result.out, "");
+    // Its one line comes last (a sanitizer build's runner reports the overflow before it).
+    ASSERT_TRUE(result.err.ends_with("\n")) << result.err;
+    const std::size_t lastLine = result.err.rfind('\n', result.err.size() - 2) + 1;
+    EXPECT_TRUE(result.err.substr(lastLine).starts_with("Deep.toml: ")) << result.err;
+}
+
 TEST(CheckEngine, AValidFileWithoutAKeywordFetchesNothing) {
     test::TempDir dir;
     LoopbackHttpServer server(serveList);
