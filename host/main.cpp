@@ -6,6 +6,7 @@
 
 #include "host/cli/cli_app.h"
 #include "host/cli/command_line.h"
+#include "host/registry/user_folders.h"
 #include "host/text/ui_language.h"
 #include "host/text/ui_text.h"
 #include "host/translation/program_translations.h"
@@ -25,7 +26,15 @@ int main(int argc, char** argv) {
                          {parsed.error});
         return 2;
     }
-    if (parsed.commandLine->mode == varnook::CommandLine::Mode::Window) {
+    const varnook::CommandLine::Mode mode = parsed.commandLine->mode;
+    // The modes that use the user's folders; each reads them where it needs them, and a
+    // variable that had to be ignored is told once, here.
+    if (mode == varnook::CommandLine::Mode::Window ||
+        mode == varnook::CommandLine::Mode::ListEngines ||
+        mode == varnook::CommandLine::Mode::Search) {
+        varnook::reportIgnoredVariables(varnook::userFolders(), std::cerr);
+    }
+    if (mode == varnook::CommandLine::Mode::Window) {
         return varnook::runWindowApp(argc, argv, varnook::engineFoldersOf(*parsed.commandLine),
                                      translations);
     }

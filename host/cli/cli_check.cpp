@@ -1,5 +1,6 @@
 // Varnook --check-engine FILE [KEYWORD]: an engine definition checked as the registry checks
-// it, and with a keyword its first page fetched and matched in a runner, as a search runs it.
+// it, by a definition probe in a runner (the host reads no definition), and with a keyword its
+// first page fetched and matched in a runner, as a search runs it.
 #include <signal.h>
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <string>
 
 #include "engine_frame/code_page.h"
-#include "engines/definition/definition_file.h"
 #include "host/cli/cli_app.h"
 #include "host/cli/search_output_format.h"
 #include "host/process/blocked_signals.h"
@@ -18,6 +18,8 @@
 #include "host/process/runner_process.h"
 #include "host/process/runner_service.h"
 #include "host/protocol/check_notes.h"
+#include "host/protocol/definition_problems.h"
+#include "host/registry/definition_probe.h"
 #include "host/registry/engine_registry.h"
 #include "host/search/engine_run.h"
 #include "host/search/search_messages.h"
@@ -43,7 +45,7 @@ std::string engineName(const fs::path& file) {
 }
 
 // "FILE:LINE: PROBLEM", the form editors jump from; "FILE: PROBLEM" for the file as a whole.
-std::string problemLine(const std::string& shownFile, const engines::DefinitionProblem& problem) {
+std::string problemLine(const std::string& shownFile, const ReportedProblem& problem) {
     const std::string where =
         problem.line > 0 ? shownFile + ":" + std::to_string(problem.line) : shownFile;
     return where + ": " + escapeTerminalText(problem.text) + '\n';
@@ -104,11 +106,33 @@ int runCheckEngine(const CommandLine& commandLine, std::ostream& out, std::ostre
     const fs::path file = commandLine.definitionFile;
     const std::string shownFile = escapeTerminalText(file.string());
     const std::string name = engineName(file);
-    const engines::DefinitionParse parse = engines::readDefinitionFile(file);
-    if (!parse.definition) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(file, ec);
+    const fs::path runFile = ec ? file : absolute;
+
+    // As the search does: the stop signals end the run, every process of it, before Varnook.
+    BlockedSignals signals({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
+    if (signals.fd() < 0) {
+        err << "Varnook: " << uiText("CommandLine", "cannot set up signal handling") << '\n';
+        return 1;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    RunnerService service(defaultRunnerPath());
+    reportSandbox(service.sandbox(), err);
+
+    const DefinitionVerdict verdict =
+        probeDefinition(service, name, runFile, EngineRegistry::kBindTimeLimit);
+    if (verdict.failure && verdict.failure->reason == BindFailure::Reason::NoRunner) {
+        err << "Varnook: " << escapeTerminalText(bindFailureReason(*verdict.failure)) << '\n';
+        return 1;
+    }
+    if (verdict.failure) {
         std::string lines;
-        for (const engines::DefinitionProblem& problem : parse.problems) {
+        for (const ReportedProblem& problem : verdict.problems) {
             lines += problemLine(shownFile, problem);
+        }
+        if (verdict.problems.empty()) {  // the probe itself failed: crashed, ended, hung
+            lines = problemLine(shownFile, {0, bindFailureReason(*verdict.failure)});
         }
         err << lines << std::flush;
         return 2;
@@ -138,23 +162,12 @@ int runCheckEngine(const CommandLine& commandLine, std::ostream& out, std::ostre
         return 2;
     }
 
-    // As the search does: the stop signals end the run, every process of it, before Varnook.
-    BlockedSignals signals({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
-    if (signals.fd() < 0) {
-        err << "Varnook: " << uiText("CommandLine", "cannot set up signal handling") << '\n';
-        return 1;
-    }
-    std::signal(SIGPIPE, SIG_IGN);
-    RunnerService service(defaultRunnerPath());
-    reportSandbox(service.sandbox(), err);
     PollLoop loop;
     int stopSignal = 0;
     loop.watch(signals.fd(), [&] { stopSignal = signals.take(); });
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(file, ec);
     bool finished = false;
-    EngineRun run(EngineJob{0, name, ec ? file : absolute, RunRequest::Kind::DefinitionCheck},
-                  cp936Keyword, service, loop, RunnerStreamDecoder::kMaxResultBytes,
+    EngineRun run(EngineJob{0, name, runFile, RunRequest::Kind::DefinitionCheck}, cp936Keyword,
+                  service, loop, RunnerStreamDecoder::kMaxResultBytes,
                   EngineRegistry::kBindTimeLimit, kCheckTimeLimit,
                   [&](EngineRun&) { finished = true; });
     while (!finished && stopSignal == 0) {

@@ -94,7 +94,7 @@ std::filesystem::path defaultRunnerPath() {
     return beside;
 }
 
-RunnerProcess::RunnerProcess(pid_t pid, UniqueFd stream, UniqueFd exitFd, PrivateFolder folder,
+RunnerProcess::RunnerProcess(pid_t pid, UniqueFd stream, UniqueFd exitFd, RunFolder folder,
                              RunCgroup cgroup, std::shared_ptr<OwnChildren> own)
     : m_pid(pid),
       m_stream(std::move(stream)),
@@ -125,7 +125,7 @@ RunnerProcess::~RunnerProcess() {
     }
 }
 
-std::optional<RunnerProcess> RunnerProcess::adopt(pid_t pid, UniqueFd stream, PrivateFolder folder,
+std::optional<RunnerProcess> RunnerProcess::adopt(pid_t pid, UniqueFd stream, RunFolder folder,
                                                   RunCgroup cgroup,
                                                   std::shared_ptr<OwnChildren> own,
                                                   std::string& error) {

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "host/process/own_children.h"
-#include "host/process/private_folder.h"
 #include "host/process/run_cgroups.h"
+#include "host/process/run_folder.h"
 #include "host/process/unique_fd.h"
 #include "host/protocol/run_request.h"
 
@@ -59,7 +59,7 @@ public:
     // the run's private folder and cgroup (both removed once the keeper is reaped). `own` lists
     // the host's own children while the keeper lives; when it is reaped, the host ends what it
     // adopted.
-    static std::optional<RunnerProcess> adopt(pid_t pid, UniqueFd stream, PrivateFolder folder,
+    static std::optional<RunnerProcess> adopt(pid_t pid, UniqueFd stream, RunFolder folder,
                                               RunCgroup cgroup, std::shared_ptr<OwnChildren> own,
                                               std::string& error);
 
@@ -88,13 +88,13 @@ public:
     bool isReaped() const { return m_reaped; }
 
 private:
-    RunnerProcess(pid_t pid, UniqueFd stream, UniqueFd exitFd, PrivateFolder folder,
-                  RunCgroup cgroup, std::shared_ptr<OwnChildren> own);
+    RunnerProcess(pid_t pid, UniqueFd stream, UniqueFd exitFd, RunFolder folder, RunCgroup cgroup,
+                  std::shared_ptr<OwnChildren> own);
 
     pid_t m_pid = -1;
     UniqueFd m_stream;
     UniqueFd m_exit;
-    PrivateFolder m_folder;
+    RunFolder m_folder;
     RunCgroup m_cgroup;
     std::shared_ptr<OwnChildren> m_own;
     bool m_reaped = true;

@@ -171,7 +171,7 @@ RunnerService::RunPlace RunnerService::makePlace(RunRequest& request) {
     // A run that cannot have a folder of its own writes nowhere at all; one without a cgroup
     // has the keeper's count and its address-space limit.
     std::string error;
-    place.folder = PrivateFolder::make(error);
+    place.folder = RunFolder::make(error);
     request.privateFolder = place.folder.path().string();
     if (m_cgroups && (m_sandbox.granted & kSandboxCgroup) != 0) {
         place.cgroup = m_cgroups->make(m_limits.processes, m_limits.addressSpaceBytes);
@@ -179,8 +179,7 @@ RunnerService::RunPlace RunnerService::makePlace(RunRequest& request) {
     return place;
 }
 
-std::optional<RunnerProcess> RunnerService::startThrough(Server& server,
-                                                         const RunRequest& request,
+std::optional<RunnerProcess> RunnerService::startThrough(Server& server, const RunRequest& request,
                                                          std::string_view keyword, RunPlace place,
                                                          std::string& error) {
     UniqueFd keywordFd = keywordFile(keyword, error);

@@ -75,7 +75,7 @@ private:
     bool serverAlive() const;
     // A run's own folder and cgroup, made afresh for each attempt.
     struct RunPlace {
-        PrivateFolder folder;
+        RunFolder folder;
         RunCgroup cgroup;
     };
     RunPlace makePlace(RunRequest& request);

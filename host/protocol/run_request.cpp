@@ -51,6 +51,7 @@ std::optional<RunRequest> decodeRunRequest(std::string_view message) {
         case RunRequest::Kind::Probe:
         case RunRequest::Kind::Definition:
         case RunRequest::Kind::DefinitionCheck:
+        case RunRequest::Kind::DefinitionProbe:
             break;
         default:
             return std::nullopt;

@@ -9,7 +9,8 @@ namespace varnook {
 
 // What the host asks of the fork server (varnook-runner --serve): one engine run, or one probe
 // of whether a library loads and has the four entry points; or one run of an engine definition
-// file (engines/definition/), or a check of its first page (Varnook --check-engine). One request is
+// file (engines/definition/), a probe of whether it is valid (the host never reads one itself),
+// or a check of its first page (Varnook --check-engine). One request is
 // one message on a SOCK_SEQPACKET socket, with two descriptors beside it (SCM_RIGHTS): the keyword
 // (read from its start) and the write end of the run's result stream, and a third when the run
 // has a cgroup of its own (an open descriptor of its folder). The server answers each request
@@ -24,6 +25,7 @@ struct RunRequest {
         Probe = 'P',            // whether a plug-in loads
         Definition = 'D',       // a definition's search; `library` is the definition file
         DefinitionCheck = 'C',  // a definition's first page, with check notes (check_notes.h)
+        DefinitionProbe = 'Q',  // whether a definition is valid (definition_problems.h)
     };
 
     Kind kind = Kind::Search;

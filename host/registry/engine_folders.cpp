@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "host/process/program_files.h"
+#include "host/registry/user_folders.h"
 
 namespace varnook {
 namespace fs = std::filesystem;
@@ -35,12 +36,8 @@ std::vector<fs::path> defaultEngineFolders(const EngineFolderPlaces& places) {
             folders.push_back(installed / kEngineFolderName);
         }
     }
-    // As the XDG base directory rules say: a relative $XDG_DATA_HOME is ignored.
-    if (!places.xdgDataHome.empty() && fs::path(places.xdgDataHome).is_absolute()) {
-        folders.push_back(fs::path(places.xdgDataHome) / kOwnDataFolder / kEngineFolderName);
-    } else if (!places.home.empty()) {
-        folders.push_back(fs::path(places.home) / ".local" / "share" / kOwnDataFolder /
-                          kEngineFolderName);
+    if (!places.dataHome.empty()) {
+        folders.push_back(places.dataHome / kOwnDataFolder / kEngineFolderName);
     }
     return folders;
 }
@@ -69,8 +66,7 @@ std::vector<fs::path> chooseEngineFolders(const std::vector<std::string>& given)
         folders = engineFolderList(environment("VARNOOK_ENGINE_DIR"));
     }
     if (folders.empty()) {
-        folders = defaultEngineFolders(
-            {programDirectory(), environment("XDG_DATA_HOME"), environment("HOME")});
+        folders = defaultEngineFolders({programDirectory(), userFolders().dataHome});
     }
     for (fs::path& folder : folders) {
         folder = absoluteFolder(folder);

@@ -5,18 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <iterator>
-#include <memory>
 #include <optional>
 #include <system_error>
 
-#include "engines/definition/definition_file.h"
-#include "host/process/poll_loop.h"
-#include "host/process/runner_service.h"
 #include "host/protocol/run_request.h"
+#include "host/registry/definition_probe.h"
+#include "host/registry/file_trust.h"
 #include "host/registry/probe_cache.h"
+#include "host/registry/probe_runs.h"
 #include "host/text/ui_text.h"
 
 namespace varnook {
@@ -26,8 +24,6 @@ namespace {
 
 constexpr std::string_view kExtension = ".so";
 constexpr std::string_view kDefinitionExtension = ".toml";
-// A probe says "ok" or one line of dlerror(); anything longer is cut.
-constexpr std::size_t kMaxAnswerBytes = 4096;
 
 bool hasExtension(const std::string& fileName, std::string_view extension) {
     return fileName.size() >= extension.size() &&
@@ -44,32 +40,34 @@ bool isRegularFile(const fs::path& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// One library being probed in a runner of its own.
-struct Probe {
-    std::size_t scanIndex = 0;
-    fs::path path;
-    std::optional<RunnerProcess> runner;
-    std::string answer;
-    bool exited = false;
-    int status = 0;
-
-    // Takes what the stream holds; true at its end of file.
-    bool read() {
-        char buffer[1024];
-        for (;;) {
-            const ssize_t got = ::read(runner->streamFd(), buffer, sizeof buffer);
-            if (got > 0) {
-                const std::size_t room = kMaxAnswerBytes - std::min(answer.size(), kMaxAnswerBytes);
-                answer.append(buffer, std::min(static_cast<std::size_t>(got), room));
-                continue;
-            }
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            return got == 0;
-        }
+// Why the scan leaves `path`, found in `folderPath` (whose stat is `folder`), out unopened:
+// not a regular file, or one that another user could change.
+std::optional<BindFailure> scanRefusal(const std::string& name, const fs::path& path,
+                                       const fs::path& folderPath, const struct stat& folder) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return BindFailure{name, path, BindFailure::Reason::NotAFile, {}};
     }
-};
+    if (std::optional<std::string> why =
+            distrustReason(path, info, folderPath, folder, ::geteuid())) {
+        return BindFailure{name, path, BindFailure::Reason::Untrusted, std::move(*why)};
+    }
+    return std::nullopt;
+}
+
+// A plug-in probe's verdict: nothing when the library bound.
+std::optional<BindFailure> judgePluginProbe(const std::string& name, const fs::path& path,
+                                            const ProbeRuns::Result& result,
+                                            std::chrono::milliseconds timeLimit) {
+    if (!result.startError.empty()) {
+        return BindFailure{name, path, BindFailure::Reason::NoRunner, result.startError};
+    }
+    if (result.status && WIFEXITED(*result.status) &&
+        WEXITSTATUS(*result.status) == run_status::kDone && result.answer == kProbeBound) {
+        return std::nullopt;
+    }
+    return loadFailure(name, path, result.status, result.answer, timeLimit);
+}
 
 }  // namespace
 
@@ -123,6 +121,7 @@ std::string bindFailureReason(const BindFailure& failure) {
             why = fillText(uiText("Registry", "no runner could load it: %1"), {failure.detail});
             break;
         case BindFailure::Reason::InvalidDefinition:
+        case BindFailure::Reason::Untrusted:
             why = failure.detail;
             break;
         case BindFailure::Reason::FoundEarlier:
@@ -158,8 +157,8 @@ void EngineRegistry::scan(const fs::path& folder) {
         const auto met = std::find_if(m_folderClaims.begin(), m_folderClaims.end(),
                                       [&](const auto& claim) { return claim.first == name; });
         if (met != m_folderClaims.end()) {
-            m_failures.push_back({name, path, BindFailure::Reason::FoundEarlier,
-                                  met->second.string()});
+            m_failures.push_back(
+                {name, path, BindFailure::Reason::FoundEarlier, met->second.string()});
         } else if (firstOfItsName(name, path)) {
             m_scanned.push_back(name);
             m_scannedPaths.push_back(path);
@@ -184,6 +183,10 @@ bool EngineRegistry::firstOfItsName(const std::string& name, const fs::path& pat
 }
 
 void EngineRegistry::scanDefinitions(const fs::path& folder) {
+    struct stat folderInfo {};
+    if (::stat(folder.c_str(), &folderInfo) != 0) {
+        return;
+    }
     std::vector<std::string> fileNames;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -200,21 +203,9 @@ void EngineRegistry::scanDefinitions(const fs::path& folder) {
         if (!firstOfItsName(name, path)) {
             continue;
         }
-        if (!isRegularFile(path)) {
-            m_failures.push_back({name, path, BindFailure::Reason::NotAFile, {}});
-            continue;
-        }
-        // Read and checked here, not run: a definition is data, and a fault in it is best
-        // told before any search.
-        const engines::DefinitionParse parse = engines::readDefinitionFile(path);
-        if (parse.definition) {
-            m_definitions.push_back({name, path, EngineKind::Definition});
-        } else {
-            m_failures.push_back({name, path, BindFailure::Reason::InvalidDefinition,
-                                  parse.problems.empty()
-                                      ? "cannot be read"
-                                      : engines::describeProblem(parse.problems.front())});
-        }
+        // Its verdict is told with the probes' (bind), in this order, as the file is not read
+        // here: a runner reads and checks it.
+        m_scannedDefinitions.push_back({name, path, scanRefusal(name, path, folder, folderInfo)});
     }
 }
 
@@ -247,6 +238,10 @@ void EngineRegistry::scanFolder(const fs::path& folder, std::vector<fs::path>& s
         return;
     }
     seen.push_back(real);
+    struct stat folderInfo {};
+    if (::stat(folder.c_str(), &folderInfo) != 0) {
+        return;
+    }
 
     std::vector<fs::directory_entry> entries;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -269,8 +264,9 @@ void EngineRegistry::scanFolder(const fs::path& folder, std::vector<fs::path>& s
         if (name.empty()) {
             continue;  // ".so" names no engine
         }
-        if (!isRegularFile(entry.path())) {
-            m_failures.push_back({name, entry.path(), BindFailure::Reason::NotAFile, {}});
+        if (std::optional<BindFailure> refused =
+                scanRefusal(name, entry.path(), folder, folderInfo)) {
+            m_failures.push_back(std::move(*refused));
             continue;
         }
         // Bound from where it was found: a name met in a sub-folder is that sub-folder's
@@ -283,76 +279,56 @@ void EngineRegistry::bind(RunnerService& service, std::chrono::milliseconds time
                           ProbeCache* cache) {
     // What became of each scanned name, kept in scan order: the engines keep that order.
     std::vector<std::optional<BindFailure>> outcomes(m_scanned.size());
-    PollLoop loop;
-    std::vector<std::unique_ptr<Probe>> probes;
+    ProbeRuns runs(service);
+    std::vector<std::optional<std::size_t>> pluginRuns(m_scanned.size());
     for (std::size_t i = 0; i < m_scanned.size(); ++i) {
         const fs::path& path = m_scannedPaths[i];
         if (!isRegularFile(path)) {
             outcomes[i] = BindFailure{m_scanned[i], path, BindFailure::Reason::NotAFile, {}};
-            continue;
-        }
-        if (cache && cache->knownBound(path)) {
-            continue;
-        }
-        auto probe = std::make_unique<Probe>();
-        probe->scanIndex = i;
-        probe->path = path;
-        std::string error;
-        if (std::optional<RunnerProcess> runner =
-                service.start(RunRequest::Kind::Probe, path, {}, error)) {
-            probe->runner.emplace(std::move(*runner));
-        } else {
-            outcomes[i] = BindFailure{m_scanned[i], path, BindFailure::Reason::NoRunner, error};
-            continue;
-        }
-        Probe* p = probe.get();
-        loop.watch(p->runner->streamFd(), [p, &loop] {
-            if (p->read()) {
-                loop.unwatch(p->runner->streamFd());
-            }
-        });
-        loop.watch(p->runner->exitFd(), [p, &loop] {
-            loop.unwatch(p->runner->exitFd());
-            p->read();
-            loop.unwatch(p->runner->streamFd());
-            p->status = p->runner->reap();
-            p->exited = true;
-        });
-        probes.push_back(std::move(probe));
-    }
-
-    loop.runUntil(
-        [&] {
-            return std::all_of(probes.begin(), probes.end(),
-                               [](const auto& p) { return p->exited; });
-        },
-        timeLimit);
-
-    for (const auto& probe : probes) {
-        if (!probe->exited) {
-            probe->runner->killGroup();
-            probe->runner->reap();
-        }
-        if (probe->exited && WIFEXITED(probe->status) &&
-            WEXITSTATUS(probe->status) == run_status::kDone && probe->answer == kProbeBound) {
-            if (cache) {
-                cache->rememberBound(probe->path);
-            }
-        } else {
-            outcomes[probe->scanIndex] =
-                loadFailure(m_scanned[probe->scanIndex], probe->path,
-                            probe->exited ? std::optional<int>(probe->status) : std::nullopt,
-                            probe->answer, timeLimit);
+        } else if (!cache || !cache->knownBound(path)) {
+            pluginRuns[i] = runs.start(RunRequest::Kind::Probe, path);
         }
     }
+    // Definitions go through probes as plug-ins do, within the same limit: the host reads none.
+    std::vector<std::optional<std::size_t>> definitionRuns(m_scannedDefinitions.size());
+    for (std::size_t i = 0; i < m_scannedDefinitions.size(); ++i) {
+        ScannedDefinition& definition = m_scannedDefinitions[i];
+        if (!definition.refused && !isRegularFile(definition.path)) {
+            definition.refused =
+                BindFailure{definition.name, definition.path, BindFailure::Reason::NotAFile, {}};
+        }
+        if (!definition.refused && (!cache || !cache->knownBound(definition.path))) {
+            definitionRuns[i] = runs.start(RunRequest::Kind::DefinitionProbe, definition.path);
+        }
+    }
+    runs.finish(timeLimit);
+
     for (std::size_t i = 0; i < m_scanned.size(); ++i) {
+        if (pluginRuns[i]) {
+            outcomes[i] = judgePluginProbe(m_scanned[i], m_scannedPaths[i],
+                                           runs.result(*pluginRuns[i]), timeLimit);
+            if (!outcomes[i] && cache) {
+                cache->rememberBound(m_scannedPaths[i]);
+            }
+        }
         if (outcomes[i]) {
             m_failures.push_back(std::move(*outcomes[i]));
         } else {
             m_engines.push_back({m_scanned[i], m_scannedPaths[i]});
         }
     }
-    mergeDefinitions();
+    for (std::size_t i = 0; i < m_scannedDefinitions.size(); ++i) {
+        ScannedDefinition& definition = m_scannedDefinitions[i];
+        if (definitionRuns[i]) {
+            definition.refused = judgeDefinitionProbe(definition.name, definition.path,
+                                                      runs.result(*definitionRuns[i]), timeLimit)
+                                     .failure;
+            if (!definition.refused && cache) {
+                cache->rememberBound(definition.path);
+            }
+        }
+    }
+    takeDefinitions();
 }
 
 void EngineRegistry::accept() {
@@ -365,6 +341,21 @@ void EngineRegistry::accept() {
             m_failures.push_back({m_scanned[i], path, BindFailure::Reason::NotAFile, {}});
         }
     }
+    // Unprobed like the plug-ins: the run reads the definition, and one that does not parse
+    // fails that run with its first problem.
+    takeDefinitions();
+}
+
+void EngineRegistry::takeDefinitions() {
+    for (ScannedDefinition& definition : m_scannedDefinitions) {
+        if (definition.refused) {
+            m_failures.push_back(std::move(*definition.refused));
+        } else {
+            m_definitions.push_back(
+                {std::move(definition.name), std::move(definition.path), EngineKind::Definition});
+        }
+    }
+    m_scannedDefinitions.clear();
     mergeDefinitions();
 }
 

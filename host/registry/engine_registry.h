@@ -34,14 +34,17 @@ struct BindFailure {
         TimedOut,           // loading did not end within the time limit
         NoRunner,           // no runner could be started to load it
         InvalidDefinition,  // a definition file with a fault: detail is its first problem
+                            // (a probe that crashed, ended or hung is told as a plug-in's)
         NameTaken,          // a definition whose name a plug-in of the folder has
         FoundEarlier,       // an engine of that name is in an earlier folder: detail is its file
+        Untrusted,          // another user could change the file or its folder: detail says how
     };
     std::string name;
     std::filesystem::path libraryPath;
     Reason reason;
     std::string detail;  // dlerror()'s text, the missing entry point, the signal, the limit,
-                         // a definition's problem ("line 3: unknown key 'urll' in [request]")
+                         // a definition's problem ("line 3: unknown key 'urll' in [request]"),
+                         // who may write where (file_trust.h)
 };
 
 // "left out engine <name> (<path>): <why>", one line for stderr.
@@ -63,16 +66,15 @@ BindFailure loadFailure(const std::string& name, const std::filesystem::path& pa
 // whose name an earlier folder holds is left out (BindFailure::Reason::FoundEarlier), so a
 // user's folder can add engines but never replace an installed one unseen.
 //
-// No plug-in code runs in the host: the host only lists files, and each library is loaded and
-// its four entry points looked up by a probe run in a runner process (host/runner/), all
-// probes at once and all of them within one time limit. A plug-in whose load-time code
-// crashes, ends the process or hangs, or that lacks an entry point, is left out, with the
-// reason kept in failures().
-//
-// Engine definitions ("*.toml" beside the plug-ins) are read and checked in the host, which
-// runs nothing of them (engines/definition/definition_parser.h); one with a fault is left out
-// with its first problem. They join the plug-ins in the list by name, in byte order; a
-// definition whose name a scanned plug-in has is left out, and the plug-in stays.
+// No engine file is opened in the host: the host only lists files, and each library is loaded
+// and its four entry points looked up by a probe run in a runner process (host/runner/), each
+// definition ("*.toml" beside the plug-ins) read and checked by a definition probe there
+// (definition_probe.h), all probes at once and all of them within one time limit. A plug-in
+// whose load-time code crashes, ends the process or hangs, or that lacks an entry point, is
+// left out, and so is a definition with a fault (with its first problem) or whose probe
+// crashed, ended or hung; the reason is kept in failures(). The definitions join the plug-ins
+// in the list by name, in byte order; a definition whose name a scanned plug-in has is left
+// out, and the plug-in stays.
 class EngineRegistry {
 public:
     static constexpr std::chrono::milliseconds kBindTimeLimit{5000};
@@ -81,15 +83,18 @@ public:
     // sub-folder whose own name ends in ".so" is scanned in place, depth first, and a library
     // found there binds from there. Only regular files count (a link to one too); any other
     // entry is left out unopened, and a file named just ".so" is passed over. A missing folder
-    // yields nothing. Reads and checks every regular "*.toml" file directly in `folder`.
+    // yields nothing. A file that another user could change, or that sits in a folder another
+    // user could change, is left out unopened too (file_trust.h). Lists every regular "*.toml"
+    // file directly in `folder` as a definition, for bind to probe.
     // A name met before (earlier in this folder, or in a folder scanned before) is left out;
     // a folder scanned before (by another path too) is not scanned again.
     void scan(const std::filesystem::path& folder);
 
-    // Probes the library of every name scanned, through `service`, all
+    // Probes the library of every name scanned, and every definition, through `service`, all
     // within `timeLimit`; the names whose library loads with the four entry points become the
-    // engines, in scan order. With a `cache`, a library it knows as bound is taken without a
-    // probe, and one that a probe binds is remembered there (the caller saves the cache).
+    // engines, in scan order, and the valid definitions join them. With a `cache`, a file it
+    // knows as bound (or valid) is taken without a probe, and one that a probe binds is
+    // remembered there (the caller saves the cache).
     void bind(RunnerService& service, std::chrono::milliseconds timeLimit = kBindTimeLimit,
               ProbeCache* cache = nullptr);
 
@@ -99,9 +104,10 @@ public:
     void load(const std::filesystem::path& folder, RunnerService& service,
               ProbeCache* cache = nullptr);
 
-    // Takes every scanned name whose `folder`/<name>.so is a regular file as an engine without
-    // probing it: for a search that starts at once, whose runs load the libraries anyway and
-    // leave out what does not load (probed() is then false).
+    // Takes every scanned name whose `folder`/<name>.so is a regular file, and every scanned
+    // definition, as an engine without probing it: for a search that starts at once, whose runs
+    // load the libraries and read the definitions anyway and fail what does not load or parse
+    // (probed() is then false).
     void accept();
     bool probed() const { return m_probed; }
 
@@ -121,8 +127,17 @@ private:
     void scanDefinitions(const std::filesystem::path& folder);
     // False, with the failure kept, when an earlier folder has the name.
     bool firstOfItsName(const std::string& name, const std::filesystem::path& path);
+    // Leaves out the scanned definitions that were refused, and merges the others.
+    void takeDefinitions();
     // Puts the checked definitions among the plug-in engines, by name.
     void mergeDefinitions();
+
+    // A definition as the scan found it; `refused` is why it is left out, once known.
+    struct ScannedDefinition {
+        std::string name;
+        std::filesystem::path path;
+        std::optional<BindFailure> refused;
+    };
 
     std::vector<std::string> m_scanned;
     std::vector<std::filesystem::path> m_scannedPaths;  // where each scanned name binds from
@@ -131,7 +146,8 @@ private:
     std::map<std::string, std::filesystem::path> m_claimed;
     // The names the folder being scanned holds, claimed when its scan ends.
     std::vector<std::pair<std::string, std::filesystem::path>> m_folderClaims;
-    std::vector<EngineEntry> m_definitions;  // checked, in name order, not yet merged
+    std::vector<ScannedDefinition> m_scannedDefinitions;  // folder by folder, in name order
+    std::vector<EngineEntry> m_definitions;               // checked, not yet merged
     std::vector<EngineEntry> m_engines;
     std::vector<BindFailure> m_failures;
     bool m_probed = true;

@@ -1,18 +1,75 @@
 #include "host/registry/probe_cache.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
+#include <cerrno>
+#include <cstdint>
 #include <sstream>
-#include <system_error>
+#include <string_view>
+
+#include "host/process/unique_fd.h"
+#include "host/registry/private_folder.h"
+#include "host/registry/user_folders.h"
 
 namespace varnook {
 namespace fs = std::filesystem;
 
+namespace {
+
+// The cache file's text; empty for anything but a regular file under the limit. Non-blocking,
+// so that a FIFO in its place is opened at once and then refused by fstat; never through a
+// link at the last step.
+std::string readCacheFile(const fs::path& file) {
+    if (file.empty()) {
+        return {};
+    }
+    const UniqueFd fd(
+        ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
+    struct stat info {};
+    if (!fd.isValid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) >= ProbeCache::kMaxFileBytes) {
+        return {};
+    }
+    std::string text;
+    char buffer[16 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return {};
+        }
+        if (got == 0) {
+            return text;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+        if (text.size() >= ProbeCache::kMaxFileBytes) {
+            return {};  // it grew after fstat
+        }
+    }
+}
+
+bool writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t done = ::write(fd, text.data(), text.size());
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done <= 0) {
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(done));
+    }
+    return true;
+}
+
+}  // namespace
+
 ProbeCache::ProbeCache(fs::path file) : m_file(std::move(file)) {
-    std::ifstream in(m_file);
+    std::istringstream in(readCacheFile(m_file));
     std::string line;
     while (std::getline(in, line)) {
         const auto tab = line.find('\t');
@@ -29,13 +86,8 @@ ProbeCache::ProbeCache(fs::path file) : m_file(std::move(file)) {
 }
 
 fs::path ProbeCache::defaultFile() {
-    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/') {
-        return fs::path(cache) / "varnook" / "bound-engines";
-    }
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
-        return fs::path(home) / ".cache" / "varnook" / "bound-engines";
-    }
-    return {};
+    const fs::path cacheHome = userFolders().cacheHome;
+    return cacheHome.empty() ? fs::path() : cacheHome / "varnook" / "bound-engines";
 }
 
 bool ProbeCache::identify(const fs::path& library, Identity& identity) {
@@ -71,27 +123,31 @@ void ProbeCache::save() {
     if (!m_changed || m_file.empty()) {
         return;
     }
-    std::error_code ec;
-    fs::create_directories(m_file.parent_path(), ec);
-    const fs::path temporary =
-        m_file.parent_path() / (m_file.filename().string() + "." + std::to_string(getpid()));
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        for (const auto& [path, identity] : m_bound) {
-            Identity now;
-            if (identify(path, now) && now == identity) {
-                out << identity.device << ' ' << identity.inode << ' ' << identity.size << ' '
-                    << identity.modifiedNs << ' ' << identity.changedNs << '\t' << path << '\n';
-            }
-        }
-        if (!out.flush()) {
-            fs::remove(temporary, ec);
-            return;
+    std::ostringstream out;
+    for (const auto& [path, identity] : m_bound) {
+        Identity now;
+        if (identify(path, now) && now == identity) {
+            out << identity.device << ' ' << identity.inode << ' ' << identity.size << ' '
+                << identity.modifiedNs << ' ' << identity.changedNs << '\t' << path << '\n';
         }
     }
-    fs::rename(temporary, m_file, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
+    const PrivateFolder folder = openPrivateFolder(m_file.parent_path(), true);
+    if (!folder.fd.isValid()) {
+        return;
+    }
+    const std::string name = m_file.filename().string();
+    const std::string temporary = name + "." + std::to_string(getpid());
+    ::unlinkat(folder.fd.get(), temporary.c_str(), 0);  // left by a run that died here
+    UniqueFd file(::openat(folder.fd.get(), temporary.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file.isValid()) {
+        return;
+    }
+    const bool written = writeAll(file.get(), out.str());
+    if (file.close() != 0 || !written ||
+        ::renameat(folder.fd.get(), temporary.c_str(), folder.fd.get(), name.c_str()) != 0) {
+        ::unlinkat(folder.fd.get(), temporary.c_str(), 0);
+        return;
     }
     m_changed = false;
 }

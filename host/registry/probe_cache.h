@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -17,10 +18,15 @@ namespace varnook {
 //
 // The file holds one line a library: "<dev> <ino> <size> <mtime ns> <ctime ns>\t<path>".
 // It is rewritten whole through a temporary file and a rename, so that two Varnooks starting
-// at once never see half of it.
+// at once never see half of it, in a folder of the user's alone (private_folder.h).
 class ProbeCache {
 public:
-    // Reads `file`; a missing or unreadable file is an empty cache.
+    // A file of this size or more is no cache of ours; it is not read.
+    static constexpr std::size_t kMaxFileBytes = 1024 * 1024;
+
+    // Reads `file` when it is a regular file (not a link) under kMaxFileBytes; anything else
+    // (missing, unreadable, a FIFO that would block the start, something huge) is an empty
+    // cache, rebuilt by the probes.
     explicit ProbeCache(std::filesystem::path file);
 
     // $XDG_CACHE_HOME/varnook/bound-engines, or ~/.cache/varnook/bound-engines; empty when

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "engine_frame/run_notes.h"
 #include "engines/definition/definition_file.h"
 #include "host/protocol/check_notes.h"
+#include "host/protocol/definition_problems.h"
+#include "host/protocol/run_request.h"
 
 namespace varnook::runner {
 namespace {
@@ -25,6 +28,22 @@ std::unique_ptr<DefinitionCall> DefinitionCall::load(const char* path, bool chec
     }
     return std::unique_ptr<DefinitionCall>(
         new DefinitionCall(std::move(*parse.definition), checkOnly));
+}
+
+std::string DefinitionCall::probe(const char* path, bool& valid) {
+    const engines::DefinitionParse parse = engines::readDefinitionFile(path);
+    valid = parse.definition.has_value();
+    if (valid) {
+        return std::string(kProbeBound);
+    }
+    std::vector<ReportedProblem> problems;
+    for (const engines::DefinitionProblem& problem : parse.problems) {
+        problems.push_back({problem.line, problem.text});
+    }
+    if (problems.empty()) {
+        problems.push_back({0, "cannot be read"});
+    }
+    return encodeDefinitionProblems(problems);
 }
 
 DefinitionCall::DefinitionCall(engines::EngineDefinition definition, bool checkOnly)

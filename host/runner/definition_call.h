@@ -19,6 +19,11 @@ public:
     static std::unique_ptr<DefinitionCall> load(const char* path, bool checkOnly,
                                                 std::string& error);
 
+    // A definition probe: reads and checks the definition at `path`, as load does, and gives
+    // the answer for the host (host/protocol/definition_problems.h): kProbeBound when it is
+    // valid (and `valid` true), else every problem with its line.
+    static std::string probe(const char* path, bool& valid);
+
     // The calls refer to this object, which must outlive them.
     EngineCalls calls();
 

@@ -199,6 +199,9 @@ void limitMemory(std::uint64_t addressSpaceBytes) {
 }
 
 void callEngine(const RunRequest& request) {
+    if (request.kind == RunRequest::Kind::DefinitionProbe) {
+        probeDefinition(request.library.c_str());
+    }
     const std::string keyword = readKeyword();
 
     // From here on plug-in code may run (its constructors run inside dlopen).
@@ -286,6 +289,14 @@ void probeEngine(const char* library) {
     killDescendants();
     writeAll(kStreamFd, answer.data(), answer.size());
     std::_Exit(bound ? run_status::kDone : run_status::kLoadFailed);
+}
+
+void probeDefinition(const char* path) {
+    catchFaults();
+    bool valid = false;
+    const std::string answer = DefinitionCall::probe(path, valid);
+    writeAll(kStreamFd, answer.data(), answer.size());
+    std::_Exit(valid ? run_status::kDone : run_status::kLoadFailed);
 }
 
 }  // namespace varnook::runner

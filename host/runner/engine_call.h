@@ -25,6 +25,12 @@ namespace varnook::runner {
 // kProbeBound, or the reason, to descriptor 3; exits with kDone or kLoadFailed.
 [[noreturn]] void probeEngine(const char* library);
 
+// Definition probe: reads and checks the definition file `path`, running nothing of it.
+// Writes kProbeBound, or its problems (host/protocol/definition_problems.h), to descriptor 3;
+// exits with kDone or kLoadFailed. A reader that faults on a hostile file ends the probe by
+// its signal, as a plug-in's load-time code does. callEngine hands a request of this kind here.
+[[noreturn]] void probeDefinition(const char* path);
+
 // Caps the address space (bytes; 0 leaves it as it is) and makes a failed allocation end the
 // run with kMemoryLimit, the rows read so far still sent.
 void limitMemory(std::uint64_t addressSpaceBytes);

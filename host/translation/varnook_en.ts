@@ -226,10 +226,6 @@ rows: exit status 0 with rows, 1 without.
         <translation>the folder belongs to another user</translation>
     </message>
     <message>
-        <source>other users may write to the folder</source>
-        <translation>other users may write to the folder</translation>
-    </message>
-    <message>
         <source>no free file name</source>
         <translation>no free file name</translation>
     </message>
@@ -267,6 +263,26 @@ rows: exit status 0 with rows, 1 without.
     <message>
         <source>the plug-in %1 has the same name and is used instead</source>
         <translation>the plug-in %1 has the same name and is used instead</translation>
+    </message>
+    <message>
+        <source>it belongs to user %1, who is neither you nor root</source>
+        <translation>it belongs to user %1, who is neither you nor root</translation>
+    </message>
+    <message>
+        <source>other users may write to it (mode %1)</source>
+        <translation>other users may write to it (mode %1)</translation>
+    </message>
+    <message>
+        <source>its folder %1 belongs to user %2, who is neither you nor root</source>
+        <translation>its folder %1 belongs to user %2, who is neither you nor root</translation>
+    </message>
+    <message>
+        <source>other users may write to its folder %1 (mode %2)</source>
+        <translation>other users may write to its folder %1 (mode %2)</translation>
+    </message>
+    <message>
+        <source>%1 is not an absolute path and is ignored</source>
+        <translation>%1 is not an absolute path and is ignored</translation>
     </message>
 </context>
 <context>

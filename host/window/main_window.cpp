@@ -77,7 +77,8 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
       m_messages(options.messages != nullptr ? options.messages : m_ownedMessages.get()),
       m_opener(options.opener != nullptr ? options.opener : m_ownedOpener.get()),
       m_icon(applicationIcon()),
-      m_settings(options.settingsFile),
+      m_settings(options.settingsFile.isEmpty() ? WindowSettings::userFile()
+                                                : options.settingsFile),
       m_pageFiles(options.pageFolder.empty() ? userPageTextFolder() : options.pageFolder),
       m_service(std::make_unique<RunnerService>(options.runnerPath, options.limits)) {
     createControls();

@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "host/process/unique_fd.h"
+#include "host/registry/private_folder.h"
+#include "host/registry/user_folders.h"
 #include "host/text/ui_text.h"
 
 namespace varnook {
@@ -32,52 +34,24 @@ struct OpenedFolder {
     std::string failure;
 };
 
-// Makes every missing folder of `folder` with mode 0700, as the base directory rules ask.
-int makeFolders(const fs::path& folder) {
-    fs::path made;
-    for (const fs::path& part : folder) {
-        made /= part;
-        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
-            return errno;
-        }
-    }
-    return 0;
-}
-
 OpenedFolder openFolder(const fs::path& folder, bool make) {
-    if (folder.empty()) {
-        return {{}, uiText("PageFiles", "no runtime or cache folder is known (HOME is not set)")};
+    PrivateFolder opened = openPrivateFolder(folder, make);
+    switch (opened.failure) {
+        case PrivateFolder::Failure::None:
+            return {std::move(opened.fd), {}};
+        case PrivateFolder::Failure::NoFolder:
+            return {{},
+                    uiText("PageFiles", "no runtime or cache folder is known (HOME is not set)")};
+        case PrivateFolder::Failure::SymbolicLink:
+            return {{}, uiText("PageFiles", "the folder is a symbolic link")};
+        case PrivateFolder::Failure::NotAFolder:
+            return {{}, uiText("PageFiles", "not a folder")};
+        case PrivateFolder::Failure::NotOurs:
+            return {{}, uiText("PageFiles", "the folder belongs to another user")};
+        case PrivateFolder::Failure::System:
+            break;
     }
-    if (make) {
-        if (const int error = makeFolders(folder)) {
-            return {{}, errorText(error)};
-        }
-    }
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0) {
-        return {{}, errorText(errno)};
-    }
-    if (S_ISLNK(info.st_mode)) {
-        return {{}, uiText("PageFiles", "the folder is a symbolic link")};
-    }
-    // O_NOFOLLOW: the checks below are about the folder opened, whatever replaced the name.
-    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.isValid()) {
-        return {{}, errno == ENOTDIR ? uiText("PageFiles", "not a folder") : errorText(errno)};
-    }
-    if (::fstat(fd.get(), &info) != 0) {
-        return {{}, errorText(errno)};
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        return {{}, uiText("PageFiles", "not a folder")};
-    }
-    if (info.st_uid != ::geteuid()) {
-        return {{}, uiText("PageFiles", "the folder belongs to another user")};
-    }
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        return {{}, uiText("PageFiles", "other users may write to the folder")};
-    }
-    return {std::move(fd), {}};
+    return {{}, errorText(opened.error)};
 }
 
 // Every byte of `text`, or the error that stopped it.
@@ -178,12 +152,20 @@ std::filesystem::path pageTextFolder(const char* runtimeDir, const char* cacheHo
 }
 
 std::filesystem::path userPageTextFolder() {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') {
-        const passwd* user = ::getpwuid(::getuid());
-        home = user != nullptr ? user->pw_dir : nullptr;
+    const UserFolders folders = userFolders();
+    if (!folders.runtimeDir.empty()) {
+        return folders.runtimeDir / "varnook";
     }
-    return pageTextFolder(std::getenv("XDG_RUNTIME_DIR"), std::getenv("XDG_CACHE_HOME"), home);
+    if (!folders.cacheHome.empty()) {
+        return folders.cacheHome / "varnook";
+    }
+    // Only an unset or empty HOME is looked up in the user database: a relative one was
+    // ignored (user_folders.h), and means no folder.
+    if (const char* home = std::getenv("HOME"); home == nullptr || *home == '\0') {
+        const passwd* user = ::getpwuid(::getuid());
+        return pageTextFolder(nullptr, nullptr, user != nullptr ? user->pw_dir : nullptr);
+    }
+    return {};
 }
 
 }  // namespace varnook

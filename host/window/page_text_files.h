@@ -17,8 +17,8 @@ struct WrittenPage {
 
 // The files a page-text result is written to, so that the desktop can open it. The text comes
 // from a web page, so each file is new and private: made in Varnook's own folder (0700, a real
-// folder of the user's, never a link), created exclusively (never through a link, never over
-// another file) with mode 0600. Every file made is removed when the owner ends. No Qt.
+// folder of the user's, never a link; private_folder.h), created exclusively (never through a link,
+// never over another file) with mode 0600. Every file made is removed when the owner ends. No Qt.
 class PageTextFiles {
 public:
     // Gives a file name to try; a name already taken is passed over for the next one.
@@ -49,7 +49,8 @@ private:
 // is left.
 std::filesystem::path pageTextFolder(const char* runtimeDir, const char* cacheHome,
                                      const char* home);
-// The same from the environment, the home folder from the user database when HOME is unset.
+// The same from the user's folders (user_folders.h), the home folder from the user database
+// when HOME is unset or empty; a relative HOME was ignored and gives none.
 std::filesystem::path userPageTextFolder();
 
 }  // namespace varnook

@@ -1,5 +1,9 @@
 #include "host/window/window_settings.h"
 
+#include <filesystem>
+
+#include "host/registry/user_folders.h"
+
 namespace varnook {
 namespace {
 
@@ -11,10 +15,16 @@ const QString kRecentKey = QStringLiteral("search/recentKeywords");
 }  // namespace
 
 WindowSettings::WindowSettings(const QString& file)
-    : m_settings(file.isEmpty() ? std::make_unique<QSettings>(
-                                      QSettings::IniFormat, QSettings::UserScope,
-                                      QStringLiteral("varnook"), QStringLiteral("varnook"))
-                                : std::make_unique<QSettings>(file, QSettings::IniFormat)) {}
+    : m_settings(std::make_unique<QSettings>(file, QSettings::IniFormat)) {}
+
+QString WindowSettings::userFile() {
+    const std::filesystem::path configHome = userFolders().configHome;
+    if (configHome.empty()) {
+        return {};
+    }
+    // The file Qt's user scope named for this program and organisation, so nothing is lost.
+    return QString::fromStdString((configHome / "varnook" / "varnook.ini").string());
+}
 
 int WindowSettings::timeLimitSeconds() const {
     bool ok = false;

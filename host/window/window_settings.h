@@ -9,13 +9,19 @@
 
 namespace varnook {
 
-// What the window remembers between starts, in the user's configuration folder
-// ($XDG_CONFIG_HOME/varnook/varnook.conf) unless a file is named (tests).
+// What the window remembers between starts, in the user's configuration folder unless a file
+// is named (tests).
 class WindowSettings {
 public:
     static constexpr int kMaxTimeLimitSeconds = 86400;
 
-    explicit WindowSettings(const QString& file = {});
+    // An empty `file`: kept for this start only.
+    explicit WindowSettings(const QString& file = userFile());
+
+    // $XDG_CONFIG_HOME/varnook/varnook.ini, or ~/.config/varnook/varnook.ini (user_folders.h;
+    // never Qt's own choice, which would take a relative one from the current directory);
+    // empty when no configuration folder is known.
+    static QString userFile();
 
     // Each engine's time limit in seconds; 0: none (the default). A stored value out of
     // range reads as none.

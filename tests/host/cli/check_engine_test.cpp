@@ -27,7 +27,14 @@ test::ProcessResult varnook(const fs::path& cwd, const std::vector<std::string>&
     options.unsetEnv = {"DISPLAY",    "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "http_proxy",
                         "HTTP_PROXY", "all_proxy",       "ALL_PROXY"};
     options.timeout = std::chrono::seconds(60);
-    return test::runProcess(test::kVarnook, args, options);
+    test::ProcessResult result = test::runProcess(test::kVarnook, args, options);
+    // Where a part of the sandbox is not in force, Varnook says so first; the check's own
+    // lines follow it.
+    const std::string sandbox = "Varnook: sandbox of each engine run: ";
+    if (result.err.starts_with(sandbox)) {
+        result.err.erase(0, result.err.find('\n') + 1);
+    }
+    return result;
 }
 
 // A definition of the list pages of `server`: "<li><a href=ADDRESS>TITLE</a>".
@@ -87,6 +94,24 @@ TEST(CheckEngine, ProblemsArePrintedAsFileLineProblemWithExitTwo) {
     const auto missing = varnook(dir.path(), {"--check-engine", "Missing.toml"});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_EQ(missing.err, "Missing.toml: cannot be opened: No such file or directory\n");
+}
+
+// A recursive TOML reader follows ~80 KB of nesting 40,000 levels deep and dies: in the probe
+// runner, where the check reads the file, not in Varnook, which says so as the file's problem.
+TEST(CheckEngine, ADefinitionThatBreaksItsReaderIsAProblemOfTheFile) {
+    test::TempDir dir;
+    std::string header = "a";
+    for (int i = 1; i < 40000; ++i) {
+        header += ".a";
+    }
+    writeFile(dir.path() / "Deep.toml", "[" + header + "]\n");
+    const auto result = varnook(dir.path(), {"--check-engine", "Deep.toml", "kw"});
+    EXPECT_EQ(result.exitCode, 2) << result.err;
+    EXPECT_EQ(result.out, "");
+    // Its one line comes last (a sanitizer build's runner reports the overflow before it).
+    ASSERT_TRUE(result.err.ends_with("\n")) << result.err;
+    const std::size_t lastLine = result.err.rfind('\n', result.err.size() - 2) + 1;
+    EXPECT_TRUE(result.err.substr(lastLine).starts_with("Deep.toml: ")) << result.err;
 }
 
 TEST(CheckEngine, AValidFileWithoutAKeywordFetchesNothing) {

@@ -183,6 +183,34 @@ TEST(CommandLineProgram, DefaultFoldersAreBesideTheProgramThenTheUsersNeverTheCu
     EXPECT_EQ(chosen.out, "Avrel\nMine\nPlanted\n");
 }
 
+// A relative HOME or XDG folder would make the user's engines, cache and settings whatever
+// the current directory holds: each is ignored, and said once on standard error.
+TEST(CommandLineProgram, RelativeUserFoldersAreIgnoredAndToldOnce) {
+    test::TempDir dir;
+    putFake(dir.path() / "home" / ".local" / "share" / "varnook" / "Engine", "fake_basic",
+            "FromHome.so");
+    putFake(dir.path() / "data" / "varnook" / "Engine", "fake_basic", "FromData.so");
+    test::ProcessOptions options;
+    options.workingDir = dir.path();
+    options.unsetEnv = {"VARNOOK_ENGINE_DIR", "DISPLAY",         "WAYLAND_DISPLAY",
+                        "XDG_CONFIG_HOME",    "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"};
+    options.setEnv = {{"HOME", "home"}, {"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"}};
+    const auto result = test::runProcess(kVarnook, {"--list-engines"}, options);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out.find("From"), std::string::npos) << result.out;
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        SCOPED_TRACE(name);
+        const std::string line =
+            std::string("Varnook: ") + name + " is not an absolute path and is ignored\n";
+        const std::size_t at = result.err.find(line);
+        EXPECT_NE(at, std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find(line, at + 1), std::string::npos) << result.err;
+    }
+    // Nor was the probe cache written where Varnook stood.
+    EXPECT_FALSE(fs::exists(dir.path() / "cache"));
+    EXPECT_FALSE(fs::exists(dir.path() / "home" / ".cache"));
+}
+
 TEST(CommandLineProgram, HelpVersionAndUsageErrors) {
     test::TempDir dir;
     // Exactly one of the two streams speaks: the answer on stdout, or the complaint on stderr.

@@ -1,14 +1,21 @@
-// Engine definitions in the engine folder: listed with the plug-ins by name, checked in the
-// host without running anything, left out with the file, the line and the problem.
+// Engine definitions in the engine folder: listed with the plug-ins by name, checked by a probe
+// in a runner (the host reads none), left out with the file, the line and the problem.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "host/registry/definition_probe.h"
 #include "host/registry/engine_registry.h"
+#include "host/registry/probe_cache.h"
 #include "host/search/search_coordinator.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/search_fixture.h"
@@ -132,6 +139,156 @@ TEST(DefinitionRegistry, ADefinitionRunsAlsoInARunnerStartedDirectly) {
     EXPECT_EQ(sink.titles(), std::vector<std::string>{"found"});
     EXPECT_TRUE(observer.reports().empty());
     EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// A fork server that does not answer makes the probe start the runner directly: the definition
+// probe goes to it by the runner's own option and answers all the same.
+TEST(DefinitionRegistry, ADefinitionIsProbedAlsoByARunnerStartedDirectly) {
+    test::EngineFolder folder;
+    writeFile(folder.engines() / "Bad.toml", kValid + "[paging]\n");
+    folder.service().startForkServer();
+    const pid_t serverPid = folder.service().forkServerPid();
+    ASSERT_GT(serverPid, 0);
+    ::kill(serverPid, SIGSTOP);
+
+    const EngineRegistry& registry = folder.load();
+    EXPECT_EQ(folder.service().directStarts(), 1);
+    EXPECT_EQ(registry.count(), 0);
+    ASSERT_EQ(registry.failures().size(), 1u);
+    EXPECT_EQ(registry.failures()[0].reason, BindFailure::Reason::InvalidDefinition);
+    EXPECT_EQ(registry.failures()[0].detail.rfind("line 5: ", 0), 0u)
+        << registry.failures()[0].detail;
+}
+
+// ~80 KB that a recursive TOML reader follows 40,000 levels deep: it once crashed the host at
+// every start. Read in a probe runner, it is one definition left out with the probe's end; the
+// host, the other engines and (unprobed, for --search) the other runs carry on.
+TEST(DefinitionRegistry, ADefinitionThatBreaksItsReaderIsLeftOutAndTheHostCarriesOn) {
+    std::string header = "a";
+    std::string dotted = "x";
+    for (int i = 1; i < 40000; ++i) {
+        header += ".a";
+        dotted += ".a";
+    }
+    test::EngineFolder folder;
+    folder.add("fake_basic", "Other");
+    writeFile(folder.engines() / "Deep.toml", "[" + header + "]\n");
+    writeFile(folder.engines() / "Dotted.toml", dotted + " = 1\n");
+    writeFile(folder.engines() / "Good.toml", kValid);
+
+    EngineRegistry probed;
+    probed.load(folder.engines(), folder.service());
+    EXPECT_EQ(namesAndKinds(probed), (std::vector<std::string>{"Good.toml", "Other.so"}));
+    ASSERT_EQ(probed.failures().size(), 2u);
+    for (const BindFailure& failure : probed.failures()) {
+        SCOPED_TRACE(failure.name);
+        // How the reader fails is its own affair (a crash, or an exit under a sanitizer);
+        // that it is told as this definition's reason is ours.
+        EXPECT_TRUE(failure.reason == BindFailure::Reason::Crashed ||
+                    failure.reason == BindFailure::Reason::Exited ||
+                    failure.reason == BindFailure::Reason::InvalidDefinition)
+            << describeBindFailure(failure);
+        EXPECT_FALSE(bindFailureReason(failure).empty());
+    }
+    EXPECT_EQ(probed.failures()[0].name, "Deep");
+    EXPECT_EQ(probed.failures()[1].name, "Dotted");
+
+    // --search probes nothing: the definitions' own runs fail, the plug-in's rows come.
+    EngineRegistry& accepted = folder.accept();
+    ASSERT_EQ(accepted.count(), 4);
+    test::RecordingSink sink;
+    test::RecordingObserver observer;
+    ASSERT_TRUE(test::searchToTheEnd(folder, accepted, sink, observer));
+    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"basic kw 2", "basic kw 1", "basic kw 0"}));
+    std::vector<std::string> leftOut;
+    for (const BindFailure& failure : observer.leftOut()) {
+        leftOut.push_back(failure.name);
+        EXPECT_FALSE(bindFailureReason(failure).empty()) << failure.name;
+    }
+    std::sort(leftOut.begin(), leftOut.end());
+    EXPECT_EQ(leftOut, (std::vector<std::string>{"Deep", "Dotted"}));
+    for (const auto& report : observer.reports()) {
+        ADD_FAILURE() << report.engineName << ": " << report.reason;
+    }
+}
+
+// A definition that a probe found valid is remembered as a plug-in is, by file identity: no
+// runner is needed for it at the next start until the file changes.
+TEST(DefinitionRegistry, AValidDefinitionIsRememberedUntilItsFileChanges) {
+    test::EngineFolder folder;
+    writeFile(folder.engines() / "Def.toml", kValid);
+    writeFile(folder.engines() / "Bad.toml", "[request]\n");
+    const fs::path file = folder.root() / "cache" / "bound-engines";
+    {
+        ProbeCache cache(file);
+        EngineRegistry registry;
+        registry.load(folder.engines(), folder.service(), &cache);
+        cache.save();
+        EXPECT_EQ(namesAndKinds(registry), std::vector<std::string>{"Def.toml"});
+    }
+    RunnerService noRunner(folder.root() / "no-such-runner");
+    const auto loadWithoutRunner = [&] {
+        ProbeCache cache(file);
+        EngineRegistry registry;
+        registry.load(folder.engines(), noRunner, &cache);
+        std::vector<BindFailure::Reason> reasons;
+        for (const BindFailure& failure : registry.failures()) {
+            reasons.push_back(failure.reason);
+        }
+        return std::make_pair(namesAndKinds(registry), reasons);
+    };
+    const auto remembered = loadWithoutRunner();
+    EXPECT_EQ(remembered.first, std::vector<std::string>{"Def.toml"});
+    EXPECT_EQ(remembered.second, std::vector<BindFailure::Reason>{BindFailure::Reason::NoRunner});
+    writeFile(folder.engines() / "Def.toml", kValid + "# changed\n");
+    const auto changed = loadWithoutRunner();
+    EXPECT_TRUE(changed.first.empty());
+    EXPECT_EQ(changed.second, (std::vector<BindFailure::Reason>{BindFailure::Reason::NoRunner,
+                                                                BindFailure::Reason::NoRunner}));
+}
+
+// How a definition probe's end becomes its verdict: "ok", problems, or the probe's own end.
+TEST(DefinitionRegistry, AProbesEndBecomesTheDefinitionsVerdict) {
+    using Reason = BindFailure::Reason;
+    const auto exited = [](int code) { return std::optional<int>(code << 8); };
+    const struct {
+        const char* name;
+        ProbeRuns::Result result;
+        std::optional<Reason> reason;  // nothing: valid
+        std::string why;
+        std::vector<ReportedProblem> problems;
+    } cases[] = {
+        {"valid", {"", exited(0), "ok"}, std::nullopt, "", {}},
+        {"problems",
+         {"", exited(4), "2 unknown key 'urll' in [request]\n0 the pattern is missing\n"},
+         Reason::InvalidDefinition,
+         "line 2: unknown key 'urll' in [request]",
+         {{2, "unknown key 'urll' in [request]"}, {0, "the pattern is missing"}}},
+        {"no problem told", {"", exited(4), ""}, Reason::InvalidDefinition, "cannot be read", {}},
+        {"crashed", {"", SIGSEGV, ""}, Reason::Crashed, "crashed while loading (SIGSEGV)", {}},
+        {"hung", {"", std::nullopt, ""}, Reason::TimedOut, "did not load within 5 s", {}},
+        {"ended",
+         {"", exited(3), "ok"},
+         Reason::Exited,
+         "ended the process while loading (exit status 3)",
+         {}},
+        {"no runner",
+         {"fork server: gone", std::nullopt, ""},
+         Reason::NoRunner,
+         "no runner could load it: fork server: gone",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DefinitionVerdict verdict =
+            judgeDefinitionProbe("D", "/e/D.toml", c.result, std::chrono::seconds(5));
+        EXPECT_EQ(verdict.problems, c.problems);
+        ASSERT_EQ(verdict.failure.has_value(), c.reason.has_value());
+        if (c.reason) {
+            EXPECT_EQ(verdict.failure->reason, *c.reason);
+            EXPECT_EQ(bindFailureReason(*verdict.failure), c.why);
+        }
+    }
 }
 
 }  // namespace

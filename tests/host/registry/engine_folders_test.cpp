@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/process/program_files.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace varnook {
@@ -42,14 +41,12 @@ TEST(EngineFolders, DefaultListBesideTheProgramThenInstalledThenTheUsersOwn) {
         EngineFolderPlaces places;
         Folders expected;
     } cases[] = {
-        {"build tree", {"/work/build", "/x", "/h"}, {"/work/build/Engine", "/x/varnook/Engine"}},
+        {"build tree", {"/work/build", "/x"}, {"/work/build/Engine", "/x/varnook/Engine"}},
         {"installed",
-         {"/usr/bin", "", "/h"},
+         {"/usr/bin", "/h/.local/share"},
          {"/usr/bin/Engine", "/usr/lib/varnook/Engine", "/h/.local/share/varnook/Engine"}},
-        {"relative XDG_DATA_HOME is ignored",
-         {"/p", "data", "/h"},
-         {"/p/Engine", "/h/.local/share/varnook/Engine"}},
-        {"nothing known", {"", "", ""}, {}},
+        {"no user folder", {"/p", ""}, {"/p/Engine"}},
+        {"nothing known", {"", ""}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,23 +60,7 @@ TEST(EngineFolders, ColonSeparatedListSkipsEmptyEntries) {
     EXPECT_EQ(engineFolderList(""), Folders{});
 }
 
-// Sets an environment variable for a scope; nullptr unsets it.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) {
-            m_old = old;
-        }
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { m_old ? ::setenv(m_name, m_old->c_str(), 1) : ::unsetenv(m_name); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using test::ScopedEnv;
 
 // --engine-dir replaces VARNOOK_ENGINE_DIR, which replaces the default list; relative folders
 // become absolute at once; and the current directory never comes in by default.
@@ -101,6 +82,14 @@ TEST(EngineFolders, CommandLineThenEnvironmentThenDefaults) {
         EXPECT_EQ(chooseEngineFolders({}),
                   (Folders{programDirectory() / "Engine", "/h/.local/share/varnook/Engine"}));
     }
+    // A relative HOME or XDG_DATA_HOME is ignored: the user's folder would be in the current
+    // one.
+    ScopedEnv list("VARNOOK_ENGINE_DIR", nullptr);
+    ScopedEnv relativeData("XDG_DATA_HOME", "data");
+    EXPECT_EQ(chooseEngineFolders({}),
+              (Folders{programDirectory() / "Engine", "/h/.local/share/varnook/Engine"}));
+    ScopedEnv relativeHome("HOME", "home");
+    EXPECT_EQ(chooseEngineFolders({}), Folders{programDirectory() / "Engine"});
 }
 
 TEST(EngineFolders, DescribedForAMessage) {

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "host/process/runner_service.h"
 #include "host/registry/engine_registry.h"
 #include "host/registry/probe_cache.h"
+#include "tests/support/process_runner.h"
 #include "tests/support/search_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -132,6 +137,94 @@ TEST_F(Registry, ProbeCacheSkipsUnchangedBoundLibrariesOnly) {
     }
 }
 
+// The cache is read at every start: only a regular file of ours under 1 MiB counts. A FIFO in
+// its place once blocked the window's start, and a huge file was read whole; anything but the
+// cache is passed over, and the probes rebuild it.
+TEST_F(Registry, ProbeCacheReadsOnlyARegularFileUnderTheLimit) {
+    test::TempDir dir;
+    const fs::path engines = dir.path() / "Engine";
+    putEngine(engines, "fake_alpha", "A.so");
+    const fs::path made = dir.path() / "made" / "bound-engines";
+    {
+        ProbeCache cache(made);
+        EngineRegistry registry;
+        registry.load(engines, service, &cache);
+        cache.save();
+    }
+    std::string line;
+    std::getline(std::ifstream(made), line);
+    ASSERT_NE(line.find(engines / "A.so"), std::string::npos) << line;
+    // Filled up to `size` bytes with lines that name no library.
+    const auto padded = [&](std::size_t size) {
+        std::string text = line + '\n';
+        while (text.size() < size) {
+            text += std::string(std::min<std::size_t>(size - text.size(), 200) - 1, 'x') + '\n';
+        }
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        bool known;
+    } cases[] = {
+        {"the cache as saved", [&](const fs::path& file) { fs::copy_file(made, file); }, true},
+        {"a byte under the limit",
+         [&](const fs::path& file) {
+             std::ofstream(file, std::ios::binary) << padded(ProbeCache::kMaxFileBytes - 1);
+         },
+         true},
+        {"at the limit",
+         [&](const fs::path& file) {
+             std::ofstream(file, std::ios::binary) << padded(ProbeCache::kMaxFileBytes);
+         },
+         false},
+        {"a link to the cache", [&](const fs::path& file) { fs::create_symlink(made, file); },
+         false},
+        {"a FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir.path() / "cache" / c.name;
+        fs::create_directories(file.parent_path());
+        c.make(file);
+        // In a child, so that a read that blocks fails the test instead of hanging it.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const ProbeCache cache(file);
+            ::_exit(cache.knownBound(engines / "A.so") ? 0 : 1);
+        }
+        ASSERT_GT(child, 0);
+        const test::ChildEnd end = test::waitOrKill(child, std::chrono::seconds(30));
+        ASSERT_TRUE(end.ended) << "reading the cache blocked";
+        ASSERT_TRUE(WIFEXITED(end.status));
+        EXPECT_EQ(WEXITSTATUS(end.status), c.known ? 0 : 1);
+    }
+}
+
+// Umask 022 would leave a made folder 0755; the cache's folder is 0700, and one of ours that
+// is looser is narrowed.
+TEST_F(Registry, ProbeCacheFolderIsPrivateWhateverTheUmask) {
+    test::TempDir dir;
+    const fs::path engines = dir.path() / "Engine";
+    putEngine(engines, "fake_alpha", "A.so");
+    const mode_t umaskBefore = ::umask(022);
+    const fs::path loose = dir.path() / "loose" / "varnook";
+    fs::create_directories(loose);
+    fs::permissions(loose, fs::perms(0777));
+    for (const fs::path& file :
+         {dir.path() / "cache" / "varnook" / "bound-engines", loose / "bound-engines"}) {
+        SCOPED_TRACE(file);
+        ProbeCache cache(file);
+        EngineRegistry registry;
+        registry.load(engines, service, &cache);
+        cache.save();
+        EXPECT_TRUE(ProbeCache(file).knownBound(engines / "A.so"));
+        EXPECT_EQ(fs::symlink_status(file.parent_path()).permissions(), fs::perms::owner_all);
+    }
+    EXPECT_EQ(fs::symlink_status(dir.path() / "cache").permissions(), fs::perms::owner_all);
+    ::umask(umaskBefore);
+}
+
 // A FIFO would block whoever opens it, a device could do anything: neither is ever opened.
 TEST_F(Registry, FifoAndDeviceNamedLikePluginsAreSkippedUnopened) {
     test::TempDir dir;
@@ -151,11 +244,105 @@ TEST_F(Registry, FifoAndDeviceNamedLikePluginsAreSkippedUnopened) {
     EXPECT_EQ(registry.failures()[1].reason, BindFailure::Reason::NotAFile);
 }
 
+// As OpenSSH treats its keys: a file that another user could change, in place or by way of its
+// folder, would run that user's choices as ours; it is left out unopened, with who may write.
+TEST_F(Registry, EngineFilesOthersCouldChangeAreLeftOutWithTheReason) {
+    const std::string definition =
+        "[request]\nurl = \"http://127.0.0.1:9/s?q={keyword}\"\n"
+        "[results]\npattern = '<a href=\"(?<address>[^\"]*)\">(?<title>[^<]*)'\n";
+    // Each case makes one engine file A under `engines` (0755, root's) and returns the text of
+    // the reason it is left out for; an empty text: it stays.
+    const struct {
+        const char* name;
+        std::function<std::string(const fs::path& engines, const fs::path& dir)> make;
+    } cases[] = {
+        {"a plug-in of mode 0666",
+         [](const fs::path& engines, const fs::path&) {
+             putEngine(engines, "fake_basic", "A.so");
+             fs::permissions(engines / "A.so", fs::perms(0666));
+             return std::string("other users may write to it (mode 0666)");
+         }},
+        {"a plug-in in a folder of mode 0777",
+         [](const fs::path& engines, const fs::path&) {
+             putEngine(engines, "fake_basic", "A.so");
+             fs::permissions(engines, fs::perms(0777));
+             return "other users may write to its folder " + engines.string() + " (mode 0777)";
+         }},
+        {"a plug-in in a group-writable sub-folder",
+         [](const fs::path& engines, const fs::path&) {
+             putEngine(engines / "more.so", "fake_basic", "A.so");
+             fs::permissions(engines / "more.so", fs::perms(0775));
+             return "other users may write to its folder " + (engines / "more.so").string() +
+                    " (mode 0775)";
+         }},
+        {"a plug-in of another user",
+         [](const fs::path& engines, const fs::path&) {
+             putEngine(engines, "fake_basic", "A.so");
+             EXPECT_EQ(::chown((engines / "A.so").c_str(), 65534, 65534), 0);
+             return std::string("it belongs to user 65534, who is neither you nor root");
+         }},
+        {"a link to a plug-in in a world-writable folder",
+         [](const fs::path& engines, const fs::path& dir) {
+             putEngine(engines, "fake_basic", "Kept.so");
+             putEngine(dir / "open", "fake_basic", "real.so");
+             fs::permissions(dir / "open", fs::perms(01777));
+             fs::create_symlink(dir / "open" / "real.so", engines / "A.so");
+             return "other users may write to its folder " + fs::canonical(dir / "open").string() +
+                    " (mode 1777)";
+         }},
+        {"a definition in a world-writable folder",
+         [&](const fs::path& engines, const fs::path&) {
+             std::ofstream(engines / "A.toml") << definition;
+             fs::permissions(engines, fs::perms(0777));
+             return "other users may write to its folder " + engines.string() + " (mode 0777)";
+         }},
+        {"a definition of another user",
+         [&](const fs::path& engines, const fs::path&) {
+             std::ofstream(engines / "A.toml") << definition;
+             EXPECT_EQ(::chown((engines / "A.toml").c_str(), 65534, 65534), 0);
+             return std::string("it belongs to user 65534, who is neither you nor root");
+         }},
+        {"root's plug-in and definition of mode 0644 in a folder of mode 0755 stay",
+         [&](const fs::path& engines, const fs::path&) {
+             putEngine(engines, "fake_basic", "A.so");
+             fs::permissions(engines / "A.so", fs::perms(0644));
+             std::ofstream(engines / "B.toml") << definition;
+             fs::permissions(engines / "B.toml", fs::perms(0644));
+             return std::string();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const fs::path engines = dir.path() / "Engine";
+        fs::create_directories(engines);
+        fs::permissions(engines, fs::perms(0755));
+        const std::string reason = c.make(engines, dir.path());
+
+        EngineRegistry registry;
+        registry.load(engines, service);
+        if (reason.empty()) {
+            EXPECT_EQ(registryNames(registry), (std::vector<std::string>{"A", "B"}));
+            EXPECT_TRUE(registry.failures().empty());
+            continue;
+        }
+        EXPECT_EQ(std::count(registry.scannedNames().begin(), registry.scannedNames().end(), "A"),
+                  0);
+        ASSERT_EQ(registry.failures().size(), 1u);
+        const BindFailure& failure = registry.failures()[0];
+        EXPECT_EQ(failure.name, "A");
+        EXPECT_EQ(failure.reason, BindFailure::Reason::Untrusted);
+        EXPECT_EQ(bindFailureReason(failure), reason);
+        EXPECT_EQ(describeBindFailure(failure),
+                  "left out engine A (" + failure.libraryPath.string() + "): " + reason);
+    }
+}
+
 TEST_F(Registry, NamesAndSubFolders) {
     test::TempDir dir;
     const fs::path engines = dir.path() / "Engine";
     putEngine(engines, "fake_basic", "x.y.so");
-    putEngine(engines / "more", "fake_basic", "Hidden.so");  // not entered: name lacks .so
+    putEngine(engines / "more", "fake_basic", "Hidden.so");   // not entered: name lacks .so
     putEngine(engines / "more.so", "fake_basic", "Deep.so");  // entered, bound from there
     putEngine(engines / "more.so", "fake_basic", "z.so");
     putEngine(engines, "fake_basic", "z.so");

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "host/window/page_text_files.h"
+#include "host/window/window_settings.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace varnook {
@@ -101,12 +103,9 @@ TEST(PageTextFiles, RefusesAFolderItCannotTrust) {
         {"a link to a folder", dir.path() / "link", "the folder is a symbolic link"},
         {"a file", aFile, "not a folder"},
         {"below a file", aFile / "varnook", nullptr},
-        {"open to others", dir.path() / "open", "other users may write to the folder"},
         {"nowhere known", fs::path(), "no runtime or cache folder is known (HOME is not set)"},
     };
     fs::create_directory_symlink(elsewhere, dir.path() / "link");
-    fs::create_directory(dir.path() / "open");
-    fs::permissions(dir.path() / "open", fs::perms::all);
     if (geteuid() == 0) {  // only root can give a folder away
         fs::create_directory(dir.path() / "theirs");
         ASSERT_EQ(chown((dir.path() / "theirs").c_str(), 65534, 65534), 0);
@@ -126,7 +125,26 @@ TEST(PageTextFiles, RefusesAFolderItCannotTrust) {
         }
     }
     EXPECT_TRUE(fs::is_empty(elsewhere));
-    EXPECT_TRUE(fs::is_empty(dir.path() / "open"));
+}
+
+// Under umask 022 a made folder would be 0755: Varnook's folder and those made on the way are
+// 0700, and a folder of the user's that others may enter or write is narrowed before use.
+TEST(PageTextFiles, FoldersArePrivateWhateverTheUmask) {
+    test::TempDir dir;
+    const mode_t umaskBefore = ::umask(022);
+    const fs::path open = dir.path() / "open" / "varnook";
+    fs::create_directories(open);
+    fs::permissions(open, fs::perms::all);
+    for (const fs::path& folder : {dir.path() / "made" / "varnook", open}) {
+        SCOPED_TRACE(folder);
+        PageTextFiles files(folder);
+        const WrittenPage file = files.write("<p>page</p>");
+        ASSERT_TRUE(file) << file.failure;
+        EXPECT_EQ(file.path.parent_path(), folder);
+        EXPECT_EQ(fs::symlink_status(folder).permissions(), fs::perms::owner_all);
+    }
+    EXPECT_EQ(fs::symlink_status(dir.path() / "made").permissions(), fs::perms::owner_all);
+    ::umask(umaskBefore);
 }
 
 TEST(PageTextFiles, FolderFromTheEnvironment) {
@@ -146,6 +164,21 @@ TEST(PageTextFiles, FolderFromTheEnvironment) {
         SCOPED_TRACE(c.folder);
         EXPECT_EQ(pageTextFolder(c.runtime, c.cache, c.home), fs::path(c.folder));
     }
+}
+
+// A relative HOME was once the current directory: page texts and settings went wherever the
+// window was started from. Now it gives no folder; an absolute XDG folder still counts.
+TEST(PageTextFiles, TheWindowsUserFoldersIgnoreARelativeHome) {
+    test::ScopedEnv home("HOME", "home");
+    test::ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    test::ScopedEnv cache("XDG_CACHE_HOME", nullptr);
+    test::ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+    EXPECT_EQ(userPageTextFolder(), fs::path());
+    EXPECT_EQ(WindowSettings::userFile(), QString());
+    test::ScopedEnv absoluteCache("XDG_CACHE_HOME", "/k");
+    test::ScopedEnv absoluteConfig("XDG_CONFIG_HOME", "/c");
+    EXPECT_EQ(userPageTextFolder(), fs::path("/k/varnook"));
+    EXPECT_EQ(WindowSettings::userFile(), QString("/c/varnook/varnook.ini"));
 }
 
 }  // namespace

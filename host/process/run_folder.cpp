@@ -1,4 +1,4 @@
-#include "host/process/private_folder.h"
+#include "host/process/run_folder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,24 +25,23 @@ std::filesystem::path baseFolder() {
 
 }  // namespace
 
-PrivateFolder PrivateFolder::make(std::string& error) {
+RunFolder RunFolder::make(std::string& error) {
     std::string pattern = (baseFolder() / "varnook-run-XXXXXX").string();
     // mkdtemp makes it 0700 whatever the umask.
     if (!mkdtemp(pattern.data())) {
         error = std::string("mkdtemp: ") + std::strerror(errno);
         return {};
     }
-    return PrivateFolder(pattern);
+    return RunFolder(pattern);
 }
 
-PrivateFolder::~PrivateFolder() {
+RunFolder::~RunFolder() {
     remove();
 }
 
-PrivateFolder::PrivateFolder(PrivateFolder&& other) noexcept
-    : m_path(std::exchange(other.m_path, {})) {}
+RunFolder::RunFolder(RunFolder&& other) noexcept : m_path(std::exchange(other.m_path, {})) {}
 
-PrivateFolder& PrivateFolder::operator=(PrivateFolder&& other) noexcept {
+RunFolder& RunFolder::operator=(RunFolder&& other) noexcept {
     if (this != &other) {
         remove();
         m_path = std::exchange(other.m_path, {});
@@ -50,7 +49,7 @@ PrivateFolder& PrivateFolder::operator=(PrivateFolder&& other) noexcept {
     return *this;
 }
 
-void PrivateFolder::remove() noexcept {
+void RunFolder::remove() noexcept {
     if (!m_path.empty()) {
         // Links inside are removed, never followed.
         std::error_code ec;

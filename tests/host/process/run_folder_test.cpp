@@ -1,4 +1,4 @@
-#include "host/process/private_folder.h"
+#include "host/process/run_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,12 +12,12 @@ namespace varnook {
 namespace {
 namespace fs = std::filesystem;
 
-TEST(PrivateFolder, OwnerOnlyUnderTheRuntimeFolderAndGoneWithEverythingInIt) {
+TEST(RunFolder, OwnerOnlyUnderTheRuntimeFolderAndGoneWithEverythingInIt) {
     test::TempDir runtime;
     ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
     const mode_t previous = umask(0);
     std::string error;
-    PrivateFolder folder = PrivateFolder::make(error);
+    RunFolder folder = RunFolder::make(error);
     umask(previous);
     ASSERT_FALSE(folder.path().empty()) << error;
     EXPECT_EQ(folder.path().parent_path(), runtime.path());
@@ -32,7 +32,7 @@ TEST(PrivateFolder, OwnerOnlyUnderTheRuntimeFolderAndGoneWithEverythingInIt) {
     std::ofstream(folder.path() / "a" / "b" / "c") << "x";
     fs::create_directory_symlink(outside.path(), folder.path() / "link");
     const fs::path made = folder.path();
-    PrivateFolder moved = std::move(folder);
+    RunFolder moved = std::move(folder);
     EXPECT_TRUE(fs::exists(made));
     moved.remove();
     EXPECT_FALSE(fs::exists(made));
@@ -40,12 +40,12 @@ TEST(PrivateFolder, OwnerOnlyUnderTheRuntimeFolderAndGoneWithEverythingInIt) {
     ::unsetenv("XDG_RUNTIME_DIR");
 }
 
-TEST(PrivateFolder, RuntimeFolderThatOthersMayWriteIsPassedOver) {
+TEST(RunFolder, RuntimeFolderThatOthersMayWriteIsPassedOver) {
     test::TempDir runtime;
     fs::permissions(runtime.path(), fs::perms::all);
     ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
     std::string error;
-    PrivateFolder folder = PrivateFolder::make(error);
+    RunFolder folder = RunFolder::make(error);
     EXPECT_EQ(folder.path().parent_path(), "/tmp");
     ::unsetenv("XDG_RUNTIME_DIR");
 }

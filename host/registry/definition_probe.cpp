@@ -1,0 +1,41 @@
+#include "host/registry/definition_probe.h"
+
+#include <sys/wait.h>
+
+namespace varnook {
+
+DefinitionVerdict judgeDefinitionProbe(const std::string& name, const std::filesystem::path& path,
+                                       const ProbeRuns::Result& result,
+                                       std::chrono::milliseconds timeLimit) {
+    DefinitionVerdict verdict;
+    if (!result.startError.empty()) {
+        verdict.failure = BindFailure{name, path, BindFailure::Reason::NoRunner, result.startError};
+        return verdict;
+    }
+    const int exitStatus =
+        result.status && WIFEXITED(*result.status) ? WEXITSTATUS(*result.status) : -1;
+    if (exitStatus == run_status::kDone && result.answer == kProbeBound) {
+        return verdict;
+    }
+    if (exitStatus != run_status::kLoadFailed) {
+        verdict.failure = loadFailure(name, path, result.status, result.answer, timeLimit);
+        return verdict;
+    }
+    verdict.problems = decodeDefinitionProblems(result.answer);
+    verdict.failure =
+        BindFailure{name, path, BindFailure::Reason::InvalidDefinition,
+                    verdict.problems.empty() ? "cannot be read"
+                                             : describeReportedProblem(verdict.problems.front())};
+    return verdict;
+}
+
+DefinitionVerdict probeDefinition(RunnerService& service, const std::string& name,
+                                  const std::filesystem::path& path,
+                                  std::chrono::milliseconds timeLimit) {
+    ProbeRuns runs(service);
+    const std::size_t index = runs.start(RunRequest::Kind::DefinitionProbe, path);
+    runs.finish(timeLimit);
+    return judgeDefinitionProbe(name, path, runs.result(index), timeLimit);
+}
+
+}  // namespace varnook

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/protocol/run_request.h"
+
+namespace varnook {
+
+class RunnerService;
+
+// Probe runs of engine files (a plug-in's RunRequest::Kind::Probe, a definition's
+// DefinitionProbe) through one runner service: all started first, then all waited for at once,
+// all within one time limit, so that one slow file costs the start no more than the limit.
+// Nothing of an engine file runs or is read here; what each probe answered is kept as it came.
+class ProbeRuns {
+public:
+    struct Result {
+        std::string startError;     // not empty: no runner could be started for it
+        std::optional<int> status;  // its wait status; nothing when it was stopped at the limit
+        std::string answer;         // what it wrote on its stream, up to a bound
+    };
+
+    explicit ProbeRuns(RunnerService& service);
+    ~ProbeRuns();
+    ProbeRuns(const ProbeRuns&) = delete;
+    ProbeRuns& operator=(const ProbeRuns&) = delete;
+
+    // Starts a probe of `path`; its index among the results, in the order started.
+    std::size_t start(RunRequest::Kind kind, const std::filesystem::path& path);
+
+    // Waits until every probe has ended or `timeLimit` has passed; a probe still running then
+    // is killed with everything it started.
+    void finish(std::chrono::milliseconds timeLimit);
+
+    // Precondition: finish() ran, index < the number started.
+    const Result& result(std::size_t index) const;
+
+private:
+    struct Probe;
+
+    RunnerService& m_service;
+    std::vector<std::unique_ptr<Probe>> m_probes;
+};
+
+}  // namespace varnook
