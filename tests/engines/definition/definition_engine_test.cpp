@@ -5,25 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "engine_frame/code_page.h"
 #include "engines/definition/definition_parser.h"
-
-// The note channel of a runner (engine_frame/run_notes.h), provided by this test program (its
-// symbols are exported) so that the engine's notes can be read here.
-namespace {
-std::mutex g_notesMutex;
-std::vector<std::string> g_notes;
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) void varnook_runner_note(const char* text) {
-    const std::lock_guard lock(g_notesMutex);
-    g_notes.emplace_back(text);
-}
+#include "tests/support/recorded_notes.h"
 
 namespace varnook::engines {
 namespace {
@@ -32,8 +19,7 @@ using frame::PageFetcher;
 using frame::ResultStore;
 
 std::vector<std::string> takeNotes() {
-    const std::lock_guard lock(g_notesMutex);
-    return std::exchange(g_notes, {});
+    return test::takeRecordedNotes();
 }
 
 std::string gbk(const std::string& utf8) {
