@@ -96,11 +96,18 @@ void Coordinator21x50(benchmark::State& state) {
 BENCHMARK(Coordinator21x50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void RunStart(benchmark::State& state) {
+    // With the sandbox: whatever VARNOOK_SANDBOX_OFF the benchmark was started with.
+    const char* given = std::getenv("VARNOOK_SANDBOX_OFF");
+    const std::string before = given ? given : "";
     if (state.range(0) == 0) {
         ::setenv("VARNOOK_SANDBOX_OFF", "namespaces,seccomp,landlock,cgroup", 1);
     }
     test::EngineFolder folder;
-    ::unsetenv("VARNOOK_SANDBOX_OFF");
+    if (given) {
+        ::setenv("VARNOOK_SANDBOX_OFF", before.c_str(), 1);
+    } else {
+        ::unsetenv("VARNOOK_SANDBOX_OFF");
+    }
     folder.add("fake_basic", "Basic");
     const fs::path library = folder.engines() / "Basic.so";
     folder.service().startForkServer();
