@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -140,6 +141,12 @@ std::optional<RunCgroups> RunCgroups::setUp(std::string& why, fs::path folder) {
         why = uiText("Sandbox", "no cgroup v2");
         return std::nullopt;
     }
+    // Divided already, by an earlier set-up of this process: its runs' cgroups are siblings.
+    const std::string divided = readText(folder.parent_path() / "cgroup.subtree_control");
+    if (folder.filename() == "host" && hasWord(divided, "pids") && hasWord(divided, "memory") &&
+        ::access(folder.parent_path().c_str(), W_OK) == 0) {
+        return RunCgroups(folder.parent_path());
+    }
     const std::string controllers = readText(folder / "cgroup.controllers");
     if (!hasWord(controllers, "pids") || !hasWord(controllers, "memory")) {
         why = uiText("Sandbox", "no delegated cgroup v2 with the pids and memory controllers");
@@ -173,11 +180,12 @@ std::optional<RunCgroups> RunCgroups::setUp(std::string& why, fs::path folder) {
 }
 
 RunCgroup RunCgroups::make(std::uint32_t processes, std::uint64_t memoryBytes) {
-    const fs::path folder =
-        m_folder / ("run-" + std::to_string(getpid()) + "-" + std::to_string(++m_made));
-    if (::mkdir(folder.c_str(), 0755) != 0) {
+    // A name no other run of any Varnook has, made at once.
+    std::string name = (m_folder / "run-XXXXXX").string();
+    if (!mkdtemp(name.data())) {
         return {};
     }
+    const fs::path folder = name;
     RunCgroup cgroup(folder, UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
     const bool limited =
         cgroup.fd() >= 0 &&

@@ -42,7 +42,7 @@ private:
 // The cgroup v2 subtree that Varnook's runs get their cgroups in: the host's own cgroup, when
 // it is delegated to the user (writable, with the pids and memory controllers) and holds the
 // host alone. The host moves into a leaf of it ("host"), as cgroup v2 wants processes only in
-// leaves, and each run gets a sibling leaf with its limits.
+// leaves, and each run gets a sibling leaf ("run-XXXXXX") with its limits.
 class RunCgroups {
 public:
     // Nothing, with `why` set, when there is no such subtree. `folder` empty: this process's
@@ -56,7 +56,6 @@ public:
 private:
     explicit RunCgroups(std::filesystem::path folder) : m_folder(std::move(folder)) {}
     std::filesystem::path m_folder;
-    unsigned m_made = 0;
 };
 
 }  // namespace varnook

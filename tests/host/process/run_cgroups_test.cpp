@@ -81,6 +81,12 @@ TEST(RunCgroups, DelegatedCgroupOfTheHostAloneGivesEachRunItsLimits) {
     std::ofstream(run.folder() / "memory.events") << "low 0\nhigh 0\nmax 4\noom 1\noom_kill 1\n";
     EXPECT_TRUE(run.wentOverMemory());
     EXPECT_NE(cgroups->make(64, 0).folder(), run.folder());
+
+    // A second service of the same process finds itself in the leaf and takes its parent.
+    std::ofstream(cgroup.root() / "cgroup.subtree_control") << "pids memory\n";
+    std::optional<RunCgroups> again = RunCgroups::setUp(why, cgroup.root() / "host");
+    ASSERT_TRUE(again) << why;
+    EXPECT_EQ(again->make(64, 0).folder().parent_path(), cgroup.root());
 }
 
 TEST(RunCgroups, CgroupThatIsNotOursToDivideIsLeftAlone) {
