@@ -113,13 +113,6 @@ void reapOrphans(pid_t child) {
     }
 }
 
-// Ends everything below the keeper: as process 1 of its namespace, its own end does that.
-void endTheRest(bool processOne) {
-    if (!processOne) {
-        killDescendants();
-    }
-}
-
 }  // namespace
 
 void keepRun(const RunRequest& request, const KeeperFds& fds, const KeeperOrigin& origin,
@@ -171,18 +164,20 @@ void keepRun(const RunRequest& request, const KeeperFds& fds, const KeeperOrigin
             done = true;
         } else if (fds.lifeline >= 0 && watched[1].revents != 0) {
             kill(child, SIGKILL);
-            endTheRest(processOne);
+            killDescendants();
             std::_Exit(run_status::kHostGone);
         } else if (ready == 0) {
             reapOrphans(child);
             if (countDescendants() > static_cast<long>(request.processLimit)) {
                 kill(child, SIGSTOP);
-                endTheRest(processOne);
+                killDescendants();
                 std::_Exit(run_status::kProcessLimit);
             }
         }
     }
-    endTheRest(processOne);
+    // As process 1 of its namespace the keeper kills nothing itself (descendants.h): its own
+    // end ends the rest.
+    killDescendants();
     endLike(status, processOne);
 }
 

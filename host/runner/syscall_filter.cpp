@@ -107,15 +107,7 @@ bool addRules(scmp_filter_ctx context) {
 
 }  // namespace
 
-bool seccompFiltersAvailable() {
-    std::uint32_t action = SECCOMP_RET_ERRNO;
-    return syscall(SYS_seccomp, SECCOMP_GET_ACTION_AVAIL, 0, &action) == 0;
-}
-
 SyscallFilter::SyscallFilter() {
-    if (!seccompFiltersAvailable()) {
-        return;
-    }
     const Context context(seccomp_init(SCMP_ACT_ALLOW));
     if (!context || seccomp_attr_set(context.get(), SCMP_FLTATR_CTL_NNP, 0) != 0 ||
         !addRules(context.get())) {

@@ -17,7 +17,8 @@ namespace varnook::runner {
 // run by one system call; installing it needs no privilege once no_new_privs is set.
 class SyscallFilter {
 public:
-    // An empty program when this kernel or libseccomp cannot make one.
+    // An empty program when libseccomp cannot make one. (A kernel without seccomp filters
+    // refuses install(); the host then never asks for the filter.)
     SyscallFilter();
 
     bool isValid() const { return !m_program.empty(); }
@@ -28,8 +29,5 @@ public:
 private:
     std::vector<sock_filter> m_program;
 };
-
-// Whether this kernel takes seccomp filters that answer with an error number.
-bool seccompFiltersAvailable();
 
 }  // namespace varnook::runner
