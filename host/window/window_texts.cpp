@@ -120,11 +120,18 @@ QString aboutMenuText() {
 }
 
 QString tallyText(const SearchTally& tally) {
-    return Window::tr("结果 %1 · 完成 %2 · 运行 %3 · 失败 %4")
-        .arg(static_cast<qulonglong>(tally.rows))
-        .arg(tally.finished)
-        .arg(tally.running)
-        .arg(tally.failed);
+    QString text = Window::tr("结果 %1 · 完成 %2 · 运行 %3 · 失败 %4")
+                       .arg(static_cast<qulonglong>(tally.rows))
+                       .arg(tally.finished)
+                       .arg(tally.running)
+                       .arg(tally.failed);
+    if (tally.skipped > 0) {
+        // Which character kept them from searching: the keyword may be fixed for them.
+        text += Window::tr(" · 跳过 %1（%2）")
+                    .arg(tally.skipped)
+                    .arg(QString::fromStdString(tally.skippedCharacter));
+    }
+    return text;
 }
 
 QString engineStateText(EngineState state) {
@@ -139,6 +146,8 @@ QString engineStateText(EngineState state) {
             return Window::tr("已停止");
         case EngineState::LeftOut:
             return Window::tr("未载入");
+        case EngineState::Skipped:
+            return Window::tr("已跳过");
     }
     return {};
 }

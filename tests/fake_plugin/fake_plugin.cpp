@@ -33,6 +33,7 @@
 //   FAKE_PAST_END_BYTES   GetData (i, 1) for an index past the results returns an address of
 //                         this many bytes (with FAKE_GETSIZE, a plug-in whose rows never end)
 //   FAKE_ECHO             one result: the keyword, byte for byte, as title; address "echo"
+//   FAKE_ECHO_BYTES       as FAKE_ECHO, the address the keyword's bytes in hex ("bytes:b5e7")
 //   FAKE_SPECIAL          one result whose title holds a tab, CR, LF, backslash, a quote, a
 //                         control byte and code page 936 text
 //   FAKE_LOAD_HOW         the library's load-time code, which runs inside dlopen before any
@@ -571,6 +572,15 @@ std::int32_t fakeSearch(const std::string& keyword, varnook::frame::ResultStore&
 #if defined(FAKE_ECHO)
     store.appendTitle(keyword);
     store.appendAddress("echo");
+#elif defined(FAKE_ECHO_BYTES)
+    store.appendTitle(keyword);
+    std::string hex = "bytes:";
+    for (const unsigned char byte : keyword) {
+        static const char kDigits[] = "0123456789abcdef";
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 0xF];
+    }
+    store.appendAddress(hex);
 #elif defined(FAKE_SPECIAL)
     // "中文" in code page 936.
     store.appendTitle("a\tb\r\nc\\d\"e\x01 \xD6\xD0\xCE\xC4");

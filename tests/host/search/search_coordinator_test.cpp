@@ -298,12 +298,97 @@ TEST_F(Coordinator, ReportFollowsTheSearch) {
 TEST_F(Coordinator, KeywordReachesTheEngineByteForByte) {
     folder.add("fake_echo", "Echo");
     const auto coordinator = make(folder.load());
-    const std::string keywords[] = {"   ", "测试 a\tb"};  // "测试 a<TAB>b" in CP936
+    // UTF-8 in and out, through code page 936 at the plug-in.
+    const std::string keywords[] = {"   ", "测试 a\tb"};
     for (const std::string& keyword : keywords) {
         ASSERT_EQ(coordinator->find(keyword), FindResult::Started);
         ASSERT_TRUE(finishAll(*coordinator));
         EXPECT_EQ(sink.titles(), std::vector<std::string>{keyword});
     }
+}
+
+// A definition whose service is gone: its run fetches nothing, and says so, which shows that
+// it was searched.
+void writeDefinition(const fs::path& file, const std::string& encoding) {
+    std::ofstream(file) << "encoding = \"" << encoding << "\"\n"
+                        << "[request]\nurl = \"http://127.0.0.1:9/?q={keyword}\"\n"
+                        << "[results]\npattern = '(?<title>t)(?<address>a)'\n";
+}
+
+// The keyword is UTF-8 in the host; the plug-in gets it in code page 936, a definition in its
+// own encoding. An engine that cannot take it is skipped alone, with the character.
+TEST_F(Coordinator, EachEngineTakesTheKeywordInItsEncodingOrIsSkippedAlone) {
+    folder.add("fake_echo_bytes", "Echo");
+    writeDefinition(folder.engines() / "Gbk.toml", "gbk");
+    writeDefinition(folder.engines() / "Utf.toml", "utf-8");
+    const EngineRegistry& registry = folder.load();
+    ASSERT_EQ(registry.count(), 3);
+    EXPECT_EQ(registry.entry(0).keywordEncoding, KeywordEncoding::Cp936);
+    EXPECT_EQ(registry.entry(1).keywordEncoding, KeywordEncoding::Cp936);
+    EXPECT_EQ(registry.entry(2).keywordEncoding, KeywordEncoding::Utf8);
+    const auto coordinator = make(registry);
+
+    ASSERT_EQ(coordinator->find("电影"), FindResult::Started);
+    ASSERT_TRUE(finishAll(*coordinator));
+    ASSERT_EQ(sink.rows().size(), 1u);
+    EXPECT_EQ(sink.rows()[0].title, "电影");
+    EXPECT_EQ(sink.rows()[0].address, "bytes:b5e7d3b0");  // code page 936
+    EXPECT_EQ(coordinator->report().tally().skipped, 0);
+
+    ASSERT_EQ(coordinator->find("电影 한국"), FindResult::Started);
+    EXPECT_EQ(coordinator->listedCount(), 1);  // only the UTF-8 definition runs
+    ASSERT_TRUE(finishAll(*coordinator));
+    const std::vector<EngineReportRow> lines = coordinator->report().rows();
+    ASSERT_EQ(lines.size(), 3u);
+    for (const int skipped : {0, 1}) {
+        SCOPED_TRACE(lines[skipped].engineName);
+        EXPECT_EQ(lines[skipped].state, EngineState::Skipped);
+        EXPECT_EQ(lines[skipped].detail, "skipped, cannot take U+D55C");
+    }
+    EXPECT_EQ(lines[2].state, EngineState::Failed);  // searched: its fetch was refused
+    const SearchTally tally = coordinator->report().tally();
+    EXPECT_EQ(tally.skipped, 2);
+    EXPECT_EQ(tally.skippedCharacter, "U+D55C");
+    EXPECT_EQ(tally.failed, 1);
+    EXPECT_TRUE(sink.rows().empty());
+}
+
+// Only when no chosen engine can take the keyword is the search refused, before anything is
+// ended or cleared.
+TEST_F(Coordinator, AKeywordNoChosenEngineCanTakeIsRefusedLosingNothing) {
+    folder.add("fake_echo_bytes", "Echo");
+    writeDefinition(folder.engines() / "Utf.toml", "utf-8");
+    const auto coordinator = make(folder.load());
+    ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
+    ASSERT_TRUE(finishAll(*coordinator));
+    const int clears = sink.clears();
+
+    EXPECT_EQ(coordinator->find("한", 0), FindResult::Unsendable);
+    EXPECT_EQ(describeUnsendable(coordinator->refusedCharacter()), "U+D55C");
+    EXPECT_EQ(coordinator->find("ok\xFF"), FindResult::Unsendable);  // no engine takes that
+    EXPECT_EQ(describeUnsendable(coordinator->refusedCharacter()), "byte 0xFF");
+    EXPECT_EQ(sink.clears(), clears);
+    EXPECT_EQ(sink.titles(), std::vector<std::string>{"kw"});
+    EXPECT_EQ(coordinator->report().rows().size(), 2u);
+
+    EXPECT_EQ(coordinator->find("한"), FindResult::Started);  // the definition takes it
+    ASSERT_TRUE(finishAll(*coordinator));
+}
+
+// Without probes (the command line) the host does not know a definition's encoding: its run
+// finds out, and skips the engine itself.
+TEST_F(Coordinator, ARunSkipsAnEngineWhoseEncodingTheHostDidNotKnow) {
+    writeDefinition(folder.engines() / "Gbk.toml", "gbk");
+    const EngineRegistry& registry = folder.accept();
+    ASSERT_FALSE(registry.entry(0).keywordEncoding);
+    const auto coordinator = make(registry);
+    ASSERT_EQ(coordinator->find("한"), FindResult::Started);
+    EXPECT_EQ(coordinator->listedCount(), 1);
+    ASSERT_TRUE(finishAll(*coordinator));
+    ASSERT_EQ(observer.outcomes().size(), 1u);
+    EXPECT_EQ(observer.outcomes()[0].skipped, "U+D55C");
+    EXPECT_FALSE(observer.outcomes()[0].failed);
+    EXPECT_EQ(coordinator->report().rows()[0].state, EngineState::Skipped);
 }
 
 TEST_F(Coordinator, EmptyKeywordClearsRowsAndStartsNothing) {
