@@ -231,5 +231,56 @@ TEST(CheckEngine, ListAndSearchTakeDefinitionsOfTheEngineFolder) {
     EXPECT_EQ(server.requests().size(), 2u);
 }
 
+// A Korean board in UTF-8: its rows for the keyword it was asked, a byte that is not UTF-8
+// in one title.
+void serveBoard(const HttpRequest& request, int socket) {
+    const bool korean = request.target.find("q=%ED%95%9C%EA%B5%AD%EC%96%B4") != std::string::npos;
+    const std::string body = korean ? "<li><a href=http://board.test/1>한국어 게시판 😀</a>\n"
+                                      "<li><a href=http://board.test/2>a\xFF"
+                                      "b</a>\n"
+                                    : "";
+    LoopbackHttpServer::sendAll(socket, LoopbackHttpServer::response(200, body));
+}
+
+// Text beyond code page 936 from the keyword to the output: a UTF-8 definition searches a
+// Korean keyword and keeps its Korean titles; the plug-in beside it, which takes code page 936
+// only, is skipped; a definition in gbk alone cannot take the keyword, and the search is
+// refused naming the character.
+TEST(CheckEngine, AUtf8DefinitionSearchesKoreanWhereThePluginIsSkipped) {
+    test::EngineFolder folder;
+    LoopbackHttpServer server(serveBoard);
+    folder.add("fake_basic", "Plug");
+    writeFile(folder.engines() / "Board.toml",
+              "[request]\nurl = \"" + server.baseUrl() +
+                  "/?q={keyword}\"\n[results]\n"
+                  "pattern = '<li><a href=(?<address>\\S+)>(?<title>[^<]*)</a>'\n");
+    writeFile(folder.engines() / "Gbk.toml",
+              "encoding = \"gbk\"\n" + listDefinition(server.baseUrl()));
+
+    const auto search = varnook(folder.root(), {"--search", "한국어", "--json", "--engine", "Board"});
+    EXPECT_EQ(search.exitCode, 0) << search.err;
+    EXPECT_EQ(search.out,
+              "{\"engine\":\"Board\",\"title\":\"a\uFFFDb\",\"kind\":\"0\","
+              "\"address\":\"http://board.test/2\"}\n"
+              "{\"engine\":\"Board\",\"title\":\"한국어 게시판 😀\",\"kind\":\"0\","
+              "\"address\":\"http://board.test/1\"}\n");
+
+    fs::remove(folder.engines() / "Gbk.toml");
+    const auto all = varnook(folder.root(), {"--search", "한국어"});
+    EXPECT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_NE(all.err.find("Board: rows 2, "), std::string::npos) << all.err;
+    EXPECT_NE(all.err.find("Plug: skipped, cannot take U+D55C, "), std::string::npos) << all.err;
+    EXPECT_NE(all.out.find("한국어 게시판 😀\t0\thttp://board.test/1\n"), std::string::npos);
+
+    writeFile(folder.engines() / "Gbk.toml",
+              "encoding = \"gbk\"\n" + listDefinition(server.baseUrl()));
+    const auto refused = varnook(folder.root(), {"--search", "한국어", "--engine", "Gbk"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(refused.err.ends_with(
+        "\nVarnook: the keyword holds a character that cannot be sent: U+D55C\n"))
+        << refused.err;
+    EXPECT_EQ(refused.out, "");
+}
+
 }  // namespace
 }  // namespace varnook

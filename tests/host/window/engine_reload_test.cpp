@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "host/search/search_coordinator.h"
+#include "host/window/result_table_model.h"
 #include "tests/host/window/window_test_support.h"
 #include "tests/support/loopback_http_server.h"
 
@@ -74,6 +76,40 @@ TEST(EngineReload, ReloadTakesNewDefinitionsAndShowsFaultsOnTheStatusLine) {
     ASSERT_TRUE(fixture.waitForSearch());
     EXPECT_EQ(fixture.titles(), std::vector<std::string>{"found"});
     EXPECT_EQ(test::columnTexts(window, 2), std::vector<std::string>{"http://x.test/1"});
+}
+
+// Text beyond code page 936 through the window: a UTF-8 definition searches a Korean keyword
+// and its Korean titles reach the list as they are; the plug-in beside it is skipped, which the
+// status field names; a search of the plug-in alone is refused, the list kept.
+TEST(EngineReload, AUtf8DefinitionSearchesKoreanAndThePluginIsSkipped) {
+    LoopbackHttpServer server([](const test::HttpRequest& request, int socket) {
+        const bool korean = request.target == "/s?q=%ED%95%9C%EA%B5%AD%EC%96%B4";
+        LoopbackHttpServer::sendAll(
+            socket, LoopbackHttpServer::response(
+                        200, korean ? "<a href=http://board.test/1>한국어 게시판 😀</a>" : ""));
+    });
+    WindowFixture fixture({"fake_basic"});
+    MainWindow& window = fixture.window();
+    writeFile(fixture.dir.path() / "Engine" / "Board.toml", definition(server.baseUrl()));
+    window.reloadEngines();
+    ASSERT_EQ(chooserItems(window), (QStringList{"全部引擎", "Board", "fake_basic"}));
+
+    window.chooser()->setCurrentIndex(0);
+    window.keywordEdit()->setText(QStringLiteral("한국어"));
+    window.find();
+    ASSERT_TRUE(fixture.waitForSearch());
+    EXPECT_TRUE(fixture.messages.informs.empty());
+    EXPECT_EQ(fixture.titles(), std::vector<std::string>{"한국어 게시판 😀"});
+    EXPECT_EQ(window.resultModel()->index(0, 0).data().toString(), QStringLiteral("한국어 게시판 😀"));
+    EXPECT_EQ(window.engineField()->text(),
+              QStringLiteral("结果 1 · 完成 1 · 运行 0 · 失败 0 · 跳过 1（U+D55C）"));
+
+    window.chooser()->setCurrentIndex(2);
+    window.keywordEdit()->setText(QStringLiteral("한"));
+    window.find();
+    ASSERT_EQ(fixture.messages.informs.size(), 1u);
+    EXPECT_EQ(fixture.messages.informs[0].text, QStringLiteral("关键字含有无法发送的字符“한”(U+D55C)"));
+    EXPECT_EQ(fixture.titles(), std::vector<std::string>{"한국어 게시판 😀"});
 }
 
 // While a search runs, its runs keep the engines they started with: nothing is reloaded.
