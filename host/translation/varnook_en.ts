@@ -48,10 +48,6 @@
         <translation>an engine folder lists only files named NAME.toml</translation>
     </message>
     <message>
-        <source>the keyword holds a character that code page 936 lacks</source>
-        <translation>the keyword holds a character that code page 936 lacks</translation>
-    </message>
-    <message>
         <source>cannot set up signal handling</source>
         <translation>cannot set up signal handling</translation>
     </message>
@@ -205,6 +201,10 @@ rows: exit status 0 with rows, 1 without.
     <message>
         <source>stopped</source>
         <translation>stopped</translation>
+    </message>
+    <message>
+        <source>skipped, cannot take %1</source>
+        <translation>skipped, cannot take %1</translation>
     </message>
 </context>
 <context>
@@ -628,6 +628,14 @@ rows: exit status 0 with rows, 1 without.
     <message>
         <source>不限</source>
         <translation>No limit</translation>
+    </message>
+    <message>
+        <source> · 跳过 %1（%2）</source>
+        <translation> · skipped %1 (%2)</translation>
+    </message>
+    <message>
+        <source>已跳过</source>
+        <translation>Skipped</translation>
     </message>
 </context>
 </TS>
