@@ -34,6 +34,7 @@
 //                         this many bytes (with FAKE_GETSIZE, a plug-in whose rows never end)
 //   FAKE_ECHO             one result: the keyword, byte for byte, as title; address "echo"
 //   FAKE_ECHO_BYTES       as FAKE_ECHO, the address the keyword's bytes in hex ("bytes:b5e7")
+//   FAKE_RAW_TEXTS        four rows of code page 936 titles, some not well formed
 //   FAKE_SPECIAL          one result whose title holds a tab, CR, LF, backslash, a quote, a
 //                         control byte and code page 936 text
 //   FAKE_LOAD_HOW         the library's load-time code, which runs inside dlopen before any
@@ -581,6 +582,12 @@ std::int32_t fakeSearch(const std::string& keyword, varnook::frame::ResultStore&
         hex += kDigits[byte & 0xF];
     }
     store.appendAddress(hex);
+#elif defined(FAKE_RAW_TEXTS)
+    // 中文; a byte no character starts with; a lead byte before ASCII; the euro sign at 0x80.
+    for (const char* title : {"\xD6\xD0\xCE\xC4", "a\xFF" "b", "\x81 x", "\x80"}) {
+        store.appendTitle(title);
+        store.appendAddress("http://raw.invalid/\xD6\xD0");
+    }
 #elif defined(FAKE_SPECIAL)
     // "中文" in code page 936.
     store.appendTitle("a\tb\r\nc\\d\"e\x01 \xD6\xD0\xCE\xC4");

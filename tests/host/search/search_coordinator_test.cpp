@@ -295,15 +295,41 @@ TEST_F(Coordinator, ReportFollowsTheSearch) {
     EXPECT_TRUE(coordinator->report().rows().empty());
 }
 
-TEST_F(Coordinator, KeywordReachesTheEngineByteForByte) {
-    folder.add("fake_echo", "Echo");
+// The plug-in contract's edge, both ways: the host's UTF-8 keyword reaches the plug-in in code
+// page 936, byte for byte, and what GetData gives comes back in UTF-8.
+TEST_F(Coordinator, KeywordReachesThePluginInCodePage936AndComesBackInUtf8) {
+    folder.add("fake_echo_bytes", "Echo");
     const auto coordinator = make(folder.load());
-    // UTF-8 in and out, through code page 936 at the plug-in.
-    const std::string keywords[] = {"   ", "测试 a\tb"};
-    for (const std::string& keyword : keywords) {
-        ASSERT_EQ(coordinator->find(keyword), FindResult::Started);
+    const struct {
+        std::string keyword;
+        const char* bytes;
+    } cases[] = {
+        {"   ", "bytes:202020"},
+        {"测试 a\tb", "bytes:b2e2cad4206109" "62"},
+        {"café", "bytes:636166a8a6"},
+        {"a?b", "bytes:613f62"},
+        {"€5", "bytes:8035"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        ASSERT_EQ(coordinator->find(c.keyword), FindResult::Started);
         ASSERT_TRUE(finishAll(*coordinator));
-        EXPECT_EQ(sink.titles(), std::vector<std::string>{keyword});
+        ASSERT_EQ(sink.rows().size(), 1u);
+        EXPECT_EQ(sink.rows()[0].title, c.keyword);
+        EXPECT_EQ(sink.rows()[0].address, c.bytes);
+    }
+}
+
+// What a plug-in gives that is not code page 936 becomes U+FFFD; no row is lost.
+TEST_F(Coordinator, APluginsTextsLeaveTheRunInUtf8EveryRowKept) {
+    folder.add("fake_raw_texts", "Raw");
+    const auto coordinator = make(folder.load());
+    ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
+    ASSERT_TRUE(finishAll(*coordinator));
+    // The recording sink holds the last row first.
+    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"€", "\uFFFD x", "a\uFFFD" "b", "中文"}));
+    for (const ResultRow& row : sink.rows()) {
+        EXPECT_EQ(row.address, "http://raw.invalid/中");
     }
 }
 
