@@ -53,9 +53,22 @@ TEST(DefinitionParser, OptionalKeysTakeTheirDefaults) {
     EXPECT_FALSE(d.nextPage);
     EXPECT_FALSE(d.ignoreCase);
     EXPECT_FALSE(d.titleCut);
+    EXPECT_FALSE(d.stripTags);
+    EXPECT_FALSE(d.decodeEntities);
+    EXPECT_FALSE(d.baseUrl);
     // Numbered as the pattern opens them, whatever their order.
     EXPECT_EQ(d.addressGroup, 1);
     EXPECT_EQ(d.titleGroup, 2);
+}
+
+TEST(DefinitionParser, ReadsWhatBecomesOfTitlesAndAddresses) {
+    const DefinitionParse parse = parseDefinition(
+        kRequest + kResults +
+        "strip_tags = true\ndecode_entities = true\nbase_url = \"https://pan.test/s/\"\n");
+    ASSERT_TRUE(parse.definition) << describeProblem(parse.problems.front());
+    EXPECT_TRUE(parse.definition->stripTags);
+    EXPECT_TRUE(parse.definition->decodeEntities);
+    EXPECT_EQ(parse.definition->baseUrl, "https://pan.test/s/");
 }
 
 TEST(DefinitionParser, EachFaultIsLeftOutWithItsLineAndProblem) {
@@ -130,6 +143,19 @@ TEST(DefinitionParser, EachFaultIsLeftOutWithItsLineAndProblem) {
          "{page} in the url, or {offset} with an 'offset_step'"},
         {"a zero character", "site = \"pan\\u0000test\"\n" + kRequest + kResults, 1,
          "'site' holds a zero character"},
+        {"strip_tags as a text", kRequest + kResults + "strip_tags = \"yes\"\n", 5,
+         "'strip_tags' must be true or false"},
+        {"decode_entities as a number", kRequest + kResults + "decode_entities = 1\n", 5,
+         "'decode_entities' must be true or false"},
+        {"a base that is no web address", kRequest + kResults + "base_url = \"ftp://pan.test/\"\n",
+         5,
+         "'base_url' must be an absolute http or https address, such as "
+         "\"https://pan.example.com/\""},
+        {"a relative base", kRequest + kResults + "base_url = \"/s/\"\n", 5,
+         "'base_url' must be an absolute http or https address, such as "
+         "\"https://pan.example.com/\""},
+        {"a base as a table", kRequest + kResults + "base_url = { host = \"x\" }\n", 5,
+         "'base_url' must be a text in quotes"},
         {"a key that would drive a terminal", "\"a\\u001b[2J\" = 1\n" + kRequest + kResults, 1,
          "unknown key 'a\\x1b[2J'"},
     };
