@@ -10,6 +10,7 @@
 #include "engine_frame/code_page.h"
 #include "engine_frame/pattern_check.h"
 #include "engines/definition/address_resolution.h"
+#include "engines/definition/syntax_hint.h"
 #include "engines/definition/url_template.h"
 
 namespace varnook::engines {
@@ -336,8 +337,11 @@ DefinitionParse parseDefinition(std::string_view text) {
             parse.definition = std::move(definition);
         }
     } catch (const toml::parse_error& error) {
-        check.add(static_cast<int>(error.source().begin.line),
-                  "not valid TOML: " + shownInProblem(error.description()));
+        const toml::source_position where = error.source().begin;
+        const std::string hint = syntaxHint(text, where.line, where.column);
+        check.add(static_cast<int>(where.line),
+                  "not valid TOML: " + shownInProblem(error.description()) +
+                      (hint.empty() ? "" : "; hint: " + hint));
     } catch (const std::exception& error) {
         check.add(0, std::string("cannot be read: ") + error.what());
     }

@@ -192,6 +192,47 @@ TEST(DefinitionParser, AllProblemsComeInLineOrder) {
               "line 6: unknown key 'tittle_cut' in [results] (did you mean 'title_cut'?)");
 }
 
+// The two mistakes made most often get a hint of what to write instead; other syntax errors
+// get none.
+TEST(DefinitionParser, SyntaxErrorsOfTheCommonMistakesComeWithAHint) {
+    const std::string quotes = "; hint: put text values in quotes";
+    const std::string singleQuotes =
+        "; hint: write patterns in single quotes, '...' or '''...''', where backslashes stay "
+        "as written";
+    const struct {
+        const char* name;
+        std::string text;
+        int line;
+        std::string ending;  // of the problem's text
+    } cases[] = {
+        {"a text without quotes", "site = pan.example.com\n" + kRequest + kResults, 1, quotes},
+        {"Chinese without quotes", kRequest + "next_page = 下一页\n" + kResults, 3, quotes},
+        {"a pattern in double quotes",
+         kRequest + "[results]\npattern = \"<a href=(?<address>\\S+)>(?<title>\\d+)\"\n", 4,
+         singleQuotes},
+        {"after Chinese", kRequest + "[results]\npattern = \"下载\\d\"\n", 4, singleQuotes},
+        {"in a multi-line string",
+         kRequest + "[results]\npattern = \"\"\"\n<a>(?<title>\\w+)\n\"\"\"\n", 5, singleQuotes},
+        {"a pattern without quotes", kRequest + "[results]\npattern = \\d+\n", 4, singleQuotes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DefinitionParse parse = parseDefinition(c.text);
+        ASSERT_EQ(parse.problems.size(), 1u);
+        EXPECT_EQ(parse.problems[0].line, c.line);
+        const std::string& problem = parse.problems[0].text;
+        EXPECT_EQ(problem.rfind("not valid TOML: ", 0), 0u) << problem;
+        EXPECT_TRUE(problem.ends_with(c.ending)) << problem;
+    }
+    for (const std::string text : {"kind = 0x\n", "ignore_case = True\n", "[results\n",
+                                   "site = \"unclosed\n", "kind = [1,\n"}) {
+        SCOPED_TRACE(text);
+        const DefinitionParse parse = parseDefinition(text + kRequest + kResults);
+        ASSERT_FALSE(parse.problems.empty());
+        EXPECT_EQ(parse.problems[0].text.find("hint"), std::string::npos) << parse.problems[0].text;
+    }
+}
+
 TEST(DefinitionFile, WhatIsNoDefinitionFileIsRefusedUnread) {
     EXPECT_EQ(describeProblem(readDefinitionFile("/nonexistent/X.toml").problems.at(0)),
               "cannot be opened: No such file or directory");
