@@ -211,6 +211,34 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
+std::string toValidUtf8(std::string_view text) {
+    text = upToZero(text);
+    std::string out;
+    std::size_t copied = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        i = asciiRunEnd(text, i);
+        if (i == text.size()) {
+            break;
+        }
+        const std::size_t len = utf8SequenceLength(text.substr(i));
+        if (len != 0) {
+            i += len;
+            continue;
+        }
+        if (out.empty()) {
+            out.reserve(text.size() + 16);
+        }
+        out.append(text, copied, i - copied).append(kReplacementUtf8);
+        i += utf8InvalidLength(text.substr(i));
+        copied = i;
+    }
+    if (copied == 0) {
+        return std::string(text);
+    }
+    return out.append(text, copied, std::string_view::npos);
+}
+
 std::u16string toUtf16(std::string_view text, unsigned codePage, bool useCodePage) {
     text = upToZero(text);
     if (text.empty()) {

@@ -5,6 +5,10 @@
 
 namespace varnook::frame {
 
+// The two forms texts take in an engine's process: code page 936, the form of the plug-in
+// contract and of the plug-ins' pages, and UTF-8, the form of the host and of definitions.
+enum class TextForm { Cp936, Utf8 };
+
 // Code page numbers as the plug-in texts know them.
 inline constexpr unsigned kCodePageAnsi = 0;  // the system's ANSI code page: 936 here
 inline constexpr unsigned kCodePage936 = 936;
@@ -32,5 +36,9 @@ std::size_t utf8SequenceLength(std::string_view text);
 
 // True when every byte of `text` belongs to a well-formed UTF-8 sequence.
 bool isValidUtf8(std::string_view text);
+
+// `text` up to its first zero byte, with each ill-formed piece of UTF-8 replaced by U+FFFD (one
+// per maximal subpart, as Unicode counts them). Well-formed text comes back as it was.
+std::string toValidUtf8(std::string_view text);
 
 }  // namespace varnook::frame

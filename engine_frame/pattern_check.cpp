@@ -30,10 +30,11 @@ std::string errorMessage(int code) {
 
 }  // namespace
 
-PatternCheck checkPattern(std::string_view pattern, bool ignoreCase) {
+PatternCheck checkPattern(std::string_view pattern, bool ignoreCase, TextForm form) {
     PatternCheck check;
     try {
-        const std::string utf8 = cp936ToUtf8(pattern);
+        const std::string utf8 =
+            form == TextForm::Utf8 ? toValidUtf8(pattern) : cp936ToUtf8(pattern);
         PatternCompileError error;
         const EnginePattern code = compileEnginePattern(utf8, ignoreCase, true, &error);
         if (!code) {

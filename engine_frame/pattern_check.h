@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine_frame/code_page.h"
+
 namespace varnook::frame {
 
 // What compiling a pattern in the engines' dialect found, without running it on any text.
@@ -18,8 +20,9 @@ struct PatternCheck {
     std::map<std::string, int> namedGroups;
 };
 
-// Compiles `pattern` (code page 936, as RegexMatcher::execute takes it) as the matcher would
+// Compiles `pattern` (in `form`, as a RegexMatcher of that form takes it) as the matcher would
 // with these flags (multi-line, as the engines run it). Never throws.
-PatternCheck checkPattern(std::string_view pattern, bool ignoreCase);
+PatternCheck checkPattern(std::string_view pattern, bool ignoreCase,
+                          TextForm form = TextForm::Cp936);
 
 }  // namespace varnook::frame

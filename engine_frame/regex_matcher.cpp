@@ -54,7 +54,7 @@ std::string_view upToZero(std::string_view text) {
 
 }  // namespace
 
-RegexMatcher::RegexMatcher(ScanLimits limits) : m_limits(limits) {}
+RegexMatcher::RegexMatcher(ScanLimits limits, TextForm form) : m_limits(limits), m_form(form) {}
 RegexMatcher::~RegexMatcher() = default;
 RegexMatcher::RegexMatcher(const RegexMatcher& other) = default;
 RegexMatcher& RegexMatcher::operator=(const RegexMatcher& other) = default;
@@ -73,8 +73,10 @@ bool RegexMatcher::execute(std::string_view pattern, std::string_view text,
         // From here on the queries answer for this run: a failure below leaves no match list.
         m_state = state;
 
-        const EnginePattern code = compileEnginePattern(
-            cp936ToUtf8(state->pattern), state->ignoreCase, multiline.value_or(true));
+        const bool utf8 = m_form == TextForm::Utf8;
+        const EnginePattern code =
+            compileEnginePattern(utf8 ? state->pattern : cp936ToUtf8(state->pattern),
+                                 state->ignoreCase, multiline.value_or(true));
         if (!code) {
             return false;
         }
@@ -83,7 +85,9 @@ bool RegexMatcher::execute(std::string_view pattern, std::string_view text,
         std::uint32_t groups = 0;
         pcre2_pattern_info(code.get(), PCRE2_INFO_CAPTURECOUNT, &groups);
 
-        const std::string subject = cp936ToUtf8(m_text);
+        // A UTF-8 text is searched as it is, and its offsets need no map.
+        const std::string converted = utf8 ? std::string() : cp936ToUtf8(m_text);
+        const std::string& subject = utf8 ? m_text : converted;
         Cp936OffsetMap map(m_text, subject);
         state->groupCount = static_cast<int>(groups);
         // Offsets become byte ranges of the kept text as the matches come, so that the
@@ -102,11 +106,11 @@ bool RegexMatcher::execute(std::string_view pattern, std::string_view text,
             std::sort(order.begin(), order.end());
             for (const auto& [offset, k] : order) {
                 Span& span = state->spans[first + k / 2];
-                (k % 2 == 0 ? span.begin : span.end) = map.toCp936(offset);
+                (k % 2 == 0 ? span.begin : span.end) = utf8 ? offset : map.toCp936(offset);
             }
         };
         const ScanResult scan = scanMatches(code.get(), subject, state->global, m_limits, keep);
-        if (scan.end == ScanResult::End::Failed || !map.valid()) {
+        if (scan.end == ScanResult::End::Failed || (!utf8 && !map.valid())) {
             state->spans.clear();
             return false;
         }

@@ -6,16 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include "engine_frame/code_page.h"
 #include "engine_frame/match_scan.h"
 
 namespace varnook::frame {
 
-// One regular expression (ECMAScript 3rd edition dialect) run over one code page 936 text.
+// One regular expression (ECMAScript 3rd edition dialect) run over one text, in code page 936
+// (the plug-ins' form, the default) or in UTF-8 (a definition's form: TextForm::Utf8, whose
+// pattern and text must be well-formed UTF-8 as frame::toValidUtf8 leaves them).
 // Matches and sub-matches are numbered from 1; positions are byte offsets from 0 into the
 // kept text. Every failure is a value: false, 0 or the empty text. Belongs to one thread.
 //
-// Matching is on characters: the text is searched in its UTF-8 form and every answer is
-// given back in code page 936. The dialect: '.' matches any character but a line feed (a CR
+// Matching is on characters: a code page 936 text is searched in its UTF-8 form and every
+// answer is given back in code page 936. The dialect: '.' matches any character but a line feed (a CR
 // among them); with multiline on, ^ and $ match at the very start and end and after and
 // before each line feed or CR; lazy quantifiers; a '}' that closes no quantifier and an
 // escaped '{' are literal; \d, \w, \s and \b are ASCII, as ECMAScript and the engines' older
@@ -24,7 +27,7 @@ namespace varnook::frame {
 // do.
 class RegexMatcher {
 public:
-    explicit RegexMatcher(ScanLimits limits = {});
+    explicit RegexMatcher(ScanLimits limits = {}, TextForm form = TextForm::Cp936);
     ~RegexMatcher();
     // A copy shares the last run's results and keeps its own copy of the text.
     RegexMatcher(const RegexMatcher& other);
@@ -72,6 +75,7 @@ private:
     void appendReplacement(std::string& out, std::string_view replacement, int i) const;
 
     ScanLimits m_limits;
+    TextForm m_form;
     std::shared_ptr<const State> m_state;  // expression and match list, shared by copies
     std::string m_text;                    // the kept text
 };

@@ -6,7 +6,6 @@
 #include "engine_frame/code_page.h"
 #include "engine_frame/regex_matcher.h"
 #include "engine_frame/run_notes.h"
-#include "engine_frame/text_search.h"
 #include "engines/definition/url_template.h"
 
 namespace varnook::engines {
@@ -16,23 +15,13 @@ frame::PageFetcher::Response fetchWithPageFetcher(const std::string& url) {
     return frame::PageFetcher::fetch(url);
 }
 
-std::optional<std::string> inCodePage936(const std::optional<std::string>& utf8) {
-    if (!utf8) {
-        return std::nullopt;
-    }
-    return frame::utf8ToCp936(*utf8);
-}
-
 }  // namespace
 
 DefinitionEngine::DefinitionEngine(EngineDefinition definition, PageSource pageSource,
                                    frame::ScanLimits limits)
     : m_definition(std::move(definition)),
       m_pageSource(pageSource ? std::move(pageSource) : PageSource(&fetchWithPageFetcher)),
-      m_limits(limits),
-      m_pattern(frame::utf8ToCp936(m_definition.pattern)),
-      m_nextPage(inCodePage936(m_definition.nextPage)),
-      m_titleCut(inCodePage936(m_definition.titleCut)) {}
+      m_limits(limits) {}
 
 std::int32_t DefinitionEngine::search(const std::string& keyword, frame::ResultStore& store) const {
     return run(keyword, store, std::min(m_definition.maxPages, kMaxDefinitionPages), nullptr);
@@ -48,7 +37,7 @@ DefinitionEngine::PageCheck DefinitionEngine::checkFirstPage(const std::string& 
 std::int32_t DefinitionEngine::run(const std::string& keyword, frame::ResultStore& store,
                                    int maxPages, PageCheck* check) const {
     // One matcher serves every page of this search and ends with it.
-    frame::RegexMatcher matcher(m_limits);
+    frame::RegexMatcher matcher(m_limits, frame::TextForm::Utf8);
     bool cutShortNoted = false;
     store.clear();
     if (!m_definition.site.empty()) {
@@ -61,7 +50,7 @@ std::int32_t DefinitionEngine::run(const std::string& keyword, frame::ResultStor
         int matches = 0;
         // Multi-line, every match, as the plug-ins run their patterns; letter case as the
         // definition says.
-        if (!page.empty() && matcher.execute(m_pattern, page, m_definition.ignoreCase)) {
+        if (!page.empty() && matcher.execute(m_definition.pattern, page, m_definition.ignoreCase)) {
             matches = matcher.matchCount();
             for (int i = 1; i <= matches; ++i) {
                 store.appendAddress(matcher.subMatch(i, m_definition.addressGroup));
@@ -77,7 +66,8 @@ std::int32_t DefinitionEngine::run(const std::string& keyword, frame::ResultStor
         if (page.empty()) {
             return pagesBefore == 0 ? 0 : 1;
         }
-        if (!m_nextPage || frame::findText(page, *m_nextPage) == frame::kNotFound) {
+        // UTF-8 finds a whole character only where one starts: a plain search will do.
+        if (!m_definition.nextPage || page.find(*m_definition.nextPage) == std::string::npos) {
             return 1;
         }
     }
@@ -94,18 +84,17 @@ std::string DefinitionEngine::requestUrl(const std::string& keyword, int pagesBe
 }
 
 std::string DefinitionEngine::pageText(const std::string& body) const {
-    if (m_definition.encoding == PageEncoding::Utf8) {
-        return frame::utf8ToCp936(body);  // reads up to the first zero byte
-    }
-    return body.substr(0, body.find('\0'));
+    // Both read up to the first zero byte; what is not well formed becomes U+FFFD, so a page
+    // with a stray byte keeps every row.
+    return m_definition.encoding == PageEncoding::Gbk ? frame::cp936ToUtf8(body)
+                                                      : frame::toValidUtf8(body);
 }
 
 std::string DefinitionEngine::cutTitle(const std::string& title) const {
-    if (!m_titleCut) {
+    if (!m_definition.titleCut) {
         return title;
     }
-    const frame::TextPos cut = frame::findText(title, *m_titleCut);
-    return cut == frame::kNotFound ? title : title.substr(0, static_cast<std::size_t>(cut - 1));
+    return title.substr(0, title.find(*m_definition.titleCut));
 }
 
 }  // namespace varnook::engines

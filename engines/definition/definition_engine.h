@@ -18,9 +18,9 @@ namespace varnook::engines {
 // the pattern and fills the result store, page after page while a page holds the next-page
 // text, up to the definition's max_pages (never more than kMaxDefinitionPages).
 //
-// The keyword comes in code page 936, as the host passes it to every engine, and the rows go
-// out in code page 936; pages are read in the definition's encoding and searched in code page
-// 936, so a definition behaves like the site-search plug-ins.
+// Everything is UTF-8: the keyword (one the definition can take), the pattern and texts, the
+// rows. A page is read in the definition's encoding and searched in UTF-8, so a definition
+// finds any character its service writes; the keyword goes into the URL in that encoding.
 class DefinitionEngine {
 public:
     // Fetches one request URL; the page fetcher when left out.
@@ -59,16 +59,12 @@ public:
 private:
     std::int32_t run(const std::string& keyword, frame::ResultStore& store, int maxPages,
                      PageCheck* check) const;
-    // A body as the page text that is searched: up to its first zero byte, in code page 936.
+    // A body as the page text that is searched: up to its first zero byte, in UTF-8.
     std::string pageText(const std::string& body) const;
 
     EngineDefinition m_definition;
     PageSource m_pageSource;
     frame::ScanLimits m_limits;
-    // The searched texts in code page 936, the form the pages are searched in.
-    std::string m_pattern;
-    std::optional<std::string> m_nextPage;
-    std::optional<std::string> m_titleCut;
 };
 
 }  // namespace varnook::engines

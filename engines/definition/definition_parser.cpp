@@ -63,12 +63,6 @@ std::string_view nearestKey(std::string_view key, const std::array<std::string_v
     return best;
 }
 
-// True when the UTF-8 `text` survives code page 936: the pages are searched in it, so a
-// character it lacks could never be found.
-bool fitsCodePage936(std::string_view text) {
-    return frame::cp936ToUtf8(frame::utf8ToCp936(text)) == text;
-}
-
 int lineOf(const toml::node& node) {
     return static_cast<int>(node.source().begin.line);
 }
@@ -170,7 +164,8 @@ public:
         return node->as_table();
     }
 
-    // A text that pages are searched for: not empty, and one that code page 936 can hold.
+    // A text that pages are searched for: not empty. Pages are searched in UTF-8, whatever
+    // their encoding, so any character can be found.
     std::optional<std::string> searchedText(const toml::table& table, std::string_view key) {
         std::optional<std::string> value = text(table, key);
         if (!value) {
@@ -179,11 +174,6 @@ public:
         const int line = lineOf(*table.get(key));
         if (value->empty()) {
             add(line, "'" + std::string(key) + "' is empty");
-            return std::nullopt;
-        }
-        if (!fitsCodePage936(*value)) {
-            add(line, "'" + std::string(key) +
-                          "' holds a character outside gbk, in which pages are searched");
             return std::nullopt;
         }
         return value;
@@ -294,7 +284,7 @@ void readResults(Checker& check, const toml::table& results, EngineDefinition& d
         return;
     }
     const frame::PatternCheck compiled =
-        frame::checkPattern(frame::utf8ToCp936(*pattern), definition.ignoreCase);
+        frame::checkPattern(*pattern, definition.ignoreCase, frame::TextForm::Utf8);
     if (!compiled.compiles) {
         check.add(lineOf(*node), "the pattern does not compile: " + compiled.error +
                                      " (at character " + std::to_string(compiled.errorCharacter) +

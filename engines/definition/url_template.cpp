@@ -160,9 +160,9 @@ std::string percentEncode(std::string_view bytes) {
 
 std::string expandUrlTemplate(std::string_view url, std::string_view keyword, PageEncoding encoding,
                               std::int64_t page, std::int64_t offset) {
+    keyword = keyword.substr(0, keyword.find('\0'));
     const std::string encodedKeyword = percentEncode(
-        encoding == PageEncoding::Gbk ? std::string(keyword.substr(0, keyword.find('\0')))
-                                      : frame::cp936ToUtf8(keyword));
+        encoding == PageEncoding::Gbk ? frame::utf8ToCp936(keyword) : std::string(keyword));
     std::string expanded;
     walkTemplate(
         url,

@@ -166,7 +166,7 @@ title_cut = "_免费"
     const DefinitionEngine engine(definition(text), pages.source());
     ResultStore store;
     EXPECT_EQ(engine.search("k", store), 1);
-    EXPECT_EQ(titles(store), (std::vector<std::string>{gbk("电影合集"), "", gbk("讲义")}));
+    EXPECT_EQ(titles(store), (std::vector<std::string>{"电影合集", "", "讲义"}));
     EXPECT_EQ(store.addresses(),
               (std::vector<std::string>{"http://a/1", "http://a/2", "http://a/3"}));
 
@@ -175,28 +175,29 @@ title_cut = "_免费"
     exact.ignoreCase = false;
     const DefinitionEngine exactEngine(exact, pages.source());
     EXPECT_EQ(exactEngine.search("k", store), 1);
-    EXPECT_EQ(titles(store), (std::vector<std::string>{gbk("电影合集"), gbk("讲义")}));
+    EXPECT_EQ(titles(store), (std::vector<std::string>{"电影合集", "讲义"}));
 }
 
-// Pages are read in the definition's encoding and rows leave in code page 936 either way;
-// a page ends at its first zero byte.
+// Pages are read in the definition's encoding and rows leave in UTF-8 either way; a page ends
+// at its first zero byte, and a byte that is not of its encoding becomes U+FFFD, its row kept.
 TEST(DefinitionEngine, ReadsPagesInTheirEncoding) {
     const std::string rest =
         "[request]\nurl = \"http://s.test/{keyword}\"\n[results]\n"
         "pattern = '<li><a href=(?<address>\\S+)>(?<title>[^<]*)</a>'\n";
-    const std::string utf8Page = row("/1", "电影") + std::string(1, '\0') + row("/2", "lost");
+    const std::string utf8Page = row("/1", "한국어 电影") + row("/2", "a\xC3(") +
+                                 std::string(1, '\0') + row("/3", "lost");
     ScriptedPages utf8Pages({utf8Page});
     const DefinitionEngine utf8Engine(definition("encoding = \"utf-8\"\n" + rest),
                                       utf8Pages.source());
     ResultStore store;
-    EXPECT_EQ(utf8Engine.search(gbk("电影"), store), 1);
-    EXPECT_EQ(titles(store), std::vector<std::string>{gbk("电影")});
+    EXPECT_EQ(utf8Engine.search("电影", store), 1);
+    EXPECT_EQ(titles(store), (std::vector<std::string>{"한국어 电影", "a\uFFFD("}));
     EXPECT_EQ(utf8Pages.urls[0], "http://s.test/%E7%94%B5%E5%BD%B1");
 
-    ScriptedPages gbkPages({gbk(row("/1", "电影"))});
+    ScriptedPages gbkPages({gbk(row("/1", "电影")) + row("/2", "\xFF")});
     const DefinitionEngine gbkEngine(definition("encoding = \"GBK\"\n" + rest), gbkPages.source());
-    EXPECT_EQ(gbkEngine.search(gbk("电影"), store), 1);
-    EXPECT_EQ(titles(store), std::vector<std::string>{gbk("电影")});
+    EXPECT_EQ(gbkEngine.search("电影", store), 1);
+    EXPECT_EQ(titles(store), (std::vector<std::string>{"电影", "\uFFFD"}));
     EXPECT_EQ(gbkPages.urls[0], "http://s.test/%B5%E7%D3%B0");
 }
 

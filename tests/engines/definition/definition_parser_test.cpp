@@ -135,8 +135,6 @@ TEST(DefinitionParser, EachFaultIsLeftOutWithItsLineAndProblem) {
          "'first_page' must be a whole number from 0 to 1000000000"},
         {"a flag as a text", kRequest + kResults + "ignore_case = \"yes\"\n", 5,
          "'ignore_case' must be true or false"},
-        {"next page text no page can hold", kRequest + "next_page = \"next 😀\"\n" + kResults, 3,
-         "'next_page' holds a character outside gbk, in which pages are searched"},
         {"pages that would all be the same",
          kRequest + "max_pages = 5\nnext_page = \"next\"\n" + kResults, 3,
          "'max_pages' asks for more than one page, but every page's url would be the same: put "

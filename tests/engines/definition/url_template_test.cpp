@@ -11,11 +11,6 @@
 namespace varnook::engines {
 namespace {
 
-// Keywords come from the host in code page 936; the cases are written in UTF-8.
-std::string gbk(const std::string& utf8) {
-    return frame::utf8ToCp936(utf8);
-}
-
 TEST(UrlTemplate, ExpandsForAKeyword) {
     struct Case {
         const char* name;
@@ -48,7 +43,7 @@ TEST(UrlTemplate, ExpandsForAKeyword) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(expandUrlTemplate(c.url, gbk(c.keyword), c.encoding, 1, 0), c.expected);
+        EXPECT_EQ(expandUrlTemplate(c.url, c.keyword, c.encoding, 1, 0), c.expected);
     }
 }
 
