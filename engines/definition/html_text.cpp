@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine_frame/code_page.h"
 #include "engines/definition/html_entity_table.h"
 
 namespace varnook::engines {
@@ -68,57 +69,6 @@ void appendUtf8(std::string& out, char32_t c) {
         out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
-}
-
-// `text` with every maximal ill-formed part replaced by U+FFFD, as WHATWG's UTF-8 decoder
-// does: a lead byte and the continuation bytes that may follow it count as one part, and the
-// byte that broke the sequence is read again as the start of the next.
-std::string wellFormedUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            out.push_back(text[i++]);
-            continue;
-        }
-        std::size_t needed = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            needed = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            needed = 2;
-            low = lead == 0xE0 ? 0xA0 : 0x80;   // no over-long forms
-            high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            needed = 3;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;  // nothing beyond U+10FFFF
-        } else {
-            appendUtf8(out, kReplacementCharacter);
-            ++i;
-            continue;
-        }
-        std::size_t length = 1;
-        while (length <= needed && i + length < text.size()) {
-            const auto next = static_cast<unsigned char>(text[i + length]);
-            if (next < low || next > high) {
-                break;
-            }
-            low = 0x80;
-            high = 0xBF;
-            ++length;
-        }
-        if (length == needed + 1) {
-            out.append(text, i, length);
-        } else {
-            appendUtf8(out, kReplacementCharacter);
-        }
-        i += length;
-    }
-    return out;
 }
 
 // Just after the first `c` at or after `from`; kNone when there is none.
@@ -278,7 +228,7 @@ std::optional<Decoded> namedReference(std::string_view s, std::size_t at,
 }  // namespace
 
 std::string stripTags(std::string_view html) {
-    const std::string text = wellFormedUtf8(html);
+    const std::string text = frame::toValidUtf8(html);
     std::string out;
     out.reserve(text.size());
     bool spaceBefore = false;  // white space since the last character kept
@@ -304,7 +254,7 @@ std::string stripTags(std::string_view html) {
 }
 
 std::string decodeReferences(std::string_view html, ReferenceContext context) {
-    const std::string text = wellFormedUtf8(html);
+    const std::string text = frame::toValidUtf8(html);
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;

@@ -5,9 +5,9 @@
 
 namespace varnook::engines {
 
-// Texts cut out of an HTML page, made into what the page shows. Both take UTF-8 and give
-// well-formed UTF-8: a byte that starts no well-formed sequence becomes U+FFFD (one for each
-// maximal ill-formed part, as WHATWG's decoder counts them); everything else that they do not
+// Texts cut out of an HTML page, made into what the page shows. Both take UTF-8 up to its
+// first zero byte, as every text of a row ends there, and give well-formed UTF-8: what is
+// not well formed becomes U+FFFD (frame::toValidUtf8); everything else that they do not
 // recognise stays as written, so no text is ever lost.
 
 // `html` without its markup. A '<' followed by an ASCII letter, '/', '!' or '?' starts a tag,
