@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "engine_frame/ascii_run.h"
 
@@ -134,15 +135,13 @@ constexpr std::size_t kShortAsciiGap = 8;
 
 // Converts runs of non-ASCII bytes through `cd` and copies ASCII runs as they are: both code
 // pages here are ASCII supersets, and result pages are mostly ASCII.
-std::string convertAsciiSuperset(std::string_view text, const char* to, const char* from,
-                                 const Mend& mend) {
+std::string convertAsciiSuperset(std::string_view text, const IconvHandle& cd, const Mend& mend) {
     text = upToZero(text);
     std::string out;
-    out.reserve(text.size() + text.size() / 4);
-    IconvHandle cd(to, from);
     if (!cd.valid()) {
         return out;
     }
+    out.reserve(text.size() + text.size() / 4);
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n) {
@@ -293,7 +292,8 @@ std::string fromUtf16(std::u16string_view text, unsigned codePage, bool useCodeP
 }
 
 std::string utf8ToCp936(std::string_view text) {
-    return convertAsciiSuperset(text, "CP936", kUtf8, [](std::string_view at, std::string& out) {
+    const IconvHandle cd("CP936", kUtf8);
+    return convertAsciiSuperset(text, cd, [](std::string_view at, std::string& out) {
         // Either a well-formed character that code page 936 lacks, or ill-formed UTF-8:
         // one "?" either way, as U+FFFD has no code page 936 form either.
         out.push_back('?');
@@ -303,7 +303,23 @@ std::string utf8ToCp936(std::string_view text) {
 }
 
 std::string cp936ToUtf8(std::string_view text) {
-    return convertAsciiSuperset(text, kUtf8, "CP936", [](std::string_view, std::string& out) {
+    return Cp936Decoder().toUtf8(text);
+}
+
+struct Cp936Decoder::Converter {
+    IconvHandle cd{kUtf8, "CP936"};
+};
+
+Cp936Decoder::Cp936Decoder() : m_converter(std::make_unique<Converter>()) {}
+Cp936Decoder::~Cp936Decoder() = default;
+
+std::string Cp936Decoder::toUtf8(std::string_view text) {
+    // Only a text that is not all ASCII needs the converter.
+    text = upToZero(text);
+    if (asciiRunEnd(text, 0) == text.size()) {
+        return std::string(text);
+    }
+    return convertAsciiSuperset(text, m_converter->cd, [](std::string_view, std::string& out) {
         out.append(kReplacementUtf8);
         return std::size_t{1};
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,21 @@ std::string utf8ToCp936(std::string_view text);
 
 // Code page 936 to UTF-8: a byte sequence that is not code page 936 becomes U+FFFD.
 std::string cp936ToUtf8(std::string_view text);
+
+// cp936ToUtf8 for many texts in a row (every result of a run), with one converter for all.
+class Cp936Decoder {
+public:
+    Cp936Decoder();
+    ~Cp936Decoder();
+    Cp936Decoder(const Cp936Decoder&) = delete;
+    Cp936Decoder& operator=(const Cp936Decoder&) = delete;
+
+    std::string toUtf8(std::string_view text);
+
+private:
+    struct Converter;
+    std::unique_ptr<Converter> m_converter;
+};
 
 // Length of the well-formed UTF-8 sequence at the start of `text`, or 0 when the text does
 // not start with one (nothing, a stray byte, a truncated or over-long sequence).

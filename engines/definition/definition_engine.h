@@ -47,6 +47,9 @@ public:
                               frame::ScanLimits limits = {});
 
     std::int32_t isWeb() const { return m_definition.kind; }
+    // The keyword goes into the URL in this encoding (so only a keyword it can hold can be
+    // searched); pages are read in it.
+    PageEncoding encoding() const { return m_definition.encoding; }
 
     // Empties `store`, then appends one row per match of every page read. 1 when the pages
     // were read to one without the next-page text, or to the page limit (noted to the host,

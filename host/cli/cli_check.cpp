@@ -89,8 +89,8 @@ std::string pageReport(const RunOutcome& outcome) {
     const std::size_t shown = std::min(outcome.rows.size(), kRowsShown);
     for (std::size_t i = 0; i < shown; ++i) {
         const ResultRow& row = outcome.rows[i];
-        text += "  " + escapeTerminalText(frame::cp936ToUtf8(row.title)) + "  " +
-                escapeTerminalText(frame::cp936ToUtf8(row.address)) + '\n';
+        text += "  " + escapeTerminalText(row.title) + "  " + escapeTerminalText(row.address) +
+                '\n';
     }
     if (outcome.rows.size() > shown) {
         text += fillText(uiText("CommandLine", "  ... %1 more"),
@@ -154,11 +154,10 @@ int runCheckEngine(const CommandLine& commandLine, std::ostream& out, std::ostre
         err << emptyKeywordMessage() << '\n';
         return 2;
     }
-    const std::string cp936Keyword = frame::utf8ToCp936(keyword);
-    if (frame::cp936ToUtf8(cp936Keyword) != keyword) {
-        err << "Varnook: "
-            << uiText("CommandLine", "the keyword holds a character that code page 936 lacks")
-            << '\n';
+    // As --search refuses it, before anything runs: the probe said which encoding it takes.
+    if (const auto unsendable = firstUnsendableCharacter(
+            keyword, verdict.keywordEncoding.value_or(KeywordEncoding::Utf8))) {
+        err << unsendableKeywordLine(describeUnsendable(*unsendable)) << '\n';
         return 2;
     }
 
@@ -166,7 +165,7 @@ int runCheckEngine(const CommandLine& commandLine, std::ostream& out, std::ostre
     int stopSignal = 0;
     loop.watch(signals.fd(), [&] { stopSignal = signals.take(); });
     bool finished = false;
-    EngineRun run(EngineJob{0, name, runFile, RunRequest::Kind::DefinitionCheck}, cp936Keyword,
+    EngineRun run(EngineJob{0, name, runFile, RunRequest::Kind::DefinitionCheck}, keyword,
                   service, loop, RunnerStreamDecoder::kMaxResultBytes,
                   EngineRegistry::kBindTimeLimit, kCheckTimeLimit,
                   [&](EngineRun&) { finished = true; });

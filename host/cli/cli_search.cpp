@@ -26,7 +26,7 @@
 #include "host/registry/engine_registry.h"
 #include "host/search/search_coordinator.h"
 #include "host/search/search_messages.h"
-#include "host/search/sendable_keyword.h"
+#include "host/protocol/sendable_keyword.h"
 #include "host/text/ui_text.h"
 
 namespace varnook {
@@ -53,6 +53,19 @@ public:
         m_outcomes.push_back(outcome);
     }
     bool anyFailed() const { return m_failed; }
+    // The character of the first skipped engine when every engine was skipped.
+    std::optional<std::string> allSkipped() const {
+        if (m_outcomes.empty() ||
+            !std::all_of(m_outcomes.begin(), m_outcomes.end(),
+                         [](const EngineOutcome& outcome) { return !outcome.skipped.empty(); })) {
+            return std::nullopt;
+        }
+        return std::min_element(m_outcomes.begin(), m_outcomes.end(),
+                                [](const auto& a, const auto& b) {
+                                    return a.engineIndex < b.engineIndex;
+                                })
+            ->skipped;
+    }
     int leftOutCount() const { return m_leftOut; }
 
     // One line an engine, in registry order: "<name>: rows 250, 1.21 s".
@@ -88,16 +101,6 @@ bool reportsReaderGone(int fd) {
 
 int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std::ostream& err,
                          int outputFd) {
-    // A usage error like an empty keyword, but told before anything starts: the keyword would
-    // otherwise be searched with "?" in the character's place.
-    if (const auto unsendable = firstUnsendableCharacter(commandLine.keyword)) {
-        err << "Varnook: "
-            << fillText(
-                   uiText("CommandLine", "the keyword holds a character that cannot be sent: %1"),
-                   {describeUnsendable(*unsendable)})
-            << '\n';
-        return 2;
-    }
     // Before any child exists: the fork server and the runners inherit neither. Each of these
     // ends the search, every process of it, before Varnook exits.
     BlockedSignals signals({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
@@ -158,9 +161,15 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
         loop.watchForError(outputFd, [&] { readerGone = true; });
     }
 
-    const FindResult found = coordinator.find(frame::utf8ToCp936(commandLine.keyword), engineIndex);
+    // A usage error like an empty keyword, told before anything starts, when no chosen engine
+    // can take the keyword (each would search it with "?" in the character's place).
+    const FindResult found = coordinator.find(commandLine.keyword, engineIndex);
     if (found == FindResult::EmptyKeyword) {
         err << emptyKeywordMessage() << '\n';
+        return 2;
+    }
+    if (found == FindResult::Unsendable) {
+        err << unsendableKeywordLine(describeUnsendable(coordinator.refusedCharacter())) << '\n';
         return 2;
     }
 
@@ -194,6 +203,12 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
     }
     if (!completionShown) {
         err << (completionMessage() + '\n') << std::flush;
+    }
+    if (const std::optional<std::string> character = observer.allSkipped()) {
+        // The runs found out what the host could not know beforehand (definitions it did not
+        // probe): still, not one engine could take the keyword.
+        err << unsendableKeywordLine(*character) << '\n';
+        return 2;
     }
     observer.writeSummary();
     // A write error is the caller's to report (runCommandLine): it makes the status 1.

@@ -1,5 +1,7 @@
 #include "host/protocol/runner_stream_decoder.h"
 
+#include "engine_frame/code_page.h"
+
 #include <algorithm>
 
 namespace varnook {
@@ -167,7 +169,7 @@ bool RunnerStreamDecoder::decodeOne() {
             if (!need(4 + std::size_t{length})) {
                 return false;
             }
-            m_notes.push_back(m_pending.substr(body + 4, length));
+            m_notes.push_back(frame::toValidUtf8(std::string_view(m_pending).substr(body + 4, length)));
             m_offset = body + 4 + length;
             return true;
         }
@@ -200,15 +202,19 @@ bool RunnerStreamDecoder::decodeOne() {
             if (!need(4 + std::size_t{titleLength} + 4 + addressLength)) {
                 return false;
             }
-            const std::uint64_t cost =
-                std::uint64_t{titleLength} + addressLength + kRowOverheadBytes;
+            // The host's texts are well-formed UTF-8 whatever a runner sends: what is not
+            // becomes U+FFFD (and a text ends at a zero byte, as the engine's own did).
+            ResultRow row{frame::toValidUtf8(std::string_view(m_pending).substr(body + 4, titleLength)),
+                          m_kindText,
+                          frame::toValidUtf8(
+                              std::string_view(m_pending).substr(addressAt + 4, addressLength))};
+            const std::uint64_t cost = row.title.size() + row.address.size() + kRowOverheadBytes;
             if (m_resultBytes + cost > m_rowCap) {
                 fail("rows beyond the cap of " + byteSizeText(m_rowCap));
                 return false;
             }
             m_resultBytes += cost;
-            m_rows.push_back(ResultRow{m_pending.substr(body + 4, titleLength), m_kindText,
-                                       m_pending.substr(addressAt + 4, addressLength)});
+            m_rows.push_back(std::move(row));
             ++m_rowsDecoded;
             m_offset = addressAt + 4 + addressLength;
             return true;

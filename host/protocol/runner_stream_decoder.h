@@ -24,9 +24,10 @@ namespace varnook {
 //                                        rows too, for what only reading them shows), at most
 //                                        kMaxNotes of at most kMaxNoteBytes each
 //   'N' i32  GetSize's result            once, after S, only when Search's result is not 0
-//   'R' u32 n, n bytes, u32 m, m bytes   one result: title, then address (code page 936
-//                                        bytes; a null text is sent as empty); after N, in
-//                                        index order, exactly max(count, 0) of them
+//   'R' u32 n, n bytes, u32 m, m bytes   one result: title, then address (UTF-8, converted
+//                                        by the runner from what GetData gave; a null text
+//                                        is sent as empty); after N, in index order, exactly
+//                                        max(count, 0) of them
 //   'E' u32  number of R records sent    last: after S when Search returned 0, otherwise after
 //                                        N and all its rows
 //
@@ -35,6 +36,9 @@ namespace varnook {
 // smaller share), more rows than GetSize announced, an E whose number is not the rows sent (or
 // that comes before all announced rows), any byte after E. A stream that ends before E is
 // truncated. Either way the engine counts as failed; the rows decoded before the fault stay.
+//
+// Texts (rows and notes) are kept as well-formed UTF-8: a byte sequence that is not becomes
+// U+FFFD, and a text ends at a zero byte; a row's cost counts its texts as kept.
 //
 // Bytes may arrive in pieces of any size: a record that is not complete yet is kept for the
 // next feed. The decoder touches no file and no process, so it can be fed any bytes.

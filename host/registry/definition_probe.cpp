@@ -4,6 +4,14 @@
 
 namespace varnook {
 
+std::optional<KeywordEncoding> boundKeywordEncoding(std::string_view answer) {
+    if (!answer.starts_with(kProbeBound) || answer.size() <= kProbeBound.size() ||
+        answer[kProbeBound.size()] != ' ') {
+        return std::nullopt;
+    }
+    return keywordEncodingNamed(answer.substr(kProbeBound.size() + 1));
+}
+
 DefinitionVerdict judgeDefinitionProbe(const std::string& name, const std::filesystem::path& path,
                                        const ProbeRuns::Result& result,
                                        std::chrono::milliseconds timeLimit) {
@@ -14,9 +22,11 @@ DefinitionVerdict judgeDefinitionProbe(const std::string& name, const std::files
     }
     const int exitStatus =
         result.status && WIFEXITED(*result.status) ? WEXITSTATUS(*result.status) : -1;
-    if (exitStatus == run_status::kDone && result.answer == kProbeBound) {
+    verdict.keywordEncoding = boundKeywordEncoding(result.answer);
+    if (exitStatus == run_status::kDone && verdict.keywordEncoding) {
         return verdict;
     }
+    verdict.keywordEncoding.reset();
     if (exitStatus != run_status::kLoadFailed) {
         verdict.failure = loadFailure(name, path, result.status, result.answer, timeLimit);
         return verdict;

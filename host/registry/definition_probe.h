@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/protocol/definition_problems.h"
+#include "host/protocol/sendable_keyword.h"
 #include "host/registry/engine_registry.h"
 #include "host/registry/probe_runs.h"
 
@@ -24,7 +25,13 @@ struct DefinitionVerdict {
     // how the probe ended (loadFailure: crashed, ended the process, timed out); nothing when
     // it is valid.
     std::optional<BindFailure> failure;
+    // The encoding it takes its keyword in, when it is valid.
+    std::optional<KeywordEncoding> keywordEncoding;
 };
+
+// The keyword encoding a valid definition's probe answered ("ok gbk"); nothing for any other
+// answer.
+std::optional<KeywordEncoding> boundKeywordEncoding(std::string_view answer);
 
 // The verdict on the definition `name` at `path` from its probe's result.
 DefinitionVerdict judgeDefinitionProbe(const std::string& name, const std::filesystem::path& path,

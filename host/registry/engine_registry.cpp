@@ -297,7 +297,14 @@ void EngineRegistry::bind(RunnerService& service, std::chrono::milliseconds time
             definition.refused =
                 BindFailure{definition.name, definition.path, BindFailure::Reason::NotAFile, {}};
         }
-        if (!definition.refused && (!cache || !cache->knownBound(definition.path))) {
+        if (definition.refused) {
+            continue;
+        }
+        // A cache written before the encoding was kept has none: then the probe runs again.
+        if (cache && cache->knownBound(definition.path)) {
+            definition.keywordEncoding = boundKeywordEncoding(cache->boundAnswer(definition.path));
+        }
+        if (!definition.keywordEncoding) {
             definitionRuns[i] = runs.start(RunRequest::Kind::DefinitionProbe, definition.path);
         }
     }
@@ -320,11 +327,12 @@ void EngineRegistry::bind(RunnerService& service, std::chrono::milliseconds time
     for (std::size_t i = 0; i < m_scannedDefinitions.size(); ++i) {
         ScannedDefinition& definition = m_scannedDefinitions[i];
         if (definitionRuns[i]) {
-            definition.refused = judgeDefinitionProbe(definition.name, definition.path,
-                                                      runs.result(*definitionRuns[i]), timeLimit)
-                                     .failure;
+            DefinitionVerdict verdict = judgeDefinitionProbe(
+                definition.name, definition.path, runs.result(*definitionRuns[i]), timeLimit);
+            definition.refused = std::move(verdict.failure);
+            definition.keywordEncoding = verdict.keywordEncoding;
             if (!definition.refused && cache) {
-                cache->rememberBound(definition.path);
+                cache->rememberBound(definition.path, runs.result(*definitionRuns[i]).answer);
             }
         }
     }
@@ -351,8 +359,8 @@ void EngineRegistry::takeDefinitions() {
         if (definition.refused) {
             m_failures.push_back(std::move(*definition.refused));
         } else {
-            m_definitions.push_back(
-                {std::move(definition.name), std::move(definition.path), EngineKind::Definition});
+            m_definitions.push_back({std::move(definition.name), std::move(definition.path),
+                                     EngineKind::Definition, definition.keywordEncoding});
         }
     }
     m_scannedDefinitions.clear();

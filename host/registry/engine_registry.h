@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/protocol/sendable_keyword.h"
+
 namespace varnook {
 
 class ProbeCache;
@@ -22,6 +24,9 @@ struct EngineEntry {
     std::filesystem::path libraryPath;  // the plug-in (in the engine folder or one of its
                                         // "*.so" sub-folders) or the definition file
     EngineKind kind = EngineKind::Plugin;
+    // The encoding it takes its keyword in: code page 936 for every plug-in; a definition's
+    // as its probe answered, nothing when it was not probed (its run decides then).
+    std::optional<KeywordEncoding> keywordEncoding = KeywordEncoding::Cp936;
 };
 
 // Why a scanned name was left out of the registry.
@@ -137,6 +142,7 @@ private:
         std::string name;
         std::filesystem::path path;
         std::optional<BindFailure> refused;
+        std::optional<KeywordEncoding> keywordEncoding;
     };
 
     std::vector<std::string> m_scanned;

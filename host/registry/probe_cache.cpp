@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <sstream>
 #include <string_view>
 
 #include "host/process/unique_fd.h"
+#include "host/protocol/run_request.h"
 #include "host/registry/private_folder.h"
 #include "host/registry/user_folders.h"
 
@@ -77,10 +79,12 @@ ProbeCache::ProbeCache(fs::path file) : m_file(std::move(file)) {
             continue;
         }
         std::istringstream fields(line.substr(0, tab));
-        Identity identity;
+        Bound bound;
+        Identity& identity = bound.identity;
         if (fields >> identity.device >> identity.inode >> identity.size >> identity.modifiedNs >>
             identity.changedNs) {
-            m_bound[line.substr(tab + 1)] = identity;
+            fields >> bound.word;
+            m_bound[line.substr(tab + 1)] = std::move(bound);
         }
     }
 }
@@ -106,15 +110,31 @@ bool ProbeCache::identify(const fs::path& library, Identity& identity) {
 bool ProbeCache::knownBound(const fs::path& library) const {
     const auto found = m_bound.find(library.string());
     Identity now;
-    return found != m_bound.end() && identify(library, now) && now == found->second;
+    return found != m_bound.end() && identify(library, now) && now == found->second.identity;
 }
 
-void ProbeCache::rememberBound(const fs::path& library) {
+std::string ProbeCache::boundAnswer(const fs::path& library) const {
+    const auto found = m_bound.find(library.string());
+    const std::string ok(kProbeBound);
+    return found == m_bound.end() || found->second.word.empty() ? ok
+                                                                : ok + ' ' + found->second.word;
+}
+
+void ProbeCache::rememberBound(const fs::path& library, std::string_view answer) {
     const std::string path = library.string();
-    Identity identity;
+    Bound bound;
     // A path with a line break could not be read back as one entry.
-    if (path.find('\n') == std::string::npos && identify(library, identity)) {
-        m_bound[path] = identity;
+    if (path.find('\n') == std::string::npos && identify(library, bound.identity)) {
+        if (answer.starts_with(kProbeBound) && answer.size() > kProbeBound.size() + 1 &&
+            answer[kProbeBound.size()] == ' ') {
+            const std::string_view word = answer.substr(kProbeBound.size() + 1);
+            if (std::all_of(word.begin(), word.end(), [](char c) {
+                    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+                })) {
+                bound.word = word;
+            }
+        }
+        m_bound[path] = std::move(bound);
         m_changed = true;
     }
 }
@@ -124,11 +144,16 @@ void ProbeCache::save() {
         return;
     }
     std::ostringstream out;
-    for (const auto& [path, identity] : m_bound) {
+    for (const auto& [path, bound] : m_bound) {
+        const Identity& identity = bound.identity;
         Identity now;
         if (identify(path, now) && now == identity) {
             out << identity.device << ' ' << identity.inode << ' ' << identity.size << ' '
-                << identity.modifiedNs << ' ' << identity.changedNs << '\t' << path << '\n';
+                << identity.modifiedNs << ' ' << identity.changedNs;
+            if (!bound.word.empty()) {
+                out << ' ' << bound.word;
+            }
+            out << '\t' << path << '\n';
         }
     }
     const PrivateFolder folder = openPrivateFolder(m_file.parent_path(), true);

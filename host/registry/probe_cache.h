@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace varnook {
 
@@ -16,7 +17,8 @@ namespace varnook {
 // load each library in a runner of its own, so a remembered library that has come to fail
 // fails there, as an engine failure.
 //
-// The file holds one line a library: "<dev> <ino> <size> <mtime ns> <ctime ns>\t<path>".
+// The file holds one line a library: "<dev> <ino> <size> <mtime ns> <ctime ns>\t<path>", with
+// " <word>" before the tab for what a definition's probe answered beyond "ok".
 // It is rewritten whole through a temporary file and a rename, so that two Varnooks starting
 // at once never see half of it, in a folder of the user's alone (private_folder.h).
 class ProbeCache {
@@ -35,7 +37,11 @@ public:
 
     // The library's file is as it was when a probe bound it.
     bool knownBound(const std::filesystem::path& library) const;
-    void rememberBound(const std::filesystem::path& library);
+    // `answer`: what the probe said beyond binding ("ok gbk" for a definition), kept with it
+    // when it is one word after "ok" of letters, digits and '-'.
+    void rememberBound(const std::filesystem::path& library, std::string_view answer = {});
+    // The answer remembered with a library that is knownBound; "ok" when none was.
+    std::string boundAnswer(const std::filesystem::path& library) const;
 
     // Writes the cache back if anything changed, keeping only libraries whose files are still
     // as remembered. Failures are ignored: the cache only saves time.
@@ -53,7 +59,11 @@ private:
     static bool identify(const std::filesystem::path& library, Identity& identity);
 
     std::filesystem::path m_file;
-    std::map<std::string, Identity> m_bound;
+    struct Bound {
+        Identity identity;
+        std::string word;  // after "ok" in the probe's answer; empty for a plug-in
+    };
+    std::map<std::string, Bound> m_bound;
     bool m_changed = false;
 };
 

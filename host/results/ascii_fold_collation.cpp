@@ -13,20 +13,12 @@ unsigned char fold(unsigned char byte) {
 
 int AsciiFoldCollation::compare(std::string_view a, std::string_view b) const {
     const std::size_t common = std::min(a.size(), b.size());
-    // Up to the first difference both texts hold the same characters, so a trail byte of one
-    // is a trail byte of the other.
-    bool trail = false;
     for (std::size_t i = 0; i < common; ++i) {
-        auto x = static_cast<unsigned char>(a[i]);
-        auto y = static_cast<unsigned char>(b[i]);
-        if (!trail) {
-            x = fold(x);
-            y = fold(y);
-        }
+        const unsigned char x = fold(static_cast<unsigned char>(a[i]));
+        const unsigned char y = fold(static_cast<unsigned char>(b[i]));
         if (x != y) {
             return x < y ? -1 : 1;
         }
-        trail = !trail && x >= 0x80;
     }
     if (a.size() == b.size()) {
         return 0;

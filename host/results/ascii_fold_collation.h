@@ -4,10 +4,9 @@
 
 namespace varnook {
 
-// Byte order after folding the ASCII letters to lower case. A byte of 0x80 or more and the byte
-// after it are one double-byte character and compare unfolded: the second byte of a code page
-// 936 character may look like an ASCII letter, and folding it would make two different
-// characters equal. The list's collation when the window supplies none.
+// Byte order after folding the ASCII letters to lower case: for UTF-8, the order of the code
+// points with A-Z read as a-z (no byte of a longer UTF-8 sequence is ASCII, so nothing else
+// folds). The list's collation when the window supplies none.
 class AsciiFoldCollation : public TextCollation {
 public:
     int compare(std::string_view a, std::string_view b) const override;

@@ -19,7 +19,7 @@ enum class SortType : std::int32_t {
 // to sort by it.
 struct ColumnSpec {
     std::int32_t columnNumber = 0;  // 0-based position in the list
-    std::string caption;            // header text, code page 936
+    std::string caption;            // header text, UTF-8
     std::int32_t format = 0;        // text alignment; 0 = left
     std::int32_t autoWidth = 0;     // non-zero: width = caption's text width + 20 px
     std::int32_t width = 0;         // initial width in px; 0 hides the column until dragged wider

@@ -15,7 +15,7 @@ namespace varnook {
 // The rows of the result list and its sort state, without any widget: the window's model shows
 // it, the workers' blocks land in it, a header click sorts it.
 //
-// Rows have four cells (0 title, 1 kind flag, 2 address, 3 engine), code page 936 texts held
+// Rows have four cells (0 title, 1 kind flag, 2 address, 3 engine), UTF-8 texts held
 // as copies; setCellText sets the first three.
 // Row 0 is the top. Rows are stored bottom-up, so that a block inserted at the top (the usual
 // case: every engine's rows go there) is appended rather than moving every row already held.

@@ -4,8 +4,8 @@
 
 namespace varnook {
 
-// One result as the list holds it. The texts are the plug-in's code page 936 bytes, unchanged;
-// the window and the command line convert them where they show them.
+// One result as the list holds it. The texts are well-formed UTF-8: the engine's run converted
+// them from what its engine gave (runner_stream_decoder.h).
 struct ResultRow {
     std::string title;    // column 0
     std::string kind;     // column 1: the engine's IsWeb result in decimal, "0" = plain address

@@ -10,24 +10,14 @@ unsigned char lower(unsigned char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
 
-bool isLeadByte(unsigned char c) {
-    return c >= 0x81 && c != 0xFF;
-}
-
-// Whether `needle` (folded) starts at `text[at]`, a character's first byte. Only single-byte
-// characters fold: the second byte of a double-byte one is compared as it is.
+// Whether `needle` (folded) starts at `text[at]`.
 bool matchesAt(std::string_view text, std::size_t at, std::string_view needle) {
     if (text.size() - at < needle.size()) {
         return false;
     }
     for (std::size_t i = 0; i < needle.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[at + i]);
-        if (isLeadByte(c) && i + 1 < needle.size()) {
-            if (text[at + i] != needle[i] || text[at + i + 1] != needle[i + 1]) {
-                return false;
-            }
-            ++i;
-        } else if (lower(c) != static_cast<unsigned char>(needle[i])) {
+        if (lower(static_cast<unsigned char>(text[at + i])) !=
+            static_cast<unsigned char>(needle[i])) {
             return false;
         }
     }
@@ -37,16 +27,10 @@ bool matchesAt(std::string_view text, std::size_t at, std::string_view needle) {
 }  // namespace
 
 std::string foldAscii(std::string_view text) {
+    // No byte of a longer UTF-8 sequence is ASCII, so every byte can be folded as it stands.
     std::string folded(text);
-    // Only the bytes that stand for themselves: a trail byte of a double-byte character may
-    // lie in 'A'..'Z' and must stay as it is.
-    for (std::size_t i = 0; i < folded.size(); ++i) {
-        const auto c = static_cast<unsigned char>(folded[i]);
-        if (isLeadByte(c) && i + 1 < folded.size()) {
-            ++i;
-        } else {
-            folded[i] = static_cast<char>(lower(c));
-        }
+    for (char& c : folded) {
+        c = static_cast<char>(lower(static_cast<unsigned char>(c)));
     }
     return folded;
 }
@@ -55,13 +39,14 @@ bool holdsText(std::string_view text, std::string_view foldedNeedle) {
     if (foldedNeedle.empty()) {
         return true;
     }
+    // A match of a well-formed needle in well-formed text can only start where a character
+    // does, so every byte is a place to try.
     const auto first = static_cast<unsigned char>(foldedNeedle[0]);
-    for (std::size_t at = 0; at < text.size();) {
-        const auto c = static_cast<unsigned char>(text[at]);
-        if (lower(c) == first && matchesAt(text, at, foldedNeedle)) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (lower(static_cast<unsigned char>(text[at])) == first &&
+            matchesAt(text, at, foldedNeedle)) {
             return true;
         }
-        at += isLeadByte(c) && at + 1 < text.size() ? 2 : 1;
     }
     return false;
 }

@@ -15,8 +15,7 @@ namespace varnook {
 // after every change of the list; costs O(rows) and allocates nothing when showing all.
 class RowDisplay {
 public:
-    // Code page 936 text; empty: no filter. Letter case is ignored for ASCII letters, and a
-    // match starts at a character, never inside a double-byte one.
+    // UTF-8 text; empty: no filter. Letter case is ignored for ASCII letters.
     void setFilter(std::string filter) { m_filter = std::move(filter); }
     const std::string& filter() const { return m_filter; }
     void setMerge(bool merge) { m_merge = merge; }
@@ -45,7 +44,7 @@ private:
     std::vector<std::vector<int>> m_mergedRows;
 };
 
-// Whether code page 936 `text` holds `needle` starting at a character, ASCII letters compared
+// Whether UTF-8 `text` holds `needle`, ASCII letters compared
 // without case. `foldedNeedle` must already be lower case (foldAscii).
 bool holdsText(std::string_view text, std::string_view foldedNeedle);
 std::string foldAscii(std::string_view text);

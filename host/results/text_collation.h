@@ -6,7 +6,7 @@
 
 namespace varnook {
 
-// How the list orders code page 936 texts for the text sort type. The window supplies a
+// How the list orders UTF-8 texts for the text sort type. The window supplies a
 // locale-aware one; the core's default is AsciiFoldCollation.
 class TextCollation {
 public:

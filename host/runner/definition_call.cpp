@@ -13,8 +13,9 @@
 namespace varnook::runner {
 namespace {
 
-// "错误" in code page 936: what a plug-in's GetData answers for a field other than 0 and 1.
-constexpr const char kWrongField[] = "\xB4\xED\xCE\xF3";
+// What a plug-in's GetData answers for a field other than 0 and 1 ("错误"), in UTF-8 as the
+// definition's other texts.
+constexpr const char kWrongField[] = "错误";
 
 }  // namespace
 
@@ -34,7 +35,11 @@ std::string DefinitionCall::probe(const char* path, bool& valid) {
     const engines::DefinitionParse parse = engines::readDefinitionFile(path);
     valid = parse.definition.has_value();
     if (valid) {
-        return std::string(kProbeBound);
+        // The host learns which keywords it can send: "ok gbk", "ok utf-8".
+        return std::string(kProbeBound) + ' ' +
+               std::string(keywordEncodingName(parse.definition->encoding == engines::PageEncoding::Gbk
+                                                   ? KeywordEncoding::Cp936
+                                                   : KeywordEncoding::Utf8));
     }
     std::vector<ReportedProblem> problems;
     for (const engines::DefinitionProblem& problem : parse.problems) {
@@ -58,6 +63,9 @@ EngineCalls DefinitionCall::calls() {
                 std::min<std::size_t>(m_store.size(), std::numeric_limits<std::int32_t>::max()));
         },
         [this](std::int32_t index, std::int32_t which) { return text(index, which); },
+        m_engine.encoding() == engines::PageEncoding::Gbk ? KeywordEncoding::Cp936
+                                                          : KeywordEncoding::Utf8,
+        false,
     };
 }
 

@@ -20,8 +20,9 @@ public:
                                                 std::string& error);
 
     // A definition probe: reads and checks the definition at `path`, as load does, and gives
-    // the answer for the host (host/protocol/definition_problems.h): kProbeBound when it is
-    // valid (and `valid` true), else every problem with its line.
+    // the answer for the host (host/protocol/definition_problems.h): kProbeBound, a space and
+    // the keyword encoding's name when it is valid (and `valid` true), else every problem with
+    // its line.
     static std::string probe(const char* path, bool& valid);
 
     // The calls refer to this object, which must outlive them.

@@ -13,12 +13,15 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine_frame/code_page.h"
 #include "host/protocol/run_request.h"
 #include "host/protocol/runner_stream_decoder.h"
 #include "host/protocol/runner_stream_encoder.h"
+#include "host/protocol/sendable_keyword.h"
 #include "host/runner/definition_call.h"
 #include "host/runner/descendants.h"
 #include "host/runner/engine_calls.h"
@@ -145,8 +148,13 @@ Notes& notes() {
     return instance;
 }
 
-std::string copyText(const char* text) {
-    return text ? std::string(text) : std::string();
+// A GetData text in UTF-8: converted from code page 936 when the engine answers in it (a
+// definition's texts are UTF-8 already, and only checked).
+std::string inUtf8(const char* text, frame::Cp936Decoder* cp936) {
+    if (text == nullptr) {
+        return {};
+    }
+    return cp936 != nullptr ? cp936->toUtf8(text) : frame::toValidUtf8(text);
 }
 
 struct Exports {
@@ -240,8 +248,17 @@ void callEngine(const RunRequest& request) {
     encoder.appendKind(calls.isWeb());
     queue(encoder);
 
-    const std::int32_t result = calls.search(keyword.c_str());
+    // The keyword is the host's UTF-8; the engine takes it in its own encoding. One it cannot
+    // take is not searched as something else: the engine is skipped, with the character.
+    const std::optional<UnsendableCharacter> unsendable =
+        firstUnsendableCharacter(keyword, calls.keywordEncoding);
+    const std::int32_t result =
+        unsendable ? 0
+                   : calls.search(keywordInEncoding(keyword, calls.keywordEncoding).c_str());
     encoder.appendSearchResult(result);
+    if (unsendable) {
+        encoder.appendNote(std::string(kSkipNote) + describeUnsendable(*unsendable));
+    }
     {
         std::lock_guard lock(notes().mutex);
         for (const std::string& note : notes().texts) {
@@ -253,11 +270,14 @@ void callEngine(const RunRequest& request) {
         const std::int32_t count = calls.getSize();
         encoder.appendCount(count);
         bool cutNoted = false;
+        std::optional<frame::Cp936Decoder> decoder;
+        frame::Cp936Decoder* cp936 = calls.textsInCp936 ? &decoder.emplace() : nullptr;
         for (std::int32_t i = 0; i < count; ++i) {
-            // The title must be copied before the next GetData call invalidates it.
-            const std::string title = copyText(calls.getData(i, 0));
-            const char* address = calls.getData(i, 1);
-            if (!encoder.appendRow(title, address ? address : "") && !cutNoted) {
+            // The title must be copied before the next GetData call invalidates it. Texts
+            // leave in UTF-8, the host's form.
+            const std::string title = inUtf8(calls.getData(i, 0), cp936);
+            const std::string address = inUtf8(calls.getData(i, 1), cp936);
+            if (!encoder.appendRow(title, address) && !cutNoted) {
                 // The row stays, cut; the user is told once (a note slot is kept for it).
                 encoder.appendNote(RunnerStreamDecoder::kFieldCutNote);
                 cutNoted = true;

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "host/protocol/sendable_keyword.h"
 #include "host/text/ui_text.h"
 
 namespace varnook {
@@ -37,6 +38,8 @@ EngineOutcome makeEngineOutcome(int engineIndex, std::string engineName, std::si
             }
         } else if (text.starts_with(kInfoNote)) {
             outcome.notes.emplace_back(text.substr(kInfoNote.size()));
+        } else if (text.starts_with(kSkipNote) && pluginFailure.empty()) {
+            outcome.skipped = text.substr(kSkipNote.size());
         } else if (text.starts_with(kSiteNote) && outcome.site.empty()) {
             outcome.site = text.substr(kSiteNote.size());
         }
@@ -53,6 +56,9 @@ EngineOutcome makeEngineOutcome(int engineIndex, std::string engineName, std::si
 }
 
 std::string describeOutcome(const EngineOutcome& outcome) {
+    if (!outcome.skipped.empty()) {
+        return fillText(uiText("Outcome", "skipped, cannot take %1"), {outcome.skipped});
+    }
     const std::string rows =
         outcome.rows > 0 ? fillText(uiText("Outcome", "rows %1"), {std::to_string(outcome.rows)})
                          : uiText("Outcome", "none");

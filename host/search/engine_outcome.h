@@ -17,6 +17,9 @@ struct EngineOutcome {
     bool failed = false;
     // The user stopped the search before the engine was done; the rows it had sent stay.
     bool stopped = false;
+    // The engine could not take the keyword and was not searched: the first character it could
+    // not take ("U+D55C"); empty when it was searched.
+    std::string skipped;
     std::string reason;              // why it failed
     std::vector<std::string> notes;  // what else happened that is no failure: "HTTP 503", ...
     std::chrono::milliseconds time{0};
@@ -32,7 +35,7 @@ EngineOutcome makeEngineOutcome(int engineIndex, std::string engineName, std::si
                                 std::chrono::milliseconds time, bool stopped = false);
 
 // "rows 250", "none", "none, HTTP 503", "rows 100, page limit reached",
-// "failed, connection refused", "stopped, rows 12".
+// "failed, connection refused", "stopped, rows 12", "skipped, cannot take U+D55C".
 std::string describeOutcome(const EngineOutcome& outcome);
 
 }  // namespace varnook

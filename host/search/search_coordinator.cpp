@@ -26,6 +26,20 @@ FindResult SearchCoordinator::find(const std::string& keyword, int engineIndex) 
     if (engineIndex != kAllEngines && (engineIndex < 0 || engineIndex >= m_registry.count())) {
         return FindResult::NoSuchEngine;
     }
+    const int first = engineIndex == kAllEngines ? 0 : engineIndex;
+    const int last = engineIndex == kAllEngines ? m_registry.count() - 1 : engineIndex;
+    // Which chosen engines cannot take the keyword, as far as the host knows their encodings;
+    // a run whose engine's encoding it does not know finds out itself.
+    std::vector<std::optional<UnsendableCharacter>> skipped;
+    for (int index = first; index <= last; ++index) {
+        const std::optional<KeywordEncoding> encoding = m_registry.entry(index).keywordEncoding;
+        skipped.push_back(encoding ? firstUnsendableCharacter(keyword, *encoding) : std::nullopt);
+    }
+    if (!skipped.empty() && std::all_of(skipped.begin(), skipped.end(),
+                                        [](const auto& character) { return character.has_value(); })) {
+        m_refused = *skipped.front();
+        return FindResult::Unsendable;
+    }
     endAll();
     ++m_searches;
     m_retiredRuns = std::move(m_runs);
@@ -36,15 +50,18 @@ FindResult SearchCoordinator::find(const std::string& keyword, int engineIndex) 
         return FindResult::EmptyKeyword;
     }
 
-    const int first = engineIndex == kAllEngines ? 0 : engineIndex;
-    const int last = engineIndex == kAllEngines ? m_registry.count() - 1 : engineIndex;
     std::vector<std::pair<int, std::string>> chosen;
     for (int index = first; index <= last; ++index) {
         chosen.emplace_back(index, m_registry.name(index));
     }
     m_report.begin(chosen, SearchReport::Clock::now());
-    const std::uint64_t share = rowShare(chosen.size());
+    const auto runs = static_cast<std::size_t>(
+        std::count(skipped.begin(), skipped.end(), std::nullopt));
+    const std::uint64_t share = rowShare(runs);
     for (int index = first; index <= last; ++index) {
+        if (skipped[static_cast<std::size_t>(index - first)]) {
+            continue;
+        }
         const EngineEntry& entry = m_registry.entry(index);
         const RunRequest::Kind runKind = entry.kind == EngineKind::Definition
                                              ? RunRequest::Kind::Definition
@@ -52,6 +69,20 @@ FindResult SearchCoordinator::find(const std::string& keyword, int engineIndex) 
         m_runs.push_back(std::make_unique<EngineRun>(
             EngineJob{index, entry.name, entry.libraryPath, runKind}, keyword, m_service, m_watcher,
             share, m_loadLimit, m_timeLimit, [this](EngineRun& run) { completed(run); }));
+    }
+    // The skipped engines' outcomes come after every run started: an observer may start the
+    // next search from one of them.
+    const std::uint64_t search = m_searches;
+    for (int index = first; index <= last && m_searches == search; ++index) {
+        if (const auto& character = skipped[static_cast<std::size_t>(index - first)]) {
+            EngineOutcome outcome;
+            outcome.engineIndex = index;
+            outcome.engineName = m_registry.name(index);
+            outcome.skipped = describeUnsendable(*character);
+            m_report.finish(outcome);
+            m_observer.engineOutcome(outcome);
+            m_observer.engineFinished(index);
+        }
     }
     return FindResult::Started;
 }

@@ -9,6 +9,7 @@
 
 #include "host/process/fd_watcher.h"
 #include "host/process/runner_service.h"
+#include "host/protocol/sendable_keyword.h"
 #include "host/registry/engine_registry.h"
 #include "host/search/row_sink.h"
 #include "host/search/search_observer.h"
@@ -24,6 +25,8 @@ enum class FindResult {
     EmptyKeyword,  // refused: show emptyKeywordMessage(); the caller leaves its tick as it is
     NoSuchEngine,  // refused: the engine index is not below the registry's count; nothing was
                    // ended, cleared or started
+    Unsendable,    // refused: no chosen engine can take the keyword (refusedCharacter() says
+                   // why); nothing was ended, cleared or started
 };
 
 // One progress tick's outcome.
@@ -61,11 +64,18 @@ public:
     SearchCoordinator(const SearchCoordinator&) = delete;
     SearchCoordinator& operator=(const SearchCoordinator&) = delete;
 
-    // The Find button. `keyword` is the code page 936 text the engines get, byte for byte;
-    // `engineIndex` is kAllEngines (every engine in registry order) or one registry index.
-    // In this order: ends every running run, clears the rows (sink.clearRows), refuses the
-    // empty keyword, then starts one run per chosen engine.
+    // The Find button. `keyword` is UTF-8; each run hands it to its engine in the engine's own
+    // encoding. `engineIndex` is kAllEngines (every engine in registry order) or one registry
+    // index. An engine known not to take the keyword (EngineEntry::keywordEncoding) is skipped:
+    // it gets no run, and its outcome, skipped with the character, comes at once. When every
+    // chosen engine would be skipped the search is refused before anything else. Otherwise, in
+    // this order: ends every running run, clears the rows (sink.clearRows), refuses the empty
+    // keyword, then starts one run per chosen engine that is not skipped.
     FindResult find(const std::string& keyword, int engineIndex = kAllEngines);
+
+    // The character the last find refused for (FindResult::Unsendable): the first chosen
+    // engine's.
+    const UnsendableCharacter& refusedCharacter() const { return m_refused; }
 
     // The progress tick: counts the listed runs that have not finished; when none is left,
     // forgets them all and reports completion (ProgressTick::complete), otherwise reports
@@ -119,6 +129,7 @@ private:
     std::uint64_t m_searchRowCap = kMaxSearchRowBytes;
     std::uint64_t m_runRowCap;
     SearchReport m_report;
+    UnsendableCharacter m_refused;
     std::uint64_t m_searches = 0;  // finds so far
     // The runs of the search shown.
     std::vector<std::unique_ptr<EngineRun>> m_runs;

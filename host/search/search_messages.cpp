@@ -8,6 +8,12 @@ std::string emptyKeywordMessage() {
     return uiText("Search", "关键字不能为空");
 }
 
+std::string unsendableKeywordLine(const std::string& character) {
+    return "Varnook: " +
+           fillText(uiText("CommandLine", "the keyword holds a character that cannot be sent: %1"),
+                    {character});
+}
+
 std::string supportContact() {
     return uiText("Search", "Varnook 用户交流群");
 }

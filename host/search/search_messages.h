@@ -10,6 +10,10 @@ namespace varnook {
 // Find was given an empty keyword (a keyword of blanks is not empty): "关键字不能为空".
 std::string emptyKeywordMessage();
 
+// The command line's line for a keyword that no chosen engine can take, naming the character
+// (describeUnsendable): "Varnook: the keyword holds a character that cannot be sent: U+D55C".
+std::string unsendableKeywordLine(const std::string& character);
+
 // Where users get help: the support group named in the failure report, the completion message
 // and the window's own texts ("Varnook 用户交流群").
 std::string supportContact();

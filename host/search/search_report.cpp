@@ -34,10 +34,12 @@ void SearchReport::finish(const EngineOutcome& outcome) {
     if (row == nullptr) {
         return;
     }
-    row->state = outcome.failed    ? EngineState::Failed
-                 : outcome.stopped ? EngineState::Stopped
-                                   : EngineState::Done;
+    row->state = !outcome.skipped.empty() ? EngineState::Skipped
+                 : outcome.failed             ? EngineState::Failed
+                 : outcome.stopped            ? EngineState::Stopped
+                                              : EngineState::Done;
     row->rows = outcome.rows;
+    row->skipped = outcome.skipped;
     row->time = outcome.time;
     row->detail = describeOutcome(outcome);
     if (!outcome.site.empty()) {
@@ -79,6 +81,11 @@ SearchTally SearchReport::tally() const {
             case EngineState::Failed:
             case EngineState::LeftOut:
                 ++tally.failed;
+                break;
+            case EngineState::Skipped:
+                if (tally.skipped++ == 0) {
+                    tally.skippedCharacter = row.skipped;
+                }
                 break;
         }
     }

@@ -16,6 +16,7 @@ enum class EngineState {
     Failed,   // the plug-in failed, or nothing could be fetched
     Stopped,  // the user stopped the search first
     LeftOut,  // the plug-in did not load in its run (a search without probes)
+    Skipped,  // it cannot take the keyword, and was not searched
 };
 
 // One engine's line in the per-engine table.
@@ -27,6 +28,7 @@ struct EngineReportRow {
     std::size_t rows = 0;
     std::chrono::milliseconds time{0};  // so far while it runs
     std::string detail;                 // describeOutcome once finished, the reason left out
+    std::string skipped;                // EngineOutcome::skipped
 };
 
 // What the status line counts: rows in the list, and engines by how they stand.
@@ -35,6 +37,8 @@ struct SearchTally {
     int finished = 0;  // done or stopped
     int running = 0;
     int failed = 0;  // failed or left out
+    int skipped = 0;
+    std::string skippedCharacter;  // the first skipped engine's, "U+D55C"
 };
 
 // Every chosen engine of the current search and how it stands, for the status line and the

@@ -18,7 +18,7 @@ CollatorTextCollation::CollatorTextCollation(const QLocale& locale) : m_collator
 // Case is folded before collating as well: QCollator's sort keys keep case differences in
 // some locales (the C locale compares code points), and compare() and ranks() must agree.
 int CollatorTextCollation::compare(std::string_view a, std::string_view b) const {
-    return m_collator.compare(fromCp936(a).toCaseFolded(), fromCp936(b).toCaseFolded());
+    return m_collator.compare(qtText(a).toCaseFolded(), qtText(b).toCaseFolded());
 }
 
 std::vector<std::uint32_t> CollatorTextCollation::ranks(
@@ -26,7 +26,7 @@ std::vector<std::uint32_t> CollatorTextCollation::ranks(
     std::vector<QCollatorSortKey> keys;
     keys.reserve(texts.size());
     for (std::string_view text : texts) {
-        keys.push_back(m_collator.sortKey(fromCp936(text).toCaseFolded()));
+        keys.push_back(m_collator.sortKey(qtText(text).toCaseFolded()));
     }
     std::vector<std::uint32_t> order(texts.size());
     std::iota(order.begin(), order.end(), 0u);

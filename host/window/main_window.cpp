@@ -115,9 +115,9 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     m_resultView->setResultModel(m_model);
     std::vector<ColumnSpec> columns = hostColumnTable();
     for (ColumnSpec& column : columns) {
-        column.caption = toCp936(resultColumnCaption(fromCp936(column.caption)));
+        column.caption = coreText(resultColumnCaption(qtText(column.caption)));
     }
-    columns.push_back(ColumnSpec{3, toCp936(engineColumnCaption()), 0, 0,
+    columns.push_back(ColumnSpec{3, coreText(engineColumnCaption()), 0, 0,
                                  12 * fontMetrics().averageCharWidth(), SortType::Text});
     m_model->addColumns(columns);
     m_resultView->applyColumnWidths(columns);
@@ -329,11 +329,11 @@ void MainWindow::find() {
     }
     readData();
     // Refused before the list is cleared: nothing is lost for a keyword that was never sent.
-    if (const auto unsendable = unsendableKeywordCharacter(m_keywordText)) {
+    if (const auto unsendable = unpairedSurrogate(m_keywordText)) {
         m_messages->inform(this, applicationName(), unsendableKeywordMessage(*unsendable));
         return;
     }
-    switch (m_coordinator->find(toCp936(m_keywordText), *engine)) {
+    switch (m_coordinator->find(coreText(m_keywordText), *engine)) {
         case FindResult::Started:
             m_progressTimer.start();  // a running timer restarts with a full period
             m_recentKeywords->remember(m_keywordText);
@@ -345,6 +345,10 @@ void MainWindow::find() {
         case FindResult::NoSuchEngine:
             m_messages->inform(this, applicationName(),
                                unknownEngineMessage(m_chooser->currentText()));
+            break;
+        case FindResult::Unsendable:
+            m_messages->inform(this, applicationName(),
+                               unsendableKeywordMessage(m_coordinator->refusedCharacter()));
             break;
     }
     refreshEngineReport();
@@ -451,7 +455,7 @@ void MainWindow::resultAction() {
         openPageText(address);
         return;
     }
-    const QString text = fromCp936(address);
+    const QString text = qtText(address);
     if (holdsControlCharacter(text)) {
         QGuiApplication::clipboard()->setText(withoutControlCharacters(text));
         m_statusText = controlCharacterStatus(row);

@@ -23,9 +23,9 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         const int cell = m_list.columns()[static_cast<std::size_t>(index.column())].columnNumber;
         if (cell == 3 && m_display.merge()) {
-            return shownFromCp936(m_display.engines(m_list, index.row()));
+            return shownText(m_display.engines(m_list, index.row()));
         }
-        return shownFromCp936(m_list.cellView(m_display.listRow(index.row()), cell));
+        return shownText(m_list.cellView(m_display.listRow(index.row()), cell));
     }
     return {};
 }
@@ -52,7 +52,7 @@ QVariant ResultTableModel::headerData(int section, Qt::Orientation orientation, 
     const ColumnSpec& spec = m_list.columns()[static_cast<std::size_t>(section)];
     switch (role) {
         case Qt::DisplayRole:
-            return fromCp936(spec.caption);
+            return qtText(spec.caption);
         case Qt::TextAlignmentRole: {
             // The list view's column formats: 0 left, 1 right, 2 centred.
             const Qt::Alignment horizontal = spec.format == 1   ? Qt::AlignRight
@@ -103,7 +103,7 @@ void ResultTableModel::clearRows() {
 }
 
 void ResultTableModel::setFilter(const QString& filter) {
-    std::string text = toCp936(filter);
+    std::string text = coreText(filter);
     if (text == m_display.filter()) {
         return;
     }

@@ -18,7 +18,7 @@ QString joinedCells(const ResultTableModel& model, const std::vector<int>& rows,
     for (const int row : rows) {
         QStringList cells;
         for (const int column : columns) {
-            cells << withoutControlCharacters(fromCp936(model.cellText(row, column)));
+            cells << withoutControlCharacters(qtText(model.cellText(row, column)));
         }
         lines << cells.join(QLatin1Char('\t'));
     }

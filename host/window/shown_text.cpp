@@ -18,12 +18,12 @@ QStringView shownPart(QStringView text) {
     return text.first(cut);
 }
 
-QString shownFromCp936(std::string_view text) {
-    // A code page 936 character takes one or two bytes and becomes one UTF-16 unit, and each
-    // byte that is not code page 936 becomes one U+FFFD at most. So twice the units shown, and
-    // a byte more for a character cut in two at the end, hold everything that shows.
-    constexpr auto kEnoughBytes = static_cast<std::size_t>(2 * kShownCharacters + 1);
-    const QString start = fromCp936(text.substr(0, std::min(text.size(), kEnoughBytes)));
+QString shownText(std::string_view utf8) {
+    // A UTF-8 character of one to three bytes becomes one UTF-16 unit, one of four bytes two.
+    // So three bytes a unit shown, and three more for a character cut at the end (whose piece
+    // becomes a U+FFFD after everything that shows), hold everything that shows.
+    constexpr auto kEnoughBytes = static_cast<std::size_t>(3 * kShownCharacters + 3);
+    const QString start = qtText(utf8.substr(0, std::min(utf8.size(), kEnoughBytes)));
     const QStringView shown = shownPart(start);
     return shown.size() == start.size() ? start : shown.toString();
 }

@@ -19,7 +19,7 @@ inline constexpr qsizetype kShownCharacters = 1000;
 // at all.
 QStringView shownPart(QStringView text);
 
-// The shown part of a code page 936 field, converted without reading the rest of it.
-QString shownFromCp936(std::string_view text);
+// The shown part of a UTF-8 field, converted without reading the rest of it.
+QString shownText(std::string_view utf8);
 
 }  // namespace varnook

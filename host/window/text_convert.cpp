@@ -1,13 +1,11 @@
 #include "host/window/text_convert.h"
 
-#include "engine_frame/code_page.h"
-
 namespace varnook {
 namespace {
 
 bool isAscii(std::string_view text) {
     for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80 || c == '\0') {
+        if (static_cast<unsigned char>(c) >= 0x80) {
             return false;
         }
     }
@@ -16,21 +14,20 @@ bool isAscii(std::string_view text) {
 
 }  // namespace
 
-QString fromCp936(std::string_view text) {
-    // Most cells (addresses, kind flags) are plain ASCII, which code page 936 shares.
-    if (isAscii(text)) {
-        return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+QString qtText(std::string_view utf8) {
+    // Most cells (addresses, kind flags) are plain ASCII, which Latin-1 reads fastest.
+    if (isAscii(utf8)) {
+        return QString::fromLatin1(utf8.data(), static_cast<qsizetype>(utf8.size()));
     }
-    const std::string utf8 = frame::cp936ToUtf8(text);
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-std::string toCp936(const QString& text) {
+std::string coreText(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
-    return frame::utf8ToCp936(std::string_view(utf8.constData(), utf8.size()));
+    return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
 }
 
-std::optional<UnsendableCharacter> unsendableKeywordCharacter(const QString& keyword) {
+std::optional<UnsendableCharacter> unpairedSurrogate(const QString& keyword) {
     // Qt writes an unpaired surrogate into UTF-8 as "?", which would then pass as typed.
     for (qsizetype i = 0; i < keyword.size(); ++i) {
         const QChar c = keyword[i];
@@ -40,8 +37,7 @@ std::optional<UnsendableCharacter> unsendableKeywordCharacter(const QString& key
             return UnsendableCharacter{c.unicode(), false};
         }
     }
-    const QByteArray utf8 = keyword.toUtf8();
-    return firstUnsendableCharacter(std::string_view(utf8.constData(), utf8.size()));
+    return std::nullopt;
 }
 
 }  // namespace varnook

@@ -6,17 +6,18 @@
 #include <string>
 #include <string_view>
 
-#include "host/search/sendable_keyword.h"
+#include "host/protocol/sendable_keyword.h"
 
 namespace varnook {
 
-// The window's edge between code page 936 (the engines' and the list's texts) and Qt's Unicode.
-// Bytes that are not code page 936 become U+FFFD; characters that code page 936 lacks become "?".
-QString fromCp936(std::string_view text);
-std::string toCp936(const QString& text);
+// The window's edge between the core's texts (UTF-8: the list, the engines' names, the
+// captions) and Qt's. The core's texts are well formed; anything that is not would become
+// U+FFFD.
+QString qtText(std::string_view utf8);
+std::string coreText(const QString& text);
 
-// The first character of `keyword` that toCp936 would not carry unchanged (see
-// firstUnsendableCharacter), an unpaired surrogate included; nothing when all of it converts.
-std::optional<UnsendableCharacter> unsendableKeywordCharacter(const QString& keyword);
+// An unpaired surrogate in `keyword`, which no engine can be sent (UTF-8 cannot write one);
+// nothing when there is none. Whether each engine can take the rest is the search's to decide.
+std::optional<UnsendableCharacter> unpairedSurrogate(const QString& keyword);
 
 }  // namespace varnook

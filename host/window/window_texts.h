@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "host/search/search_report.h"
-#include "host/search/sendable_keyword.h"
+#include "host/protocol/sendable_keyword.h"
 
 namespace varnook {
 

@@ -135,7 +135,7 @@ TEST(DefinitionVersusAvrel, SameRequestsRowsAndOutcomes) {
         {
             SearchCoordinator coordinator(registry, sink, observer, folder.service(),
                                           folder.loop());
-            ASSERT_EQ(coordinator.find(frame::utf8ToCp936("电影 C#")), FindResult::Started);
+            ASSERT_EQ(coordinator.find("电影 C#"), FindResult::Started);
             ASSERT_TRUE(folder.runUntil([&] { return coordinator.allFinished(); }));
         }
 
@@ -144,7 +144,7 @@ TEST(DefinitionVersusAvrel, SameRequestsRowsAndOutcomes) {
         EXPECT_EQ(described(plugin), described(sink.rowsOf(1)));
         if (c.service == Service::ThreePages) {
             ASSERT_EQ(plugin.size(), 5u);
-            EXPECT_EQ(plugin[0].title, frame::utf8ToCp936("电影合集"));
+            EXPECT_EQ(plugin[0].title, "电影合集");
             EXPECT_EQ(plugin[1].title, "Upper Case");
             EXPECT_EQ(plugin[3].title, "");
             EXPECT_EQ(plugin[2].address, "http://pan.example.com/s/3?uk=1&shareid=2");

@@ -188,9 +188,18 @@ TEST(CheckEngine, KeywordsThatCannotBeSearchedAreRefused) {
     test::TempDir dir;
     writeFile(dir.path() / "List.toml", listDefinition("http://127.0.0.1:9"));
     EXPECT_EQ(varnook(dir.path(), {"--check-engine", "List.toml", ""}).exitCode, 2);
-    const auto emoji = varnook(dir.path(), {"--check-engine", "List.toml", "a😀"});
-    EXPECT_EQ(emoji.exitCode, 2);
-    EXPECT_NE(emoji.err.find("code page 936"), std::string::npos) << emoji.err;
+    // A keyword is refused only by an engine that cannot take it, naming the character as
+    // --search does: this one reads its pages in gbk, which has no Hangul.
+    writeFile(dir.path() / "Gbk.toml",
+              "encoding = \"gbk\"\n" + listDefinition("http://127.0.0.1:9"));
+    const auto hangul = varnook(dir.path(), {"--check-engine", "Gbk.toml", "a한"});
+    EXPECT_EQ(hangul.exitCode, 2);
+    EXPECT_NE(hangul.err.find("cannot be sent: U+D55C"), std::string::npos) << hangul.err;
+    // A UTF-8 definition takes it (and fails only at the fetch: nothing listens there).
+    const auto taken = varnook(dir.path(), {"--check-engine", "List.toml", "a한😀"});
+    EXPECT_EQ(taken.exitCode, 1) << taken.err;
+    EXPECT_NE(taken.out.find("/find?q=a%ED%95%9C%F0%9F%98%80&p=1"), std::string::npos)
+        << taken.out;
 }
 
 // A definition in the engine folder is an engine of the command line like any plug-in.

@@ -179,8 +179,12 @@ TEST(CommandLineSearch, KeywordThatCannotBeSentExitsTwo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
-        const auto result = search(folder, {"--search", c.keyword});
+        auto result = search(folder, {"--search", c.keyword});
         EXPECT_EQ(result.exitCode, 2);
+        // Only the sandbox's line may come first: it tells what is not in force.
+        if (result.err.starts_with("Varnook: sandbox of each engine run: ")) {
+            result.err.erase(0, result.err.find('\n') + 1);
+        }
         EXPECT_EQ(result.err,
                   std::string("Varnook: the keyword holds a character that cannot be sent: ") +
                       c.named + "\n");

@@ -247,7 +247,8 @@ TEST(DefinitionRegistry, AValidDefinitionIsRememberedUntilItsFileChanges) {
                                                                 BindFailure::Reason::NoRunner}));
 }
 
-// How a definition probe's end becomes its verdict: "ok", problems, or the probe's own end.
+// How a definition probe's end becomes its verdict: "ok" with the encoding it takes its keyword
+// in, problems, or the probe's own end.
 TEST(DefinitionRegistry, AProbesEndBecomesTheDefinitionsVerdict) {
     using Reason = BindFailure::Reason;
     const auto exited = [](int code) { return std::optional<int>(code << 8); };
@@ -258,7 +259,8 @@ TEST(DefinitionRegistry, AProbesEndBecomesTheDefinitionsVerdict) {
         std::string why;
         std::vector<ReportedProblem> problems;
     } cases[] = {
-        {"valid", {"", exited(0), "ok"}, std::nullopt, "", {}},
+        {"valid", {"", exited(0), "ok utf-8"}, std::nullopt, "", {}},
+        {"valid in gbk", {"", exited(0), "ok gbk"}, std::nullopt, "", {}},
         {"problems",
          {"", exited(4), "2 unknown key 'urll' in [request]\n0 the pattern is missing\n"},
          Reason::InvalidDefinition,
@@ -287,6 +289,10 @@ TEST(DefinitionRegistry, AProbesEndBecomesTheDefinitionsVerdict) {
         if (c.reason) {
             EXPECT_EQ(verdict.failure->reason, *c.reason);
             EXPECT_EQ(bindFailureReason(*verdict.failure), c.why);
+            EXPECT_FALSE(verdict.keywordEncoding);
+        } else {
+            EXPECT_EQ(verdict.keywordEncoding, boundKeywordEncoding(c.result.answer));
+            EXPECT_TRUE(verdict.keywordEncoding);
         }
     }
 }

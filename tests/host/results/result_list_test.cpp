@@ -36,11 +36,11 @@ ResultList typedList() {
 TEST(ResultList, HostColumnTable) {
     const std::vector<ColumnSpec> table = hostColumnTable();
     ASSERT_EQ(table.size(), 3u);
-    EXPECT_EQ(table[0].caption, "\xB1\xEA\xCC\xE2");  // 标题
+    EXPECT_EQ(table[0].caption, "标题");  // 标题
     EXPECT_EQ(table[0].width, 640);
     EXPECT_EQ(table[1].caption, "isweb");
     EXPECT_EQ(table[1].width, 0);
-    EXPECT_EQ(table[2].caption, "\xB5\xD8\xD6\xB7");  // 地址
+    EXPECT_EQ(table[2].caption, "地址");  // 地址
     EXPECT_EQ(table[2].width, 0);
     for (int c = 0; c < 3; ++c) {
         EXPECT_EQ(table[c].columnNumber, c);
@@ -290,16 +290,16 @@ TEST(AsciiFoldCollation, Cases) {
         {"byte order after folding", "apple", "Banana", -1},
         {"prefix first", "abc", "abcd", -1},
         {"underscore between cases", "_", "a", -1},  // '_' < 'a' once 'A' is folded
-        {"double-byte after ASCII", "z", "\xB1\xEA", -1},
+        {"double-byte after ASCII", "z", "标", -1},
         // 0x81 0x41 and 0x81 0x61 are two different characters: their trail byte is not folded.
-        {"trail byte not folded", "\x81\x41", "\x81\x61", -1},
+        {"trail byte not folded", "丄", "乤", -1},
         {"folding resumes after a double-byte character",
-         "\xB1\xEA"
+         "标"
          "A",
-         "\xB1\xEA"
+         "标"
          "a",
          0},
-        {"equal double-byte texts", "\xB1\xEA\xCC\xE2", "\xB1\xEA\xCC\xE2", 0},
+        {"equal double-byte texts", "标题", "标题", 0},
     };
     const AsciiFoldCollation collation;
     for (const Case& c : cases) {

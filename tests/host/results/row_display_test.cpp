@@ -36,13 +36,13 @@ TEST(RowDisplay, HoldsTextIgnoresAsciiCaseAndNeverMatchesInsideACharacter) {
         {"Big Movie 2020", "movie", true},
         {"Big Movie 2020", "MOVIE", true},
         {"Big Movie 2020", "films", false},
-        {"\xB5\xE7\xD3\xB0 HD", "\xB5\xE7\xD3\xB0", true},  // 电影
-        {"\xB5\xE7\xD3\xB0 HD", "hd", true},
+        {"电影 HD", "电影", true},  // 电影
+        {"电影 HD", "hd", true},
         // "影" is D3 B0; the bytes E7 D3 straddle two characters and must not match.
-        {"\xB5\xE7\xD3\xB0", "\xE7\xD3", false},
+        {"电影", "缬", false},
         // A trail byte in 'A'..'Z' is no letter: 0x81 0x41 does not hold "a".
-        {"\x81\x41", "a", false},
-        {"\x81\x41", "\x81\x41", true},
+        {"丄", "a", false},
+        {"丄", "丄", true},
         {"", "a", false},
         {"anything", "", true},
         {"abc", "abcd", false},

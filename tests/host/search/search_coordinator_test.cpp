@@ -298,7 +298,7 @@ TEST_F(Coordinator, ReportFollowsTheSearch) {
 TEST_F(Coordinator, KeywordReachesTheEngineByteForByte) {
     folder.add("fake_echo", "Echo");
     const auto coordinator = make(folder.load());
-    const std::string keywords[] = {"   ", "\xB2\xE2\xCA\xD4 a\tb"};  // "测试 a<TAB>b" in CP936
+    const std::string keywords[] = {"   ", "测试 a\tb"};  // "测试 a<TAB>b" in CP936
     for (const std::string& keyword : keywords) {
         ASSERT_EQ(coordinator->find(keyword), FindResult::Started);
         ASSERT_TRUE(finishAll(*coordinator));

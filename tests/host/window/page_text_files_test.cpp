@@ -33,7 +33,7 @@ PageTextFiles::NameSource namesInTurn(std::vector<std::string> names) {
 TEST(PageTextFiles, EachTextANewPrivateFileRemovedAtTheEnd) {
     test::TempDir dir;
     const fs::path folder = dir.path() / "cache" / "varnook";  // missing folders are made
-    const std::string page("<p>\xB1\xEA\xCC\xE2\r\n\0x</p>", 16);
+    const std::string page("<p>标题\r\n\0x</p>", 16);
     std::vector<fs::path> written;
     {
         PageTextFiles files(folder);

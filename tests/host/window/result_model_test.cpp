@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QLocale>
 #include <QCoreApplication>
 #include <QPersistentModelIndex>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "host/results/column_spec.h"
 #include "host/window/collator_text_collation.h"
@@ -53,7 +57,7 @@ TEST(ResultTableModel, PassesTheModelTesterThroughInsertSortAndClear) {
 TEST(ResultTableModel, ShowsCodePage936AsUnicode) {
     ResultTableModel model;
     model.addColumns(hostColumnTable());
-    model.insertBlockAtTop({{"\xB1\xEA\xCC\xE2 abc", "0", "http://x.invalid/"}});  // 标题
+    model.insertBlockAtTop({{"标题 abc", "0", "http://x.invalid/"}});  // 标题
     EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("标题 abc"));
     EXPECT_EQ(model.index(0, 1).data().toString(), QStringLiteral("0"));
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("标题"));
@@ -82,15 +86,32 @@ TEST(ShownText, StartOfAFieldUpToTheCap) {
         EXPECT_EQ(shownPart(c.text).toString(), c.shown);
     }
 
-    const std::string biao = "\xB1\xEA";  // 标
+    const std::string biao = "标";
+    const std::string smile = "😀";
     const struct {
         const char* name;
         std::string bytes;
         QString shown;
     } fields[] = {
-        {"double-byte character last", std::string(999, 'a') + biao + "zz",
+        {"three-byte character last", std::string(999, 'a') + biao + "zz",
          ascii999 + QStringLiteral("标")},
-        {"double-byte characters only",
+        {"four-byte character across the cap", std::string(999, 'a') + smile, ascii999},
+        {"four-byte characters only",
+         [&] {
+             std::string all;
+             for (int i = 0; i < 800; ++i) {
+                 all += smile;
+             }
+             return all;
+         }(),
+         [] {
+             QString all;
+             for (int i = 0; i < 500; ++i) {
+                 all += QStringLiteral("😀");
+             }
+             return all;
+         }()},
+        {"three-byte characters only",
          [&] {
              std::string all;
              for (int i = 0; i < 1500; ++i) {
@@ -99,13 +120,13 @@ TEST(ShownText, StartOfAFieldUpToTheCap) {
              return all;
          }(),
          QString(1000, QChar(0x6807))},
-        {"bytes that are not code page 936", std::string(3000, '\xFF'),
+        {"bytes that are not UTF-8", std::string(3000, '\xFF'),
          QString(1000, QChar(0xFFFD))},
         {"short", "a" + biao, QStringLiteral("a标")},
     };
     for (const auto& c : fields) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(shownFromCp936(c.bytes), c.shown);
+        EXPECT_EQ(shownText(c.bytes), c.shown);
     }
 }
 
@@ -131,10 +152,10 @@ TEST(CollatorTextCollation, CaseInsensitiveAndConsistentRanks) {
     EXPECT_EQ(collation.compare("Hello", "hELLO"), 0);
     EXPECT_LT(collation.compare("apple", "Banana"), 0);
     EXPECT_GT(collation.compare("b", "A"), 0);
-    EXPECT_EQ(collation.compare("\xB1\xEA\xCC\xE2", "\xB1\xEA\xCC\xE2"), 0);
-    EXPECT_NE(collation.compare("\xB1\xEA\xCC\xE2", "\xB5\xD8\xD6\xB7"), 0);
+    EXPECT_EQ(collation.compare("标题", "标题"), 0);
+    EXPECT_NE(collation.compare("标题", "地址"), 0);
 
-    const std::vector<std::string_view> texts = {"b", "A", "a", "\xB1\xEA", "B", "c"};
+    const std::vector<std::string_view> texts = {"b", "A", "a", "标", "B", "c"};
     const std::vector<std::uint32_t> ranks = collation.ranks(texts);
     ASSERT_EQ(ranks.size(), texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -144,6 +165,30 @@ TEST(CollatorTextCollation, CaseInsensitiveAndConsistentRanks) {
             EXPECT_EQ(order < 0, ranks[i] < ranks[j]);
             EXPECT_EQ(order == 0, ranks[i] == ranks[j]);
         }
+    }
+}
+
+// The text sort in two locales: the order of texts that code page 936 can hold is the one the
+// list kept when it held them in that code page (their Unicode form was collated then as now),
+// and texts it cannot hold (Hangul, emoji) take their place by the same locale's rules.
+TEST(CollatorTextCollation, OrdersTextsAsBeforeAndPlacesTheRest) {
+    const struct {
+        const char* locale;
+        std::vector<std::string> sorted;
+    } cases[] = {
+        {"zh_CN",
+         {"😀", "2024", "标题", "电影", "下载", "apple", "b", "café", "Zoo", "한국어"}},
+        {"en_US",
+         {"😀", "2024", "apple", "b", "café", "Zoo", "한국어", "下载", "标题", "电影"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const CollatorTextCollation collation{QLocale(QString::fromLatin1(c.locale))};
+        std::vector<std::string> texts(c.sorted.rbegin(), c.sorted.rend());
+        std::stable_sort(texts.begin(), texts.end(), [&](const auto& a, const auto& b) {
+            return collation.compare(a, b) < 0;
+        });
+        EXPECT_EQ(texts, c.sorted);
     }
 }
 

@@ -85,12 +85,16 @@ TEST(ControlCharacters, FoundAndTakenOut) {
 }
 
 TEST(TextConvert, RoundTripsAndReplacements) {
-    EXPECT_EQ(fromCp936("abc"), QStringLiteral("abc"));
-    EXPECT_EQ(fromCp936("\xB1\xEA\xCC\xE2"), QStringLiteral("标题"));
-    EXPECT_EQ(toCp936(QStringLiteral("标题 x")), "\xB1\xEA\xCC\xE2 x");
-    EXPECT_EQ(toCp936(QStringLiteral("   ")), "   ");
-    EXPECT_EQ(toCp936(QStringLiteral("😀")), "?");  // not in code page 936
-    EXPECT_EQ(fromCp936(""), QString());
+    EXPECT_EQ(qtText("abc"), QStringLiteral("abc"));
+    EXPECT_EQ(qtText("标题 한국어 😀"), QStringLiteral("标题 한국어 😀"));
+    EXPECT_EQ(coreText(QStringLiteral("标题 한국어 😀")), "标题 한국어 😀");
+    EXPECT_EQ(coreText(QStringLiteral("   ")), "   ");
+    EXPECT_EQ(qtText("a\xFF"), QStringLiteral("a\uFFFD"));
+    EXPECT_EQ(qtText(""), QString());
+    EXPECT_FALSE(unpairedSurrogate(QStringLiteral("한 😀")));
+    const auto lone = unpairedSurrogate(QString(QChar(0xD83D)) + QStringLiteral("a"));
+    ASSERT_TRUE(lone);
+    EXPECT_EQ(describeUnsendable(*lone), "U+D83D");
 }
 
 TEST(QtUserMessages, ReportIsAnOwnerlessNonModalBox) {

@@ -1,4 +1,4 @@
-#include "host/search/sendable_keyword.h"
+#include "host/protocol/sendable_keyword.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -34,8 +34,11 @@ bool convertsWhole(std::string_view keyword) {
 
 }  // namespace
 
-std::optional<UnsendableCharacter> firstUnsendableCharacter(std::string_view keyword) {
-    if (convertsWhole(keyword)) {
+std::optional<UnsendableCharacter> firstUnsendableCharacter(std::string_view keyword,
+                                                            KeywordEncoding encoding) {
+    const bool cp936 = encoding == KeywordEncoding::Cp936;
+    if (cp936 ? convertsWhole(keyword) : keyword.find('\0') == std::string_view::npos &&
+                                             frame::isValidUtf8(keyword)) {
         return std::nullopt;
     }
     std::size_t i = 0;
@@ -54,10 +57,27 @@ std::optional<UnsendableCharacter> firstUnsendableCharacter(std::string_view key
         }
         const std::string_view sequence = keyword.substr(i, length);
         // Only the conversion's own "?" stands for a character it lacks: "?" is ASCII.
-        if (frame::utf8ToCp936(sequence) == "?") {
+        if (cp936 && frame::utf8ToCp936(sequence) == "?") {
             return UnsendableCharacter{decodeUtf8(sequence), false};
         }
         i += length;
+    }
+    return std::nullopt;
+}
+
+std::string keywordInEncoding(std::string_view keyword, KeywordEncoding encoding) {
+    return encoding == KeywordEncoding::Cp936 ? frame::utf8ToCp936(keyword) : std::string(keyword);
+}
+
+std::string_view keywordEncodingName(KeywordEncoding encoding) {
+    return encoding == KeywordEncoding::Cp936 ? "gbk" : "utf-8";
+}
+
+std::optional<KeywordEncoding> keywordEncodingNamed(std::string_view name) {
+    for (const KeywordEncoding encoding : {KeywordEncoding::Cp936, KeywordEncoding::Utf8}) {
+        if (name == keywordEncodingName(encoding)) {
+            return encoding;
+        }
     }
     return std::nullopt;
 }
