@@ -167,7 +167,13 @@ PageFetcher::Response PageFetcher::fetch(std::string_view url, const FetchLimits
         if (status >= 400) {
             noteForHost("info HTTP " + std::to_string(status));
         }
-        return {std::move(body.bytes), status};
+        // libcurl's own copy, valid until the handle is reset when this fetch ends.
+        const char* effectiveUrl = nullptr;
+        if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effectiveUrl) != CURLE_OK ||
+            effectiveUrl == nullptr) {
+            effectiveUrl = wireUrl.c_str();
+        }
+        return {std::move(body.bytes), status, effectiveUrl};
     } catch (...) {
         return {};
     }

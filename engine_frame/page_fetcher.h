@@ -38,11 +38,14 @@ struct FetchLimits {
 
 class PageFetcher {
 public:
-    // One fetch as it went: the body's bytes (empty when nothing could be fetched) and the
-    // HTTP status of the last response (0 when none came).
+    // One fetch as it went: the body's bytes (empty when nothing could be fetched), the
+    // HTTP status of the last response (0 when none came), and the address the body came
+    // from: the request's, as it went on the wire, or the last redirect's (empty when the
+    // fetch failed). Relative addresses in the body are relative to that one.
     struct Response {
         std::string body;
         long status = 0;
+        std::string url;
     };
 
     // Never throws. Only tests pass other limits than the defaults.

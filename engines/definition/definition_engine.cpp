@@ -6,6 +6,8 @@
 #include "engine_frame/code_page.h"
 #include "engine_frame/regex_matcher.h"
 #include "engine_frame/run_notes.h"
+#include "engines/definition/address_resolution.h"
+#include "engines/definition/html_text.h"
 #include "engines/definition/url_template.h"
 
 namespace varnook::engines {
@@ -47,14 +49,17 @@ std::int32_t DefinitionEngine::run(const std::string& keyword, frame::ResultStor
         const std::string url = requestUrl(keyword, pagesBefore);
         const frame::PageFetcher::Response response = m_pageSource(url);
         const std::string page = pageText(response.body);
+        // A source that cannot tell where the body came from fetched it from `url`.
+        const std::string& pageUrl = response.url.empty() ? url : response.url;
         int matches = 0;
         // Multi-line, every match, as the plug-ins run their patterns; letter case as the
         // definition says.
         if (!page.empty() && matcher.execute(m_definition.pattern, page, m_definition.ignoreCase)) {
             matches = matcher.matchCount();
             for (int i = 1; i <= matches; ++i) {
-                store.appendAddress(matcher.subMatch(i, m_definition.addressGroup));
-                store.appendTitle(cutTitle(matcher.subMatch(i, m_definition.titleGroup)));
+                store.appendAddress(
+                    rowAddress(matcher.subMatch(i, m_definition.addressGroup), pageUrl));
+                store.appendTitle(rowTitle(matcher.subMatch(i, m_definition.titleGroup)));
             }
             if (matcher.cutShort() && !std::exchange(cutShortNoted, true)) {
                 frame::noteForHost(frame::kPatternTimeNote);
@@ -95,6 +100,30 @@ std::string DefinitionEngine::cutTitle(const std::string& title) const {
         return title;
     }
     return title.substr(0, title.find(*m_definition.titleCut));
+}
+
+std::string DefinitionEngine::rowTitle(const std::string& title) const {
+    std::string text = cutTitle(title);
+    if (m_definition.stripTags) {
+        text = stripTags(text);
+    }
+    if (m_definition.decodeEntities) {
+        text = decodeReferences(text, ReferenceContext::Text);
+    }
+    return text;
+}
+
+std::string DefinitionEngine::rowAddress(const std::string& address,
+                                         const std::string& pageUrl) const {
+    if (m_definition.kind != 0) {
+        return address;
+    }
+    // Addresses stand in attribute values (href="..."), where a raw '&' of a query string
+    // must not be taken for a reference.
+    const std::string decoded = m_definition.decodeEntities
+                                    ? decodeReferences(address, ReferenceContext::Attribute)
+                                    : address;
+    return resolveAddress(decoded, m_definition.baseUrl.value_or(pageUrl));
 }
 
 }  // namespace varnook::engines

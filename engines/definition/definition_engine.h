@@ -18,6 +18,13 @@ namespace varnook::engines {
 // the pattern and fills the result store, page after page while a page holds the next-page
 // text, up to the definition's max_pages (never more than kMaxDefinitionPages).
 //
+// What is cut out of a page becomes a row as a page shows it, as far as the definition asks:
+// a title is cut at title_cut, then loses its markup (strip_tags), then has its character
+// references decoded (decode_entities); an address has its references decoded as an
+// attribute's value, then is resolved against base_url or else the address the page came
+// from. title_cut is written against the page's text, as the pattern is, so it comes first.
+// Where rows are page text (kind 1) the address field is left exactly as it was cut.
+//
 // Everything is UTF-8: the keyword (one the definition can take), the pattern and texts, the
 // rows. A page is read in the definition's encoding and searched in UTF-8, so a definition
 // finds any character its service writes; the keyword goes into the URL in that encoding.
@@ -58,6 +65,13 @@ public:
 
     // A title up to the first occurrence of the definition's title_cut text.
     std::string cutTitle(const std::string& title) const;
+
+    // A title as it was cut out of a page, made into the row's title.
+    std::string rowTitle(const std::string& title) const;
+
+    // An address as it was cut out of a page that came from `pageUrl`, made into the row's
+    // address.
+    std::string rowAddress(const std::string& address, const std::string& pageUrl) const;
 
 private:
     std::int32_t run(const std::string& keyword, frame::ResultStore& store, int maxPages,

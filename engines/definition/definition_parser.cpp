@@ -9,6 +9,8 @@
 
 #include "engine_frame/code_page.h"
 #include "engine_frame/pattern_check.h"
+#include "engines/definition/address_resolution.h"
+#include "engines/definition/syntax_hint.h"
 #include "engines/definition/url_template.h"
 
 namespace varnook::engines {
@@ -19,7 +21,8 @@ constexpr std::array<std::string_view, 5> kTopKeys = {"site", "kind", "encoding"
                                                       "results"};
 constexpr std::array<std::string_view, 5> kRequestKeys = {"url", "first_page", "offset_step",
                                                           "max_pages", "next_page"};
-constexpr std::array<std::string_view, 3> kResultsKeys = {"pattern", "ignore_case", "title_cut"};
+constexpr std::array<std::string_view, 6> kResultsKeys = {
+    "pattern", "ignore_case", "title_cut", "strip_tags", "decode_entities", "base_url"};
 
 // Large enough for any page number or offset a service uses, small enough that no sum of them
 // overflows.
@@ -260,6 +263,17 @@ void readResults(Checker& check, const toml::table& results, EngineDefinition& d
     check.unknownKeys(results, kResultsKeys, "[results]");
     definition.ignoreCase = check.flag(results, "ignore_case").value_or(false);
     definition.titleCut = check.searchedText(results, "title_cut");
+    definition.stripTags = check.flag(results, "strip_tags").value_or(false);
+    definition.decodeEntities = check.flag(results, "decode_entities").value_or(false);
+    if (std::optional<std::string> base = check.text(results, "base_url")) {
+        if (isWebBase(*base)) {
+            definition.baseUrl = std::move(base);
+        } else {
+            check.add(lineOf(*results.get("base_url")),
+                      "'base_url' must be an absolute http or https address, such as "
+                      "\"https://pan.example.com/\"");
+        }
+    }
     const toml::node* node = results.get("pattern");
     if (node == nullptr) {
         check.add(lineOf(results), "[results] has no 'pattern'");
@@ -313,8 +327,11 @@ DefinitionParse parseDefinition(std::string_view text) {
             parse.definition = std::move(definition);
         }
     } catch (const toml::parse_error& error) {
-        check.add(static_cast<int>(error.source().begin.line),
-                  "not valid TOML: " + shownInProblem(error.description()));
+        const toml::source_position where = error.source().begin;
+        const std::string hint = syntaxHint(text, where.line, where.column);
+        check.add(static_cast<int>(where.line),
+                  "not valid TOML: " + shownInProblem(error.description()) +
+                      (hint.empty() ? "" : "; hint: " + hint));
     } catch (const std::exception& error) {
         check.add(0, std::string("cannot be read: ") + error.what());
     }

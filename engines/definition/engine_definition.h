@@ -29,6 +29,13 @@ struct EngineDefinition {
     std::string pattern;
     bool ignoreCase = false;
     std::optional<std::string> titleCut;
+    // What becomes of each cut title and address (docs/engine-definitions.md, in this order):
+    // the title cut, the title's markup removed, the character references of both decoded,
+    // and a relative address resolved against `baseUrl`, or else the page's own address. An
+    // address is touched only where rows are addresses (kind 0): page text stays as it is.
+    bool stripTags = false;
+    bool decodeEntities = false;
+    std::optional<std::string> baseUrl;  // an absolute http or https URL
     // The numbers of the named groups `title` and `address` in `pattern`.
     int titleGroup = 0;
     int addressGroup = 0;

@@ -110,11 +110,26 @@ TEST_F(PageFetcherTest, RedirectsAreFollowed) {
             LoopbackHttpServer::sendAll(socket, LoopbackHttpServer::response(200, "arrived"));
         }
     });
-    EXPECT_EQ(PageFetcher::fetchBody(server.baseUrl() + "/old"), "arrived");
+    const PageFetcher::Response response = PageFetcher::fetch(server.baseUrl() + "/old");
+    EXPECT_EQ(response.body, "arrived");
+    EXPECT_EQ(response.status, 200);
+    // Where the body came from, for the addresses in it that are relative to it.
+    EXPECT_EQ(response.url, server.baseUrl() + "/new?x=1");
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[2].target, "/new?x=1");
     EXPECT_EQ(requests[2].method, "GET");
+}
+
+// Without a redirect the body came from the request's own address, as it went on the wire;
+// a fetch that failed came from nowhere.
+TEST_F(PageFetcherTest, APageWithoutRedirectCameFromItsRequest) {
+    LoopbackHttpServer server(LoopbackHttpServer::reply(LoopbackHttpServer::response(404, "gone")));
+    const PageFetcher::Response response = PageFetcher::fetch(server.baseUrl() + "/s?q=a b");
+    EXPECT_EQ(response.status, 404);
+    EXPECT_EQ(response.url, server.baseUrl() + "/s?q=a%20b");
+    const test::RefusingPort refusing;
+    EXPECT_EQ(PageFetcher::fetch(refusing.baseUrl() + "/").url, "");
 }
 
 // A server that accepts and never answers, or stops in the middle of a body, no longer holds

@@ -1,5 +1,6 @@
 // The definition engine's logic, fed with pages directly (no network): paging, the pattern's
-// named groups, the title cut, the encodings, and what a check of the first page reports.
+// named groups, the title cut, markup and references, relative addresses, the encodings, and
+// what a check of the first page reports.
 #include "engines/definition/definition_engine.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,9 @@ TEST(DefinitionEngine, ReadsPagesWhileTheyNameANextPage) {
     EXPECT_EQ(pages.urls, (std::vector<std::string>{"http://s.test/s?q=k%20w&p=0&o=0",
                                                     "http://s.test/s?q=k%20w&p=1&o=20"}));
     EXPECT_EQ(titles(store), (std::vector<std::string>{"one", "two", "three"}));
-    EXPECT_EQ(store.addresses(), (std::vector<std::string>{"/1", "/2", "/3"}));
+    // Relative to the page they stand on.
+    EXPECT_EQ(store.addresses(),
+              (std::vector<std::string>{"http://s.test/1", "http://s.test/2", "http://s.test/3"}));
     EXPECT_EQ(takeNotes(), std::vector<std::string>{"site list.test"});
 }
 
@@ -116,7 +119,8 @@ TEST(DefinitionEngine, PageWhosePatternRunsOutOfTimeKeepsItsRowsAndSaysSo) {
     EXPECT_EQ(engine.search("k", store), 1);
     EXPECT_EQ(pages.urls.size(), 3u);
     EXPECT_EQ(titles(store), (std::vector<std::string>{"xx", "xx", "xxx"}));
-    EXPECT_EQ(store.addresses(), (std::vector<std::string>{"/1", "/1", "/3"}));
+    EXPECT_EQ(store.addresses(),
+              (std::vector<std::string>{"http://s.test/1", "http://s.test/1", "http://s.test/3"}));
     EXPECT_EQ(takeNotes(),
               (std::vector<std::string>{"site list.test", "info pattern time limit reached"}));
 }
@@ -184,8 +188,8 @@ TEST(DefinitionEngine, ReadsPagesInTheirEncoding) {
     const std::string rest =
         "[request]\nurl = \"http://s.test/{keyword}\"\n[results]\n"
         "pattern = '<li><a href=(?<address>\\S+)>(?<title>[^<]*)</a>'\n";
-    const std::string utf8Page = row("/1", "한국어 电影") + row("/2", "a\xC3(") +
-                                 std::string(1, '\0') + row("/3", "lost");
+    const std::string utf8Page =
+        row("/1", "한국어 电影") + row("/2", "a\xC3(") + std::string(1, '\0') + row("/3", "lost");
     ScriptedPages utf8Pages({utf8Page});
     const DefinitionEngine utf8Engine(definition("encoding = \"utf-8\"\n" + rest),
                                       utf8Pages.source());
@@ -207,6 +211,112 @@ TEST(DefinitionEngine, TheKindIsItsRowsIsWeb) {
         "pattern = '(?<title>a)(?<address>b)'\n";
     EXPECT_EQ(DefinitionEngine(definition(rest)).isWeb(), 0);
     EXPECT_EQ(DefinitionEngine(definition("kind = 1\n" + rest)).isWeb(), 1);
+}
+
+// Rows of links whose titles carry markup and references, on a page that a redirect brought
+// from elsewhere.
+const std::string kLinks = R"toml(
+[request]
+url = "http://s.test/s?q={keyword}"
+[results]
+pattern = '<a href="(?<address>[^"]*)">(?<title>.*?)</a>'
+title_cut = " - <i>"
+)toml";
+const std::string kLinksPage =
+    "<a href=\"/topic/1?a=1&amp;b=2\"><b>Cloud</b>  &amp;\t Sun - <i>x</i></a>\n"
+    "<a href=\"magnet:?xt=urn:btih:ABC&amp;tr=udp%3A%2F%2Ft\">&lt;map&gt;</a>\n"
+    "<a href=\"list?copy=1&not=2\"><b></b></a>\n";
+
+DefinitionEngine::PageSource redirectedTo(std::string pageUrl, std::string body) {
+    return [pageUrl, body](const std::string&) {
+        return PageFetcher::Response{body, 200, pageUrl};
+    };
+}
+
+// Titles are cut on the page's text, then lose their markup, then have their references
+// decoded, each as the definition asks ("&lt;map&gt;" is decoded after stripping, so it stays
+// as text); addresses have their references decoded, then are resolved against the address
+// the page came from, or base_url. No row is lost, not even one whose title was all markup.
+TEST(DefinitionEngine, MakesTitlesAndAddressesWhatThePageShowsAsAsked) {
+    const struct {
+        const char* name;
+        std::string keys;
+        std::vector<std::string> titles;
+        std::vector<std::string> addresses;
+    } cases[] = {
+        {"neither",
+         "",
+         {"<b>Cloud</b>  &amp;\t Sun", "&lt;map&gt;", "<b></b>"},
+         {"https://mirror.test/topic/1?a=1&amp;b=2", "magnet:?xt=urn:btih:ABC&amp;tr=udp%3A%2F%2Ft",
+          "https://mirror.test/find/list?copy=1&not=2"}},
+        {"strip_tags",
+         "strip_tags = true\n",
+         {"Cloud &amp; Sun", "&lt;map&gt;", ""},
+         {"https://mirror.test/topic/1?a=1&amp;b=2", "magnet:?xt=urn:btih:ABC&amp;tr=udp%3A%2F%2Ft",
+          "https://mirror.test/find/list?copy=1&not=2"}},
+        {"decode_entities",
+         "decode_entities = true\n",
+         {"<b>Cloud</b>  &\t Sun", "<map>", "<b></b>"},
+         {"https://mirror.test/topic/1?a=1&b=2", "magnet:?xt=urn:btih:ABC&tr=udp%3A%2F%2Ft",
+          "https://mirror.test/find/list?copy=1&not=2"}},
+        {"both",
+         "strip_tags = true\ndecode_entities = true\n",
+         {"Cloud & Sun", "<map>", ""},
+         {"https://mirror.test/topic/1?a=1&b=2", "magnet:?xt=urn:btih:ABC&tr=udp%3A%2F%2Ft",
+          "https://mirror.test/find/list?copy=1&not=2"}},
+        {"both and a base",
+         "strip_tags = true\ndecode_entities = true\nbase_url = \"https://pan.test/d/\"\n",
+         {"Cloud & Sun", "<map>", ""},
+         {"https://pan.test/topic/1?a=1&b=2", "magnet:?xt=urn:btih:ABC&tr=udp%3A%2F%2Ft",
+          "https://pan.test/d/list?copy=1&not=2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DefinitionEngine engine(definition(kLinks + c.keys),
+                                      redirectedTo("https://mirror.test/find/all?q=k", kLinksPage));
+        ResultStore store;
+        EXPECT_EQ(engine.search("k", store), 1);
+        EXPECT_EQ(titles(store), c.titles);
+        EXPECT_EQ(store.addresses(), c.addresses);
+    }
+}
+
+// Where rows are page text, the address field holds text, never an address to resolve or
+// decode; the title is still made readable.
+TEST(DefinitionEngine, PageTextIsLeftAsItWasCut) {
+    const DefinitionEngine engine(
+        definition("kind = 1\n" + kLinks + "strip_tags = true\ndecode_entities = true\n"),
+        redirectedTo("https://mirror.test/find/all?q=k", kLinksPage));
+    ResultStore store;
+    EXPECT_EQ(engine.search("k", store), 1);
+    EXPECT_EQ(titles(store), (std::vector<std::string>{"Cloud & Sun", "<map>", ""}));
+    EXPECT_EQ(store.addresses(),
+              (std::vector<std::string>{"/topic/1?a=1&amp;b=2",
+                                        "magnet:?xt=urn:btih:ABC&amp;tr=udp%3A%2F%2Ft",
+                                        "list?copy=1&not=2"}));
+}
+
+// A pattern sets PCRE2's options inline: (?s) lets '.' take line feeds, for a title written
+// over several lines.
+TEST(DefinitionEngine, APatternSetsOptionsInline) {
+    const std::string page = "<a href=\"/1\">Cloud\n  Drive</a>\n";
+    const std::string request = "[request]\nurl = \"http://s.test/{keyword}\"\n[results]\n";
+    ResultStore store;
+    ScriptedPages pages({page, page, page});
+    const DefinitionEngine plain(
+        definition(request + "pattern = '<a href=\"(?<address>[^\"]*)\">(?<title>.*?)</a>'\n"),
+        pages.source());
+    EXPECT_EQ(plain.search("k", store), 1);
+    EXPECT_EQ(store.size(), 0u);
+
+    const std::string dotAll =
+        request + "pattern = '(?s)<a href=\"(?<address>[^\"]*)\">(?<title>.*?)</a>'\n";
+    const DefinitionEngine lines(definition(dotAll), pages.source());
+    EXPECT_EQ(lines.search("k", store), 1);
+    EXPECT_EQ(titles(store), std::vector<std::string>{"Cloud\n  Drive"});
+    const DefinitionEngine stripped(definition(dotAll + "strip_tags = true\n"), pages.source());
+    EXPECT_EQ(stripped.search("k", store), 1);
+    EXPECT_EQ(titles(store), std::vector<std::string>{"Cloud Drive"});
 }
 
 TEST(DefinitionEngine, ACheckReadsTheFirstPageOnlyAndReportsIt) {

@@ -53,9 +53,22 @@ TEST(DefinitionParser, OptionalKeysTakeTheirDefaults) {
     EXPECT_FALSE(d.nextPage);
     EXPECT_FALSE(d.ignoreCase);
     EXPECT_FALSE(d.titleCut);
+    EXPECT_FALSE(d.stripTags);
+    EXPECT_FALSE(d.decodeEntities);
+    EXPECT_FALSE(d.baseUrl);
     // Numbered as the pattern opens them, whatever their order.
     EXPECT_EQ(d.addressGroup, 1);
     EXPECT_EQ(d.titleGroup, 2);
+}
+
+TEST(DefinitionParser, ReadsWhatBecomesOfTitlesAndAddresses) {
+    const DefinitionParse parse = parseDefinition(
+        kRequest + kResults +
+        "strip_tags = true\ndecode_entities = true\nbase_url = \"https://pan.test/s/\"\n");
+    ASSERT_TRUE(parse.definition) << describeProblem(parse.problems.front());
+    EXPECT_TRUE(parse.definition->stripTags);
+    EXPECT_TRUE(parse.definition->decodeEntities);
+    EXPECT_EQ(parse.definition->baseUrl, "https://pan.test/s/");
 }
 
 TEST(DefinitionParser, EachFaultIsLeftOutWithItsLineAndProblem) {
@@ -128,6 +141,19 @@ TEST(DefinitionParser, EachFaultIsLeftOutWithItsLineAndProblem) {
          "{page} in the url, or {offset} with an 'offset_step'"},
         {"a zero character", "site = \"pan\\u0000test\"\n" + kRequest + kResults, 1,
          "'site' holds a zero character"},
+        {"strip_tags as a text", kRequest + kResults + "strip_tags = \"yes\"\n", 5,
+         "'strip_tags' must be true or false"},
+        {"decode_entities as a number", kRequest + kResults + "decode_entities = 1\n", 5,
+         "'decode_entities' must be true or false"},
+        {"a base that is no web address", kRequest + kResults + "base_url = \"ftp://pan.test/\"\n",
+         5,
+         "'base_url' must be an absolute http or https address, such as "
+         "\"https://pan.example.com/\""},
+        {"a relative base", kRequest + kResults + "base_url = \"/s/\"\n", 5,
+         "'base_url' must be an absolute http or https address, such as "
+         "\"https://pan.example.com/\""},
+        {"a base as a table", kRequest + kResults + "base_url = { host = \"x\" }\n", 5,
+         "'base_url' must be a text in quotes"},
         {"a key that would drive a terminal", "\"a\\u001b[2J\" = 1\n" + kRequest + kResults, 1,
          "unknown key 'a\\x1b[2J'"},
     };
@@ -162,6 +188,47 @@ TEST(DefinitionParser, AllProblemsComeInLineOrder) {
     EXPECT_EQ(parse.problems[2].line, 5);
     EXPECT_EQ(describeProblem(parse.problems[3]),
               "line 6: unknown key 'tittle_cut' in [results] (did you mean 'title_cut'?)");
+}
+
+// The two mistakes made most often get a hint of what to write instead; other syntax errors
+// get none.
+TEST(DefinitionParser, SyntaxErrorsOfTheCommonMistakesComeWithAHint) {
+    const std::string quotes = "; hint: put text values in quotes";
+    const std::string singleQuotes =
+        "; hint: write patterns in single quotes, '...' or '''...''', where backslashes stay "
+        "as written";
+    const struct {
+        const char* name;
+        std::string text;
+        int line;
+        std::string ending;  // of the problem's text
+    } cases[] = {
+        {"a text without quotes", "site = pan.example.com\n" + kRequest + kResults, 1, quotes},
+        {"Chinese without quotes", kRequest + "next_page = 下一页\n" + kResults, 3, quotes},
+        {"a pattern in double quotes",
+         kRequest + "[results]\npattern = \"<a href=(?<address>\\S+)>(?<title>\\d+)\"\n", 4,
+         singleQuotes},
+        {"after Chinese", kRequest + "[results]\npattern = \"下载\\d\"\n", 4, singleQuotes},
+        {"in a multi-line string",
+         kRequest + "[results]\npattern = \"\"\"\n<a>(?<title>\\w+)\n\"\"\"\n", 5, singleQuotes},
+        {"a pattern without quotes", kRequest + "[results]\npattern = \\d+\n", 4, singleQuotes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DefinitionParse parse = parseDefinition(c.text);
+        ASSERT_EQ(parse.problems.size(), 1u);
+        EXPECT_EQ(parse.problems[0].line, c.line);
+        const std::string& problem = parse.problems[0].text;
+        EXPECT_EQ(problem.rfind("not valid TOML: ", 0), 0u) << problem;
+        EXPECT_TRUE(problem.ends_with(c.ending)) << problem;
+    }
+    for (const std::string text : {"kind = 0x\n", "ignore_case = True\n", "[results\n",
+                                   "site = \"unclosed\n", "kind = [1,\n"}) {
+        SCOPED_TRACE(text);
+        const DefinitionParse parse = parseDefinition(text + kRequest + kResults);
+        ASSERT_FALSE(parse.problems.empty());
+        EXPECT_EQ(parse.problems[0].text.find("hint"), std::string::npos) << parse.problems[0].text;
+    }
 }
 
 TEST(DefinitionFile, WhatIsNoDefinitionFileIsRefusedUnread) {
