@@ -88,5 +88,38 @@ TEST(CodePage, Utf8Validity) {
     EXPECT_EQ(utf8SequenceLength("\xF0\x9F\x98\x80"), 4u);
 }
 
+// What is not UTF-8 becomes U+FFFD, one for each maximal piece, and nothing else changes.
+TEST(CodePage, ToValidUtf8) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string valid;
+    } cases[] = {
+        {"empty", "", ""},
+        {"well formed", "abc 下载 한국어 😀", "abc 下载 한국어 😀"},
+        {"stray byte", "a\xFF" "b", "a\uFFFD" "b"},
+        {"code page 936", "\xCF\xC2", "\uFFFD\uFFFD"},
+        {"cut at the end", "x\xE4\xB8", "x\uFFFD"},
+        {"cut before ASCII", "\xF0\x9F" "a", "\uFFFD" "a"},
+        {"over-long", "\xC0\xAF", "\uFFFD\uFFFD"},
+        {"surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+        {"ends at a zero byte", std::string("ok\0\xFF", 4), "ok"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(toValidUtf8(c.text), c.valid);
+        EXPECT_TRUE(isValidUtf8(toValidUtf8(c.text)));
+    }
+}
+
+// One decoder for many texts gives what cp936ToUtf8 gives each.
+TEST(CodePage, Cp936DecoderConvertsManyTexts) {
+    Cp936Decoder decoder;
+    for (const std::string text : {"\xCF\xC2\xD4\xD8", "ascii", "a\xFF" "b", "", "\x80 \x81"}) {
+        EXPECT_EQ(decoder.toUtf8(text), cp936ToUtf8(text));
+    }
+    EXPECT_EQ(decoder.toUtf8("\xCF\xC2\xD4\xD8 x"), "下载 x");
+}
+
 }  // namespace
 }  // namespace varnook::frame

@@ -255,6 +255,23 @@ TEST(RegexMatcher, Positions) {
     }
 }
 
+// A definition's text form: pattern and text in UTF-8, positions in its bytes, any character.
+TEST(RegexMatcher, Utf8TextForm) {
+    RegexMatcher m({}, TextForm::Utf8);
+    const std::string text = "<a>한국어</a><a>下载 😀</a>";
+    ASSERT_TRUE(m.execute("<a>(.+?)</a>", text));
+    ASSERT_EQ(m.matchCount(), 2);
+    EXPECT_EQ(m.subMatch(1, 1), "한국어");
+    EXPECT_EQ(m.subMatch(2, 1), "下载 😀");
+    int position = -1;
+    EXPECT_EQ(m.matchText(2, &position), "<a>下载 😀</a>");
+    EXPECT_EQ(position, 16);  // "<a>", nine bytes of Hangul, "</a>"
+    EXPECT_EQ(m.replace("[$1]"), "[한국어][下载 😀]");
+    // A character is one unit to the pattern, however many bytes it takes.
+    ASSERT_TRUE(m.execute("^.{3}$", "한국어"));
+    EXPECT_EQ(m.matchCount(), 1);
+}
+
 TEST(RegexMatcher, PositionOfNothingIsMinusOne) {
     RegexMatcher m;
     int position = 7;

@@ -184,6 +184,24 @@ TEST(RunnerStreamDecoder, RowsBeyondTheRunsShareAreRefused) {
 
 // Notes come after Search's result, before the end, among the rows too; anywhere else, or too
 // many, the stream is broken.
+// The stream comes from a process that runs plug-in code: whatever it sends, the host keeps
+// well-formed UTF-8, every row with it.
+TEST(RunnerStreamDecoder, TextsAreKeptAsWellFormedUtf8) {
+    RunnerStreamEncoder note;
+    note.appendNote("info \xFF");
+    RunnerStreamDecoder decoder;
+    const std::string s = head(2);
+    decoder.feed(s.substr(0, s.size() - 5) + note.buffer() + s.substr(s.size() - 5) +
+                 row("한국어 \xC3(", "http://x.invalid/\xFF") + row(std::string("a\0b", 3), "") +
+                 end(2));
+    ASSERT_EQ(decoder.finish(), State::Complete) << decoder.error();
+    ASSERT_EQ(decoder.rows().size(), 2u);
+    EXPECT_EQ(decoder.rows()[0].title, "한국어 \uFFFD(");
+    EXPECT_EQ(decoder.rows()[0].address, "http://x.invalid/\uFFFD");
+    EXPECT_EQ(decoder.rows()[1].title, "a");  // an engine's text ends at its zero byte
+    EXPECT_EQ(decoder.notes(), std::vector<std::string>{"info \uFFFD"});
+}
+
 TEST(RunnerStreamDecoder, NotesBetweenSearchResultAndEnd) {
     RunnerStreamEncoder notes;
     notes.appendNote("fail connection refused");

@@ -212,11 +212,13 @@ TEST(DefinitionRegistry, ADefinitionThatBreaksItsReaderIsLeftOutAndTheHostCarrie
     }
 }
 
-// A definition that a probe found valid is remembered as a plug-in is, by file identity: no
-// runner is needed for it at the next start until the file changes.
+// A definition that a probe found valid is remembered as a plug-in is, by file identity, with
+// the encoding it takes its keyword in: no runner is needed for it at the next start until the
+// file changes. A remembered line without the encoding (an older cache) is probed again.
 TEST(DefinitionRegistry, AValidDefinitionIsRememberedUntilItsFileChanges) {
     test::EngineFolder folder;
-    writeFile(folder.engines() / "Def.toml", kValid);
+    const std::string gbk = "encoding = \"gbk\"\n" + kValid;
+    writeFile(folder.engines() / "Def.toml", gbk);
     writeFile(folder.engines() / "Bad.toml", "[request]\n");
     const fs::path file = folder.root() / "cache" / "bound-engines";
     {
@@ -227,24 +229,41 @@ TEST(DefinitionRegistry, AValidDefinitionIsRememberedUntilItsFileChanges) {
         EXPECT_EQ(namesAndKinds(registry), std::vector<std::string>{"Def.toml"});
     }
     RunnerService noRunner(folder.root() / "no-such-runner");
+    struct Loaded {
+        std::vector<std::string> names;
+        std::vector<BindFailure::Reason> reasons;
+        std::optional<KeywordEncoding> encoding;
+    };
     const auto loadWithoutRunner = [&] {
         ProbeCache cache(file);
         EngineRegistry registry;
         registry.load(folder.engines(), noRunner, &cache);
-        std::vector<BindFailure::Reason> reasons;
+        Loaded loaded{namesAndKinds(registry), {}, std::nullopt};
         for (const BindFailure& failure : registry.failures()) {
-            reasons.push_back(failure.reason);
+            loaded.reasons.push_back(failure.reason);
         }
-        return std::make_pair(namesAndKinds(registry), reasons);
+        if (registry.count() > 0) {
+            loaded.encoding = registry.entry(0).keywordEncoding;
+        }
+        return loaded;
     };
-    const auto remembered = loadWithoutRunner();
-    EXPECT_EQ(remembered.first, std::vector<std::string>{"Def.toml"});
-    EXPECT_EQ(remembered.second, std::vector<BindFailure::Reason>{BindFailure::Reason::NoRunner});
-    writeFile(folder.engines() / "Def.toml", kValid + "# changed\n");
-    const auto changed = loadWithoutRunner();
-    EXPECT_TRUE(changed.first.empty());
-    EXPECT_EQ(changed.second, (std::vector<BindFailure::Reason>{BindFailure::Reason::NoRunner,
-                                                                BindFailure::Reason::NoRunner}));
+    const Loaded remembered = loadWithoutRunner();
+    EXPECT_EQ(remembered.names, std::vector<std::string>{"Def.toml"});
+    EXPECT_EQ(remembered.reasons, std::vector<BindFailure::Reason>{BindFailure::Reason::NoRunner});
+    EXPECT_EQ(remembered.encoding, KeywordEncoding::Cp936);
+
+    std::string text;
+    std::getline(std::ifstream(file), text, '\0');
+    const std::size_t word = text.find(" gbk\t");
+    ASSERT_NE(word, std::string::npos) << text;
+    writeFile(file, text.erase(word, 4));
+    EXPECT_TRUE(loadWithoutRunner().names.empty());
+
+    writeFile(folder.engines() / "Def.toml", gbk + "# changed\n");
+    const Loaded changed = loadWithoutRunner();
+    EXPECT_TRUE(changed.names.empty());
+    EXPECT_EQ(changed.reasons, (std::vector<BindFailure::Reason>{BindFailure::Reason::NoRunner,
+                                                                 BindFailure::Reason::NoRunner}));
 }
 
 // How a definition probe's end becomes its verdict: "ok" with the encoding it takes its keyword
