@@ -1,5 +1,6 @@
 // The conversions take any bytes: no crash, and text that came out of a conversion into
-// code page 936 survives a round trip through UTF-8 unchanged.
+// code page 936 survives a round trip through UTF-8 unchanged; toValidUtf8 gives well-formed
+// UTF-8 and leaves well-formed UTF-8 as it was.
 #include <cstdlib>
 #include <string>
 
@@ -18,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     if (utf8ToCp936(cp936ToUtf8(cp936)) != cp936) {
+        std::abort();
+    }
+    const std::string valid = toValidUtf8(bytes);
+    if (!isValidUtf8(valid) || toValidUtf8(valid) != valid ||
+        (isValidUtf8(bytes) && bytes.find('\0') == std::string::npos && valid != bytes)) {
         std::abort();
     }
     const std::u16string wide = toUtf16(bytes, kCodePage936, true);
