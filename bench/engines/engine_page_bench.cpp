@@ -1,10 +1,13 @@
 // CPU time of the engines' work on one result page: cutting out its results and storing them.
-// Pages are fed directly (no fetch), in code page 936 as the fetcher hands them over.
+// Pages are fed directly (no fetch): in code page 936 to the plug-ins' engines, as the fetcher
+// hands them over; to a definition in its encoding, UTF-8 or gbk.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "engine_frame/code_page.h"
+#include "engines/definition/definition_engine.h"
+#include "engines/definition/definition_parser.h"
 #include "engines/magnet_search/magnet_search_engine.h"
 #include "engines/site_search/site_search_engine.h"
 
@@ -26,7 +29,8 @@ std::string filler(int i) {
 }
 
 // 50 records, then the page links without the next-page marker, so one page ends the search.
-std::string sitePage() {
+// In UTF-8.
+std::string sitePageUtf8() {
     std::string page =
         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>搜索结果</title>"
         "</head><body>\n";
@@ -38,7 +42,11 @@ std::string sitePage() {
         page += filler(i) + "</div>\n";
     }
     page += "<p id=\"page\"><a href=\"/s?pn=0\">&lt;上一页</a></p></body></html>\n";
-    return varnook::frame::utf8ToCp936(page);
+    return page;
+}
+
+std::string sitePage() {
+    return varnook::frame::utf8ToCp936(sitePageUtf8());
 }
 
 // 50 blocks without the next-page marker.
@@ -87,5 +95,41 @@ void magnetSearchPageOf50Blocks(benchmark::State& state) {
     state.counters["page_bytes"] = static_cast<double>(page.size());
 }
 BENCHMARK(magnetSearchPageOf50Blocks)->Unit(benchmark::kMicrosecond);
+
+// The site-search page read by a definition that does what the plug-in does (its example).
+// encoding:0 reads the page in UTF-8, encoding:1 the same page in gbk.
+void definitionPageOf50Records(benchmark::State& state) {
+    const bool gbk = state.range(0) == 1;
+    const std::string page = gbk ? sitePage() : sitePageUtf8();
+    const varnook::engines::DefinitionParse parse = varnook::engines::parseDefinition(
+        std::string(gbk ? "encoding = \"gbk\"\n" : "") +
+        "[request]\nurl = \"http://search.test/s?wd=site:pan.example.com%20{keyword}\"\n"
+        "[results]\npattern = "
+        "'''\\{\"title\":\"(?<title>.*?)\",\"url\":\"(?<address>.*?)\"}\\''''\n"
+        "ignore_case = true\ntitle_cut = \"_免费\"\n");
+    if (!parse.definition) {
+        state.SkipWithError("the definition does not parse");
+        return;
+    }
+    const varnook::engines::DefinitionEngine engine(*parse.definition, [&page](const std::string&) {
+        varnook::frame::PageFetcher::Response response;
+        response.body = page;
+        response.status = 200;
+        return response;
+    });
+    ResultStore store;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(engine.search("k", store));
+    }
+    if (store.size() != kResultsPerPage) {
+        state.SkipWithError("the page did not give 50 results");
+    }
+    state.counters["page_bytes"] = static_cast<double>(page.size());
+}
+BENCHMARK(definitionPageOf50Records)
+    ->ArgName("encoding")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
