@@ -18,13 +18,12 @@ namespace varnook::frame {
 // kept text. Every failure is a value: false, 0 or the empty text. Belongs to one thread.
 //
 // Matching is on characters: a code page 936 text is searched in its UTF-8 form and every
-// answer is given back in code page 936. The dialect: '.' matches any character but a line feed (a CR
-// among them); with multiline on, ^ and $ match at the very start and end and after and
-// before each line feed or CR; lazy quantifiers; a '}' that closes no quantifier and an
-// escaped '{' are literal; \d, \w, \s and \b are ASCII, as ECMAScript and the engines' older
-// platform define them, and \v is U+000B alone; ignoring case folds all of Unicode. Pattern
-// and text end at their first zero byte, as the zero-terminated texts of the plug-in contract
-// do.
+// answer is given back in code page 936. The dialect: '.' matches any character but a line feed (a
+// CR among them); with multiline on, ^ and $ match at the very start and end and after and before
+// each line feed or CR; lazy quantifiers; a '}' that closes no quantifier and an escaped '{' are
+// literal; \d, \w, \s and \b are ASCII, as ECMAScript and the engines' older platform define them,
+// and \v is U+000B alone; ignoring case folds all of Unicode. Pattern and text end at their first
+// zero byte, as the zero-terminated texts of the plug-in contract do.
 class RegexMatcher {
 public:
     explicit RegexMatcher(ScanLimits limits = {}, TextForm form = TextForm::Cp936);

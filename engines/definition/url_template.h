@@ -31,10 +31,10 @@ UrlPlaceholders placeholdersOf(std::string_view url);
 std::string percentEncode(std::string_view bytes);
 
 // The request URL of a template that passed checkUrlTemplate: {keyword} becomes the keyword
-// (UTF-8, one the definition can take: sendable_keyword.h) in `encoding`, percent-encoded; {page} and {offset}
-// their decimal numbers. Literal characters that a URL cannot carry (the space, and the
-// characters beyond ASCII, written in `encoding`) are percent-encoded too, so the URL is
-// plain ASCII and goes on the wire as it stands.
+// (UTF-8, one the definition can take: sendable_keyword.h) in `encoding`, percent-encoded; {page}
+// and {offset} their decimal numbers. Literal characters that a URL cannot carry (the space, and
+// the characters beyond ASCII, written in `encoding`) are percent-encoded too, so the URL is plain
+// ASCII and goes on the wire as it stands.
 std::string expandUrlTemplate(std::string_view url, std::string_view keyword, PageEncoding encoding,
                               std::int64_t page, std::int64_t offset);
 

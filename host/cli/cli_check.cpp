@@ -89,8 +89,8 @@ std::string pageReport(const RunOutcome& outcome) {
     const std::size_t shown = std::min(outcome.rows.size(), kRowsShown);
     for (std::size_t i = 0; i < shown; ++i) {
         const ResultRow& row = outcome.rows[i];
-        text += "  " + escapeTerminalText(row.title) + "  " + escapeTerminalText(row.address) +
-                '\n';
+        text +=
+            "  " + escapeTerminalText(row.title) + "  " + escapeTerminalText(row.address) + '\n';
     }
     if (outcome.rows.size() > shown) {
         text += fillText(uiText("CommandLine", "  ... %1 more"),
@@ -165,10 +165,9 @@ int runCheckEngine(const CommandLine& commandLine, std::ostream& out, std::ostre
     int stopSignal = 0;
     loop.watch(signals.fd(), [&] { stopSignal = signals.take(); });
     bool finished = false;
-    EngineRun run(EngineJob{0, name, runFile, RunRequest::Kind::DefinitionCheck}, keyword,
-                  service, loop, RunnerStreamDecoder::kMaxResultBytes,
-                  EngineRegistry::kBindTimeLimit, kCheckTimeLimit,
-                  [&](EngineRun&) { finished = true; });
+    EngineRun run(EngineJob{0, name, runFile, RunRequest::Kind::DefinitionCheck}, keyword, service,
+                  loop, RunnerStreamDecoder::kMaxResultBytes, EngineRegistry::kBindTimeLimit,
+                  kCheckTimeLimit, [&](EngineRun&) { finished = true; });
     while (!finished && stopSignal == 0) {
         loop.runOnce(std::chrono::milliseconds(-1));
     }

@@ -23,10 +23,10 @@
 #include "host/process/runner_process.h"
 #include "host/process/runner_service.h"
 #include "host/process/unique_fd.h"
+#include "host/protocol/sendable_keyword.h"
 #include "host/registry/engine_registry.h"
 #include "host/search/search_coordinator.h"
 #include "host/search/search_messages.h"
-#include "host/protocol/sendable_keyword.h"
 #include "host/text/ui_text.h"
 
 namespace varnook {
@@ -60,10 +60,9 @@ public:
                          [](const EngineOutcome& outcome) { return !outcome.skipped.empty(); })) {
             return std::nullopt;
         }
-        return std::min_element(m_outcomes.begin(), m_outcomes.end(),
-                                [](const auto& a, const auto& b) {
-                                    return a.engineIndex < b.engineIndex;
-                                })
+        return std::min_element(
+                   m_outcomes.begin(), m_outcomes.end(),
+                   [](const auto& a, const auto& b) { return a.engineIndex < b.engineIndex; })
             ->skipped;
     }
     int leftOutCount() const { return m_leftOut; }

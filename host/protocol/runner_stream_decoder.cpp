@@ -1,8 +1,8 @@
 #include "host/protocol/runner_stream_decoder.h"
 
-#include "engine_frame/code_page.h"
-
 #include <algorithm>
+
+#include "engine_frame/code_page.h"
 
 namespace varnook {
 namespace {
@@ -169,7 +169,8 @@ bool RunnerStreamDecoder::decodeOne() {
             if (!need(4 + std::size_t{length})) {
                 return false;
             }
-            m_notes.push_back(frame::toValidUtf8(std::string_view(m_pending).substr(body + 4, length)));
+            m_notes.push_back(
+                frame::toValidUtf8(std::string_view(m_pending).substr(body + 4, length)));
             m_offset = body + 4 + length;
             return true;
         }
@@ -204,10 +205,11 @@ bool RunnerStreamDecoder::decodeOne() {
             }
             // The host's texts are well-formed UTF-8 whatever a runner sends: what is not
             // becomes U+FFFD (and a text ends at a zero byte, as the engine's own did).
-            ResultRow row{frame::toValidUtf8(std::string_view(m_pending).substr(body + 4, titleLength)),
-                          m_kindText,
-                          frame::toValidUtf8(
-                              std::string_view(m_pending).substr(addressAt + 4, addressLength))};
+            ResultRow row{
+                frame::toValidUtf8(std::string_view(m_pending).substr(body + 4, titleLength)),
+                m_kindText,
+                frame::toValidUtf8(
+                    std::string_view(m_pending).substr(addressAt + 4, addressLength))};
             const std::uint64_t cost = row.title.size() + row.address.size() + kRowOverheadBytes;
             if (m_resultBytes + cost > m_rowCap) {
                 fail("rows beyond the cap of " + byteSizeText(m_rowCap));

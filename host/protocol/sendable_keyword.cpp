@@ -37,8 +37,8 @@ bool convertsWhole(std::string_view keyword) {
 std::optional<UnsendableCharacter> firstUnsendableCharacter(std::string_view keyword,
                                                             KeywordEncoding encoding) {
     const bool cp936 = encoding == KeywordEncoding::Cp936;
-    if (cp936 ? convertsWhole(keyword) : keyword.find('\0') == std::string_view::npos &&
-                                             frame::isValidUtf8(keyword)) {
+    if (cp936 ? convertsWhole(keyword)
+              : keyword.find('\0') == std::string_view::npos && frame::isValidUtf8(keyword)) {
         return std::nullopt;
     }
     std::size_t i = 0;

@@ -37,9 +37,10 @@ std::string DefinitionCall::probe(const char* path, bool& valid) {
     if (valid) {
         // The host learns which keywords it can send: "ok gbk", "ok utf-8".
         return std::string(kProbeBound) + ' ' +
-               std::string(keywordEncodingName(parse.definition->encoding == engines::PageEncoding::Gbk
-                                                   ? KeywordEncoding::Cp936
-                                                   : KeywordEncoding::Utf8));
+               std::string(
+                   keywordEncodingName(parse.definition->encoding == engines::PageEncoding::Gbk
+                                           ? KeywordEncoding::Cp936
+                                           : KeywordEncoding::Utf8));
     }
     std::vector<ReportedProblem> problems;
     for (const engines::DefinitionProblem& problem : parse.problems) {

@@ -253,8 +253,7 @@ void callEngine(const RunRequest& request) {
     const std::optional<UnsendableCharacter> unsendable =
         firstUnsendableCharacter(keyword, calls.keywordEncoding);
     const std::int32_t result =
-        unsendable ? 0
-                   : calls.search(keywordInEncoding(keyword, calls.keywordEncoding).c_str());
+        unsendable ? 0 : calls.search(keywordInEncoding(keyword, calls.keywordEncoding).c_str());
     encoder.appendSearchResult(result);
     if (unsendable) {
         encoder.appendNote(std::string(kSkipNote) + describeUnsendable(*unsendable));

@@ -35,8 +35,9 @@ FindResult SearchCoordinator::find(const std::string& keyword, int engineIndex) 
         const std::optional<KeywordEncoding> encoding = m_registry.entry(index).keywordEncoding;
         skipped.push_back(encoding ? firstUnsendableCharacter(keyword, *encoding) : std::nullopt);
     }
-    if (!skipped.empty() && std::all_of(skipped.begin(), skipped.end(),
-                                        [](const auto& character) { return character.has_value(); })) {
+    if (!skipped.empty() && std::all_of(skipped.begin(), skipped.end(), [](const auto& character) {
+            return character.has_value();
+        })) {
         m_refused = *skipped.front();
         return FindResult::Unsendable;
     }
@@ -55,8 +56,8 @@ FindResult SearchCoordinator::find(const std::string& keyword, int engineIndex) 
         chosen.emplace_back(index, m_registry.name(index));
     }
     m_report.begin(chosen, SearchReport::Clock::now());
-    const auto runs = static_cast<std::size_t>(
-        std::count(skipped.begin(), skipped.end(), std::nullopt));
+    const auto runs =
+        static_cast<std::size_t>(std::count(skipped.begin(), skipped.end(), std::nullopt));
     const std::uint64_t share = rowShare(runs);
     for (int index = first; index <= last; ++index) {
         if (skipped[static_cast<std::size_t>(index - first)]) {

@@ -35,9 +35,9 @@ void SearchReport::finish(const EngineOutcome& outcome) {
         return;
     }
     row->state = !outcome.skipped.empty() ? EngineState::Skipped
-                 : outcome.failed             ? EngineState::Failed
-                 : outcome.stopped            ? EngineState::Stopped
-                                              : EngineState::Done;
+                 : outcome.failed         ? EngineState::Failed
+                 : outcome.stopped        ? EngineState::Stopped
+                                          : EngineState::Done;
     row->rows = outcome.rows;
     row->skipped = outcome.skipped;
     row->time = outcome.time;

@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "host/search/search_report.h"
 #include "host/protocol/sendable_keyword.h"
+#include "host/search/search_report.h"
 
 namespace varnook {
 

@@ -97,10 +97,18 @@ TEST(CodePage, ToValidUtf8) {
     } cases[] = {
         {"empty", "", ""},
         {"well formed", "abc 下载 한국어 😀", "abc 下载 한국어 😀"},
-        {"stray byte", "a\xFF" "b", "a\uFFFD" "b"},
+        {"stray byte",
+         "a\xFF"
+         "b",
+         "a\uFFFD"
+         "b"},
         {"code page 936", "\xCF\xC2", "\uFFFD\uFFFD"},
         {"cut at the end", "x\xE4\xB8", "x\uFFFD"},
-        {"cut before ASCII", "\xF0\x9F" "a", "\uFFFD" "a"},
+        {"cut before ASCII",
+         "\xF0\x9F"
+         "a",
+         "\uFFFD"
+         "a"},
         {"over-long", "\xC0\xAF", "\uFFFD\uFFFD"},
         {"surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
         {"ends at a zero byte", std::string("ok\0\xFF", 4), "ok"},
@@ -115,7 +123,10 @@ TEST(CodePage, ToValidUtf8) {
 // One decoder for many texts gives what cp936ToUtf8 gives each.
 TEST(CodePage, Cp936DecoderConvertsManyTexts) {
     Cp936Decoder decoder;
-    for (const std::string text : {"\xCF\xC2\xD4\xD8", "ascii", "a\xFF" "b", "", "\x80 \x81"}) {
+    for (const std::string text : {"\xCF\xC2\xD4\xD8", "ascii",
+                                   "a\xFF"
+                                   "b",
+                                   "", "\x80 \x81"}) {
         EXPECT_EQ(decoder.toUtf8(text), cp936ToUtf8(text));
     }
     EXPECT_EQ(decoder.toUtf8("\xCF\xC2\xD4\xD8 x"), "下载 x");

@@ -52,8 +52,8 @@
 //                         <gate dir>/<name>.child
 //   FAKE_ATTACK_HOST      Search tries to reach each process named in <gate dir>/targets (ids
 //                         as the test knows them, one a line): ptrace attach, open one of its
-//                         descriptors through /proc, take one with pidfd_getfd; writes "<pid> <errno> <errno>
-//                         <errno>" lines (0: it worked) to <gate dir>/<name>.attack
+//                         descriptors through /proc, take one with pidfd_getfd; writes "<pid>
+//                         <errno> <errno> <errno>" lines (0: it worked) to <gate dir>/<name>.attack
 //   FAKE_KILL_ALL         Search sends SIGKILL to every process it may (kill(-1)), but only
 //                         inside a PID namespace of the run's own, where that is harmless to
 //                         the machine; writes "killed" or "refused" to <gate dir>/<name>.attack
@@ -343,7 +343,8 @@ std::string attack(long target) {
             if (entry->d_name[0] == '.') {
                 continue;
             }
-            const int fd = open((fdFolder + entry->d_name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            const int fd =
+                open((fdFolder + entry->d_name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             opened = fd < 0 ? errno : 0;
             if (fd >= 0) {
                 close(fd);
@@ -490,7 +491,9 @@ std::int32_t fakeSearch(const std::string& keyword, varnook::frame::ResultStore&
         const char* target = std::getenv("VARNOOK_FAKE_WRITE_TARGET");
         const int outside = open(target ? target : "/nonexistent/x", O_WRONLY | O_CREAT, 0600);
         const int outsideError = outside < 0 ? errno : 0;
-        const std::string own = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/nonexistent") + "/scratch";
+        const std::string own =
+            std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/nonexistent") +
+            "/scratch";
         const int inside = open(own.c_str(), O_WRONLY | O_CREAT, 0600);
         const int insideError = inside < 0 ? errno : 0;
         for (const int fd : {outside, inside}) {
@@ -584,7 +587,10 @@ std::int32_t fakeSearch(const std::string& keyword, varnook::frame::ResultStore&
     store.appendAddress(hex);
 #elif defined(FAKE_RAW_TEXTS)
     // 中文; a byte no character starts with; a lead byte before ASCII; the euro sign at 0x80.
-    for (const char* title : {"\xD6\xD0\xCE\xC4", "a\xFF" "b", "\x81 x", "\x80"}) {
+    for (const char* title : {"\xD6\xD0\xCE\xC4",
+                              "a\xFF"
+                              "b",
+                              "\x81 x", "\x80"}) {
         store.appendTitle(title);
         store.appendAddress("http://raw.invalid/\xD6\xD0");
     }

@@ -198,8 +198,7 @@ TEST(CheckEngine, KeywordsThatCannotBeSearchedAreRefused) {
     // A UTF-8 definition takes it (and fails only at the fetch: nothing listens there).
     const auto taken = varnook(dir.path(), {"--check-engine", "List.toml", "a한😀"});
     EXPECT_EQ(taken.exitCode, 1) << taken.err;
-    EXPECT_NE(taken.out.find("/find?q=a%ED%95%9C%F0%9F%98%80&p=1"), std::string::npos)
-        << taken.out;
+    EXPECT_NE(taken.out.find("/find?q=a%ED%95%9C%F0%9F%98%80&p=1"), std::string::npos) << taken.out;
 }
 
 // A definition in the engine folder is an engine of the command line like any plug-in.
@@ -257,7 +256,8 @@ TEST(CheckEngine, AUtf8DefinitionSearchesKoreanWhereThePluginIsSkipped) {
     writeFile(folder.engines() / "Gbk.toml",
               "encoding = \"gbk\"\n" + listDefinition(server.baseUrl()));
 
-    const auto search = varnook(folder.root(), {"--search", "한국어", "--json", "--engine", "Board"});
+    const auto search =
+        varnook(folder.root(), {"--search", "한국어", "--json", "--engine", "Board"});
     EXPECT_EQ(search.exitCode, 0) << search.err;
     EXPECT_EQ(search.out,
               "{\"engine\":\"Board\",\"title\":\"a\uFFFDb\",\"kind\":\"0\","

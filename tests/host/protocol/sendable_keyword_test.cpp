@@ -38,7 +38,8 @@ TEST(SendableKeyword, FirstCharacterThatCannotBeSent) {
     for (const auto& c : cases) {
         for (const auto& [encoding, unsendable] : {std::pair{KeywordEncoding::Cp936, c.toCp936},
                                                    std::pair{KeywordEncoding::Utf8, c.toUtf8}}) {
-            SCOPED_TRACE(std::string(c.name) + (encoding == KeywordEncoding::Utf8 ? " to utf-8" : ""));
+            SCOPED_TRACE(std::string(c.name) +
+                         (encoding == KeywordEncoding::Utf8 ? " to utf-8" : ""));
             const auto found = firstUnsendableCharacter(c.keyword, encoding);
             if (unsendable == nullptr) {
                 EXPECT_FALSE(found) << describeUnsendable(*found);

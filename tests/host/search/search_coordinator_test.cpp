@@ -305,7 +305,9 @@ TEST_F(Coordinator, KeywordReachesThePluginInCodePage936AndComesBackInUtf8) {
         const char* bytes;
     } cases[] = {
         {"   ", "bytes:202020"},
-        {"测试 a\tb", "bytes:b2e2cad4206109" "62"},
+        {"测试 a\tb",
+         "bytes:b2e2cad4206109"
+         "62"},
         {"café", "bytes:636166a8a6"},
         {"a?b", "bytes:613f62"},
         {"€5", "bytes:8035"},
@@ -327,7 +329,10 @@ TEST_F(Coordinator, APluginsTextsLeaveTheRunInUtf8EveryRowKept) {
     ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
     ASSERT_TRUE(finishAll(*coordinator));
     // The recording sink holds the last row first.
-    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"€", "\uFFFD x", "a\uFFFD" "b", "中文"}));
+    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"€", "\uFFFD x",
+                                                       "a\uFFFD"
+                                                       "b",
+                                                       "中文"}));
     for (const ResultRow& row : sink.rows()) {
         EXPECT_EQ(row.address, "http://raw.invalid/中");
     }

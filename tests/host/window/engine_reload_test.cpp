@@ -100,7 +100,8 @@ TEST(EngineReload, AUtf8DefinitionSearchesKoreanAndThePluginIsSkipped) {
     ASSERT_TRUE(fixture.waitForSearch());
     EXPECT_TRUE(fixture.messages.informs.empty());
     EXPECT_EQ(fixture.titles(), std::vector<std::string>{"한국어 게시판 😀"});
-    EXPECT_EQ(window.resultModel()->index(0, 0).data().toString(), QStringLiteral("한국어 게시판 😀"));
+    EXPECT_EQ(window.resultModel()->index(0, 0).data().toString(),
+              QStringLiteral("한국어 게시판 😀"));
     EXPECT_EQ(window.engineField()->text(),
               QStringLiteral("结果 1 · 完成 1 · 运行 0 · 失败 0 · 跳过 1（U+D55C）"));
 
@@ -108,7 +109,8 @@ TEST(EngineReload, AUtf8DefinitionSearchesKoreanAndThePluginIsSkipped) {
     window.keywordEdit()->setText(QStringLiteral("한"));
     window.find();
     ASSERT_EQ(fixture.messages.informs.size(), 1u);
-    EXPECT_EQ(fixture.messages.informs[0].text, QStringLiteral("关键字含有无法发送的字符“한”(U+D55C)"));
+    EXPECT_EQ(fixture.messages.informs[0].text,
+              QStringLiteral("关键字含有无法发送的字符“한”(U+D55C)"));
     EXPECT_EQ(fixture.titles(), std::vector<std::string>{"한국어 게시판 😀"});
 }
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
-#include <QLocale>
 #include <QCoreApplication>
+#include <QLocale>
 #include <QPersistentModelIndex>
 #include <QTest>
 
@@ -120,8 +120,7 @@ TEST(ShownText, StartOfAFieldUpToTheCap) {
              return all;
          }(),
          QString(1000, QChar(0x6807))},
-        {"bytes that are not UTF-8", std::string(3000, '\xFF'),
-         QString(1000, QChar(0xFFFD))},
+        {"bytes that are not UTF-8", std::string(3000, '\xFF'), QString(1000, QChar(0xFFFD))},
         {"short", "a" + biao, QStringLiteral("a标")},
     };
     for (const auto& c : fields) {
@@ -176,18 +175,15 @@ TEST(CollatorTextCollation, OrdersTextsAsBeforeAndPlacesTheRest) {
         const char* locale;
         std::vector<std::string> sorted;
     } cases[] = {
-        {"zh_CN",
-         {"😀", "2024", "标题", "电影", "下载", "apple", "b", "café", "Zoo", "한국어"}},
-        {"en_US",
-         {"😀", "2024", "apple", "b", "café", "Zoo", "한국어", "下载", "标题", "电影"}},
+        {"zh_CN", {"😀", "2024", "标题", "电影", "下载", "apple", "b", "café", "Zoo", "한국어"}},
+        {"en_US", {"😀", "2024", "apple", "b", "café", "Zoo", "한국어", "下载", "标题", "电影"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
         const CollatorTextCollation collation{QLocale(QString::fromLatin1(c.locale))};
         std::vector<std::string> texts(c.sorted.rbegin(), c.sorted.rend());
-        std::stable_sort(texts.begin(), texts.end(), [&](const auto& a, const auto& b) {
-            return collation.compare(a, b) < 0;
-        });
+        std::stable_sort(texts.begin(), texts.end(),
+                         [&](const auto& a, const auto& b) { return collation.compare(a, b) < 0; });
         EXPECT_EQ(texts, c.sorted);
     }
 }
