@@ -8,6 +8,7 @@
 #include "engine_frame/run_notes.h"
 #include "engines/definition/address_resolution.h"
 #include "engines/definition/html_text.h"
+#include "engines/definition/page_text_signs.h"
 #include "engines/definition/url_template.h"
 
 namespace varnook::engines {
@@ -26,18 +27,19 @@ DefinitionEngine::DefinitionEngine(EngineDefinition definition, PageSource pageS
       m_limits(limits) {}
 
 std::int32_t DefinitionEngine::search(const std::string& keyword, frame::ResultStore& store) const {
-    return run(keyword, store, std::min(m_definition.maxPages, kMaxDefinitionPages), nullptr);
+    return run(keyword, store, std::min(m_definition.maxPages, kMaxDefinitionPages), nullptr, 0);
 }
 
 DefinitionEngine::PageCheck DefinitionEngine::checkFirstPage(const std::string& keyword,
-                                                             frame::ResultStore& store) const {
+                                                             frame::ResultStore& store,
+                                                             std::size_t rowsShown) const {
     PageCheck check;
-    run(keyword, store, 1, &check);
+    run(keyword, store, 1, &check, rowsShown);
     return check;
 }
 
 std::int32_t DefinitionEngine::run(const std::string& keyword, frame::ResultStore& store,
-                                   int maxPages, PageCheck* check) const {
+                                   int maxPages, PageCheck* check, std::size_t rowsShown) const {
     // One matcher serves every page of this search and ends with it.
     frame::RegexMatcher matcher(m_limits, frame::TextForm::Utf8);
     bool cutShortNoted = false;
@@ -65,14 +67,23 @@ std::int32_t DefinitionEngine::run(const std::string& keyword, frame::ResultStor
                 frame::noteForHost(frame::kPatternTimeNote);
             }
         }
+        // UTF-8 finds a whole character only where one starts: a plain search will do.
+        const bool nextPageNamed =
+            m_definition.nextPage && page.find(*m_definition.nextPage) != std::string::npos;
         if (check != nullptr) {
-            *check = {url, response.status, response.body.size(), matches};
+            check->url = url;
+            check->status = response.status;
+            check->bodyBytes = response.body.size();
+            check->matches = matches;
+            if (m_definition.nextPage && !page.empty()) {
+                check->nextPageFound = nextPageNamed;
+            }
+            lookAtRows(matcher, std::min<std::size_t>(rowsShown, matches), *check);
         }
         if (page.empty()) {
             return pagesBefore == 0 ? 0 : 1;
         }
-        // UTF-8 finds a whole character only where one starts: a plain search will do.
-        if (!m_definition.nextPage || page.find(*m_definition.nextPage) == std::string::npos) {
+        if (!nextPageNamed) {
             return 1;
         }
     }
@@ -93,6 +104,25 @@ std::string DefinitionEngine::pageText(const std::string& body) const {
     // with a stray byte keeps every row.
     return m_definition.encoding == PageEncoding::Gbk ? frame::cp936ToUtf8(body)
                                                       : frame::toValidUtf8(body);
+}
+
+void DefinitionEngine::lookAtRows(const frame::RegexMatcher& matcher, std::size_t rowsShown,
+                                  PageCheck& check) const {
+    for (std::size_t i = 1; i <= rowsShown; ++i) {
+        const int match = static_cast<int>(i);
+        const std::string title = cutTitle(matcher.subMatch(match, m_definition.titleGroup));
+        const std::string address = matcher.subMatch(match, m_definition.addressGroup);
+        check.markupInTitles |= holdsMarkup(title);
+        // Page text (kind 1) in the address field stays as it was cut, whatever the keys say.
+        const bool rowsAreAddresses = m_definition.kind == 0;
+        check.characterReferences |= holdsCharacterReference(title) ||
+                                     (rowsAreAddresses && holdsCharacterReference(address));
+        check.relativeAddresses |= rowsAreAddresses && isRelativeAddress(address);
+    }
+    // What the definition already repairs is no sign of a missing key.
+    check.markupInTitles &= !m_definition.stripTags;
+    check.characterReferences &= !m_definition.decodeEntities;
+    check.relativeAddresses &= !m_definition.baseUrl.has_value();
 }
 
 std::string DefinitionEngine::cutTitle(const std::string& title) const {

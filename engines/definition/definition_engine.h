@@ -11,6 +11,10 @@
 #include "engine_frame/result_store.h"
 #include "engines/definition/engine_definition.h"
 
+namespace varnook::frame {
+class RegexMatcher;
+}
+
 namespace varnook::engines {
 
 // Runs one engine definition as a plug-in's search routine would: builds the request URL of
@@ -39,6 +43,17 @@ public:
         long status = 0;  // its HTTP status; 0 when no response came
         std::size_t bodyBytes = 0;
         int matches = 0;
+        // Whether the page held the definition's next_page text; none when the definition has
+        // no such text or no page came, so that nothing can be said about a second page.
+        std::optional<bool> nextPageFound;
+        // What the rows shown (checkFirstPage's `rowsShown`) hold as the pattern cut them out,
+        // and the definition leaves them: markup in a title (no strip_tags), a character
+        // reference in a title or, where rows are addresses, in an address (no
+        // decode_entities), a relative address where rows are addresses (no base_url). Each is
+        // a key the definition may be missing.
+        bool markupInTitles = false;
+        bool characterReferences = false;
+        bool relativeAddresses = false;
     };
 
     // `definition` must have passed parseDefinition. `limits` bound the pattern's work on each
@@ -57,8 +72,13 @@ public:
     // empty ends the search with the rows found so far.
     std::int32_t search(const std::string& keyword, frame::ResultStore& store) const;
 
-    // The first page only, as search reads it, and what became of it.
-    PageCheck checkFirstPage(const std::string& keyword, frame::ResultStore& store) const;
+    // The first page only, as search reads it, and what became of it; the signs of its first
+    // `rowsShown` rows, those the check shows.
+    PageCheck checkFirstPage(const std::string& keyword, frame::ResultStore& store,
+                             std::size_t rowsShown) const;
+
+    // The definition's next_page text, when it has one.
+    const std::optional<std::string>& nextPageText() const { return m_definition.nextPage; }
 
     // The request URL after `pagesBefore` pages (0 for the first).
     std::string requestUrl(const std::string& keyword, int pagesBefore) const;
@@ -75,9 +95,13 @@ public:
 
 private:
     std::int32_t run(const std::string& keyword, frame::ResultStore& store, int maxPages,
-                     PageCheck* check) const;
+                     PageCheck* check, std::size_t rowsShown) const;
     // A body as the page text that is searched: up to its first zero byte, in UTF-8.
     std::string pageText(const std::string& body) const;
+    // Marks in `check` what the first `rowsShown` of the page's matches hold, before anything
+    // the definition asks is done to them.
+    void lookAtRows(const frame::RegexMatcher& matcher, std::size_t rowsShown,
+                    PageCheck& check) const;
 
     EngineDefinition m_definition;
     PageSource m_pageSource;

@@ -30,8 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kDefinitionExtension = ".toml";
-// Rows of the page shown; the count says how many there were in all.
-constexpr std::size_t kRowsShown = 10;
 // The check ends here at the latest: one page, and the fetcher's own limits end far sooner.
 constexpr std::chrono::minutes kCheckTimeLimit{2};
 
@@ -62,8 +60,7 @@ std::optional<std::string> fetchFailure(const std::vector<std::string>& notes) {
 }
 
 // What the run of the first page found, as lines for standard output.
-std::string pageReport(const RunOutcome& outcome) {
-    const PageCheckReport page = readCheckNotes(outcome.notes);
+std::string pageReport(const RunOutcome& outcome, const PageCheckReport& page) {
     std::string text;
     text += fillText(uiText("CommandLine", "request:  %1"),
                      {escapeTerminalText(page.url.value_or("?"))}) +
@@ -86,7 +83,8 @@ std::string pageReport(const RunOutcome& outcome) {
     text += fillText(uiText("CommandLine", "matches:  %1"),
                      {std::to_string(page.matches.value_or(0))}) +
             '\n';
-    const std::size_t shown = std::min(outcome.rows.size(), kRowsShown);
+    // The count says how many rows there were in all.
+    const std::size_t shown = std::min(outcome.rows.size(), kCheckRowsShown);
     for (std::size_t i = 0; i < shown; ++i) {
         const ResultRow& row = outcome.rows[i];
         text +=
@@ -95,6 +93,45 @@ std::string pageReport(const RunOutcome& outcome) {
     if (outcome.rows.size() > shown) {
         text += fillText(uiText("CommandLine", "  ... %1 more"),
                          {std::to_string(outcome.rows.size() - shown)}) +
+                '\n';
+    }
+    if (page.nextPage) {
+        const std::string nextText = escapeTerminalText(page.nextPage->text);
+        text += fillText(page.nextPage->found
+                             ? uiText("CommandLine", "next page: found (\"%1\")")
+                             : uiText("CommandLine",
+                                      "next page: not found (\"%1\"); a search reads only "
+                                      "the first page"),
+                         {nextText}) +
+                '\n';
+    }
+    return text;
+}
+
+// Lines for standard error about the rows shown, each naming the key that would make them
+// what the page shows; the runner tells only of what the definition does not already repair.
+std::string rowWarnings(const PageCheckReport& page) {
+    std::string text;
+    if (page.rowsWithTags) {
+        text += "Varnook: " +
+                uiText("CommandLine",
+                       "warning: titles shown hold markup tags (such as <b>); strip_tags = true "
+                       "removes them") +
+                '\n';
+    }
+    if (page.rowsWithEntities) {
+        text += "Varnook: " +
+                uiText("CommandLine",
+                       "warning: rows shown hold HTML character references (such as &amp;); "
+                       "decode_entities = true decodes them") +
+                '\n';
+    }
+    if (page.rowsWithRelativeAddresses) {
+        text += "Varnook: " +
+                uiText("CommandLine",
+                       "warning: addresses shown are relative: they will be resolved against "
+                       "the page's address (base_url sets another base where that is not the "
+                       "right one)") +
                 '\n';
     }
     return text;
@@ -177,7 +214,9 @@ int runCheckEngine(const CommandLine& commandLine, std::ostream& out, std::ostre
     }
 
     const RunOutcome& outcome = run.outcome();
-    out << pageReport(outcome) << std::flush;
+    const PageCheckReport page = readCheckNotes(outcome.notes);
+    out << pageReport(outcome, page) << std::flush;
+    err << rowWarnings(page);
     if (outcome.failed) {
         err << "Varnook: "
             << fillText(uiText("CommandLine", "the check of %1 failed: %2"),

@@ -10,6 +10,11 @@ constexpr std::string_view kUrl = "check url ";
 constexpr std::string_view kStatus = "check status ";
 constexpr std::string_view kBytes = "check bytes ";
 constexpr std::string_view kMatches = "check matches ";
+constexpr std::string_view kNextFound = "check next found ";
+constexpr std::string_view kNextMissing = "check next missing ";
+constexpr std::string_view kRowsWithTags = "check rows-with tags";
+constexpr std::string_view kRowsWithEntities = "check rows-with entities";
+constexpr std::string_view kRowsWithRelative = "check rows-with relative";
 
 template <typename Number>
 std::optional<Number> numberAfter(std::string_view note, std::string_view prefix) {
@@ -38,6 +43,19 @@ std::vector<std::string> checkNotes(const PageCheckReport& report) {
     if (report.matches) {
         notes.push_back(std::string(kMatches) + std::to_string(*report.matches));
     }
+    if (report.nextPage) {
+        notes.push_back(std::string(report.nextPage->found ? kNextFound : kNextMissing) +
+                        report.nextPage->text);
+    }
+    if (report.rowsWithTags) {
+        notes.emplace_back(kRowsWithTags);
+    }
+    if (report.rowsWithEntities) {
+        notes.emplace_back(kRowsWithEntities);
+    }
+    if (report.rowsWithRelativeAddresses) {
+        notes.emplace_back(kRowsWithRelative);
+    }
     return notes;
 }
 
@@ -53,6 +71,16 @@ PageCheckReport readCheckNotes(const std::vector<std::string>& notes) {
             report.bodyBytes = numberAfter<std::size_t>(text, kBytes);
         } else if (text.starts_with(kMatches)) {
             report.matches = numberAfter<int>(text, kMatches);
+        } else if (text.starts_with(kNextFound)) {
+            report.nextPage = {std::string(text.substr(kNextFound.size())), true};
+        } else if (text.starts_with(kNextMissing)) {
+            report.nextPage = {std::string(text.substr(kNextMissing.size())), false};
+        } else if (text == kRowsWithTags) {
+            report.rowsWithTags = true;
+        } else if (text == kRowsWithEntities) {
+            report.rowsWithEntities = true;
+        } else if (text == kRowsWithRelative) {
+            report.rowsWithRelativeAddresses = true;
         }
     }
     return report;

@@ -77,9 +77,20 @@ std::int32_t DefinitionCall::search(const char* keyword) {
         if (!m_checkOnly) {
             return m_engine.search(copy, m_store);
         }
-        const engines::DefinitionEngine::PageCheck check = m_engine.checkFirstPage(copy, m_store);
-        for (const std::string& note :
-             checkNotes({check.url, check.status, check.bodyBytes, check.matches})) {
+        const engines::DefinitionEngine::PageCheck check =
+            m_engine.checkFirstPage(copy, m_store, kCheckRowsShown);
+        PageCheckReport report;
+        report.url = check.url;
+        report.status = check.status;
+        report.bodyBytes = check.bodyBytes;
+        report.matches = check.matches;
+        if (check.nextPageFound) {
+            report.nextPage = {m_engine.nextPageText().value_or(""), *check.nextPageFound};
+        }
+        report.rowsWithTags = check.markupInTitles;
+        report.rowsWithEntities = check.characterReferences;
+        report.rowsWithRelativeAddresses = check.relativeAddresses;
+        for (const std::string& note : checkNotes(report)) {
             frame::noteForHost(note);
         }
         // A check shows the rows of its page, whatever the page's end.

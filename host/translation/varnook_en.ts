@@ -179,6 +179,26 @@ request URL, the HTTP status, the body&apos;s size, the number of matches and th
 rows: exit status 0 with rows, 1 without.
 </translation>
     </message>
+    <message>
+        <source>next page: found (&quot;%1&quot;)</source>
+        <translation>next page: found (&quot;%1&quot;)</translation>
+    </message>
+    <message>
+        <source>next page: not found (&quot;%1&quot;); a search reads only the first page</source>
+        <translation>next page: not found (&quot;%1&quot;); a search reads only the first page</translation>
+    </message>
+    <message>
+        <source>warning: titles shown hold markup tags (such as &lt;b&gt;); strip_tags = true removes them</source>
+        <translation>warning: titles shown hold markup tags (such as &lt;b&gt;); strip_tags = true removes them</translation>
+    </message>
+    <message>
+        <source>warning: rows shown hold HTML character references (such as &amp;amp;); decode_entities = true decodes them</source>
+        <translation>warning: rows shown hold HTML character references (such as &amp;amp;); decode_entities = true decodes them</translation>
+    </message>
+    <message>
+        <source>warning: addresses shown are relative: they will be resolved against the page&apos;s address (base_url sets another base where that is not the right one)</source>
+        <translation>warning: addresses shown are relative: they will be resolved against the page&apos;s address (base_url sets another base where that is not the right one)</translation>
+    </message>
 </context>
 <context>
     <name>Outcome</name>

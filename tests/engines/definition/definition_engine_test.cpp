@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -325,14 +326,122 @@ TEST(DefinitionEngine, ACheckReadsTheFirstPageOnlyAndReportsIt) {
     const DefinitionEngine engine(definition(kPaged), pages.source());
     ResultStore store;
     takeNotes();
-    const DefinitionEngine::PageCheck check = engine.checkFirstPage("k", store);
+    const DefinitionEngine::PageCheck check = engine.checkFirstPage("k", store, 10);
     EXPECT_EQ(check.url, "http://s.test/s?q=k&p=0&o=0");
     EXPECT_EQ(check.status, 200);
     EXPECT_EQ(check.bodyBytes, body.size());
     EXPECT_EQ(check.matches, 2);
+    EXPECT_EQ(check.nextPageFound, true);
     EXPECT_EQ(pages.urls.size(), 1u);
     EXPECT_EQ(store.size(), 2u);
     EXPECT_EQ(takeNotes(), std::vector<std::string>{"site list.test"});
+}
+
+// Whether a second page would be read: said only when there is a next_page text and a page.
+TEST(DefinitionEngine, ACheckSaysWhetherThePageHeldTheNextPageText) {
+    const std::string withoutNext =
+        "[request]\nurl = \"http://s.test/{keyword}\"\n[results]\n"
+        "pattern = '<li><a href=(?<address>\\S+)>(?<title>[^<]*)</a>'\n";
+    struct Case {
+        const char* name;
+        const std::string& definitionText;
+        std::string body;
+        std::optional<bool> expected;
+    };
+    const Case cases[] = {
+        {"held", kPaged, row("/1", "a") + kNext, true},
+        {"not held", kPaged, row("/1", "a"), false},
+        {"held by a page without rows", kPaged, "<p>none</p>" + kNext, true},
+        {"no page", kPaged, "", std::nullopt},
+        {"no next_page text", withoutNext, row("/1", "a") + kNext, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPages pages({c.body});
+        const DefinitionEngine engine(definition(c.definitionText), pages.source());
+        ResultStore store;
+        EXPECT_EQ(engine.checkFirstPage("k", store, 10).nextPageFound, c.expected);
+    }
+    takeNotes();
+}
+
+// The rows shown as the pattern cut them out: the signs of keys the definition may be
+// missing, but not of those it sets, and not of rows the check does not show.
+TEST(DefinitionEngine, ACheckTellsWhatItsRowsShownHoldThatTheDefinitionLeaves) {
+    // Titles with their markup: up to the first "</a>".
+    const std::string rawTitles =
+        "[request]\nurl = \"http://s.test/{keyword}\"\n[results]\n"
+        "pattern = '<li><a href=(?<address>[^>\\s]*)>(?<title>.*?)</a>'\n";
+    struct Signs {
+        bool markup = false;
+        bool references = false;
+        bool relative = false;
+        bool operator==(const Signs&) const = default;
+    };
+    struct Case {
+        const char* name;
+        std::string body;
+        void (*adjust)(EngineDefinition&);
+        Signs expected;
+    };
+    const auto nothing = [](EngineDefinition&) {};
+    const Case cases[] = {
+        {"plain rows", row("http://f.test/1", "one") + row("magnet:?xt=a", "two"), nothing, {}},
+        {"markup in a title", row("http://f.test/1", "<b>one</b>"), nothing, {true}},
+        {"a reference in a title",
+         row("http://f.test/1", "Tom &amp; Jerry"),
+         nothing,
+         {false, true}},
+        {"a reference in an address",
+         row("http://f.test/1?a=1&amp;b=2", "one"),
+         nothing,
+         {false, true}},
+        {"a relative address", row("/topic/1", "one"), nothing, {false, false, true}},
+        {"all three in different rows",
+         row("http://f.test/1", "<i>a</i>") + row("?q=2", "&#39;b&#39;"),
+         nothing,
+         {true, true, true}},
+        {"markup cut off with the title",
+         row("http://f.test/1", "one - <b>x</b>"),
+         [](EngineDefinition& d) { d.titleCut = " - "; },
+         {}},
+        {"only beyond the rows shown",
+         row("http://f.test/1", "a") + row("http://f.test/2", "b") + row("/3", "<b>c</b>&amp;"),
+         nothing,
+         {}},
+        {"strip_tags set",
+         row("/1", "<b>&amp;</b>"),
+         [](EngineDefinition& d) { d.stripTags = true; },
+         {false, true, true}},
+        {"decode_entities set",
+         row("/1", "<b>&amp;</b>"),
+         [](EngineDefinition& d) { d.decodeEntities = true; },
+         {true, false, true}},
+        {"base_url set",
+         row("/1", "<b>&amp;</b>"),
+         [](EngineDefinition& d) { d.baseUrl = "http://f.test/"; },
+         {true, true, false}},
+        {"page text is no address to resolve or decode",
+         row("/1?a&amp;b", "one"),
+         [](EngineDefinition& d) { d.kind = 1; },
+         {}},
+        {"a title of page text rows",
+         row("/1", "<b>&amp;</b>"),
+         [](EngineDefinition& d) { d.kind = 1; },
+         {true, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineDefinition d = definition(rawTitles);
+        c.adjust(d);
+        ScriptedPages pages({c.body});
+        const DefinitionEngine engine(d, pages.source());
+        ResultStore store;
+        const DefinitionEngine::PageCheck check = engine.checkFirstPage("k", store, 2);
+        EXPECT_EQ((Signs{check.markupInTitles, check.characterReferences, check.relativeAddresses}),
+                  c.expected);
+    }
+    takeNotes();
 }
 
 }  // namespace

@@ -149,12 +149,23 @@ TEST(CheckEngine, AKeywordTriesTheFirstPage) {
              "  电影 7  http://files.test/7\n"
              "  电影 8  http://files.test/8\n"
              "  电影 9  http://files.test/9\n"
-             "  ... 2 more\n"},
+             "  ... 2 more\n"
+             "next page: found (\"下一页\")\n"},
+        {"rows without the next page text",
+         LoopbackHttpServer::reply(LoopbackHttpServer::response(200, listPage(false))), false, 0,
+         "status:   HTTP 200\n"
+         "body:     " +
+             std::to_string(listPage(false).size()) +
+             " bytes\n"
+             "matches:  1\n"
+             "  last  http://files.test/last\n"
+             "next page: not found (\"下一页\"); a search reads only the first page\n"},
         {"a page without matches",
          LoopbackHttpServer::reply(LoopbackHttpServer::response(404, "<p>gone</p>")), false, 1,
          "status:   HTTP 404\n"
          "body:     11 bytes\n"
-         "matches:  0\n"},
+         "matches:  0\n"
+         "next page: not found (\"下一页\"); a search reads only the first page\n"},
         {"no server", LoopbackHttpServer::reply(""), true, 1,
          "status:   no response (connection refused)\n"
          "body:     0 bytes\n"
@@ -181,6 +192,66 @@ TEST(CheckEngine, AKeywordTriesTheFirstPage) {
                       baseUrl + "/find?q=%E7%94%B5%E5%BD%B1%20C%23&p=1\n" + c.report);
         // The first page only, though it names a next one.
         EXPECT_LE(server.requests().size(), 1u);
+        // Plain rows of absolute addresses give nothing to warn of.
+        EXPECT_EQ(result.err.find("warning"), std::string::npos) << result.err;
+    }
+}
+
+// Rows as a page writes them: markup and references in titles, a reference in an address,
+// relative addresses. The check names the key for each that the definition does not set;
+// where rows are page text, their address field is neither decoded nor resolved, so it gives
+// no warning.
+TEST(CheckEngine, RowsAsThePageWritesThemAreWarnedOfNamingTheKey) {
+    const std::string page =
+        "<li><a href=/topic/1><b>Cloud</b> 1</a></li>\n"
+        "<li><a href=topic/2>Rock &#39;n&#39; Roll</a></li>\n"
+        "<li><a href=http://files.test/3?a=1&amp;b=2>plain</a></li>\n";
+    LoopbackHttpServer server(LoopbackHttpServer::reply(LoopbackHttpServer::response(200, page)));
+    const std::string pageBase = server.baseUrl();
+    const std::string tags =
+        "Varnook: warning: titles shown hold markup tags (such as <b>); strip_tags = true "
+        "removes them\n";
+    const std::string entities =
+        "Varnook: warning: rows shown hold HTML character references (such as &amp;); "
+        "decode_entities = true decodes them\n";
+    const std::string relative =
+        "Varnook: warning: addresses shown are relative: they will be resolved against the "
+        "page's address (base_url sets another base where that is not the right one)\n";
+    struct Case {
+        const char* name;
+        std::string kind;
+        std::string resultKeys;  // beside the pattern
+        std::string rows;
+        std::string warnings;
+    };
+    const Case cases[] = {
+        {"rows of addresses", "0", "",
+         "  <b>Cloud</b> 1  " + pageBase + "/topic/1\n" + "  Rock &#39;n&#39; Roll  " + pageBase +
+             "/topic/2\n" + "  plain  http://files.test/3?a=1&amp;b=2\n",
+         tags + entities + relative},
+        {"rows of page text", "1", "",
+         "  <b>Cloud</b> 1  /topic/1\n"
+         "  Rock &#39;n&#39; Roll  topic/2\n"
+         "  plain  http://files.test/3?a=1&amp;b=2\n",
+         tags + entities},
+        {"the keys set", "0",
+         "strip_tags = true\ndecode_entities = true\nbase_url = \"http://files.test/dir/\"\n",
+         "  Cloud 1  http://files.test/topic/1\n"
+         "  Rock 'n' Roll  http://files.test/dir/topic/2\n"
+         "  plain  http://files.test/3?a=1&b=2\n",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        writeFile(dir.path() / "Raw.toml",
+                  "kind = " + c.kind + "\n[request]\nurl = \"" + pageBase +
+                      "/find?q={keyword}\"\n[results]\n" + c.resultKeys +
+                      "pattern = '<li><a href=(?<address>[^>\\s]*)>(?<title>.*?)</a></li>'\n");
+        const auto result = varnook(dir.path(), {"--check-engine", "Raw.toml", "kw"});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_TRUE(result.out.ends_with("matches:  3\n" + c.rows)) << result.out;
+        EXPECT_EQ(result.err, c.warnings);
     }
 }
 
