@@ -48,7 +48,7 @@ struct ScriptedPages {
         return [this](const std::string& url) {
             urls.push_back(url);
             const std::string body = urls.size() <= bodies.size() ? bodies[urls.size() - 1] : "";
-            return PageFetcher::Response{body, body.empty() ? 0 : 200};
+            return PageFetcher::Response{body, body.empty() ? 0 : 200, {}};
         };
     }
 };
