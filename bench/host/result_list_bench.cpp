@@ -34,8 +34,8 @@ std::string cellFor(SortType type, std::mt19937& random) {
                           number(random) % 60);
             break;
         default:
-            // Mixed-case ASCII followed by a double-byte tail, like a page title.
-            std::snprintf(buffer, sizeof buffer, "%c%cfile %d \xB1\xEA\xCC\xE2",
+            // Mixed-case ASCII followed by a Chinese tail, like a page title.
+            std::snprintf(buffer, sizeof buffer, "%c%cfile %d 标题",
                           'A' + number(random) % 26, 'a' + number(random) % 26, number(random));
             break;
     }

@@ -30,7 +30,7 @@ std::vector<std::vector<ResultRow>> makeBlocks() {
         for (int i = 0; i < kBlock; ++i) {
             std::string title(1, static_cast<char>('A' + number(random) % 26));
             title += static_cast<char>('a' + number(random) % 26);
-            title += "file " + std::to_string(number(random)) + " \xB5\xE7\xD3\xB0";  // 电影
+            title += "file " + std::to_string(number(random)) + " 电影";
             block.push_back({title, "0", "http://example.invalid/" + std::to_string(i)});
         }
     }
