@@ -1,6 +1,7 @@
 // The search path with fake engines.
 //
-// CommandLine100k: `Varnook --search` of one engine with 100,000 results, end to end (start,
+// CommandLine100k: `Varnook --search` of one engine with 100,000 results (its folder named with
+// --engine-dir: Varnook never looks in the current directory), end to end (start,
 // registry, runner, stream, rows, UTF-8 conversion, printing into a pipe), beside Cat100k, `cat`
 // of a file holding the same output: the floor for moving that many bytes through a process.
 //
@@ -38,7 +39,8 @@ void CommandLine100k(benchmark::State& state) {
     folder.add("fake_many", "Many");
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const auto result = runIn(folder.root(), test::kVarnook, {"--search", "kw"});
+        const auto result = runIn(folder.root(), test::kVarnook,
+                                  {"--engine-dir", folder.engines().string(), "--search", "kw"});
         if (result.exitCode != 0) {
             state.SkipWithError("Varnook --search failed");
             return;
@@ -52,7 +54,8 @@ BENCHMARK(CommandLine100k)->Unit(benchmark::kMillisecond)->UseRealTime();
 void Cat100k(benchmark::State& state) {
     test::EngineFolder folder;
     folder.add("fake_many", "Many");
-    const auto reference = runIn(folder.root(), test::kVarnook, {"--search", "kw"});
+    const auto reference = runIn(folder.root(), test::kVarnook,
+                                 {"--engine-dir", folder.engines().string(), "--search", "kw"});
     const fs::path tsv = folder.root() / "rows.tsv";
     std::ofstream(tsv, std::ios::binary) << reference.out;
     for (auto _ : state) {
@@ -129,7 +132,11 @@ void RunStart(benchmark::State& state) {
     }
     state.counters["parts"] = static_cast<double>(folder.service().sandbox().granted);
 }
-BENCHMARK(RunStart)->ArgName("sandboxed")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)
+BENCHMARK(RunStart)
+    ->ArgName("sandboxed")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
 }  // namespace
