@@ -1,6 +1,6 @@
 // The runner's stream decoder takes any bytes in pieces of any size: no crash, the same outcome
 // however the bytes are cut, never more rows than GetSize announced, and a well-formed stream
-// from the encoder comes back whole.
+// from the encoder comes back whole, its texts as well-formed UTF-8.
 //
 // Input: a mode byte and a cut byte. Mode bit 0 clear: the rest is the raw stream. Set: the
 // rest describes a stream for the encoder: "kind\0search\0count\0title\0address\0...", each
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_frame/code_page.h"
 #include "host/protocol/runner_stream_decoder.h"
 #include "host/protocol/runner_stream_encoder.h"
 #include "tests/fuzz/fuzz_input.h"
@@ -114,8 +115,10 @@ void roundTrip(varnook::fuzz::FuzzInput& input, int cut) {
     check(decoder.kind() == kind && decoder.searchResult() == search);
     check(decoder.rows().size() == rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        check(decoder.rows()[i].title == rows[i].first);
-        check(decoder.rows()[i].address == rows[i].second);
+        // The host keeps texts as well-formed UTF-8, whatever bytes the runner sent.
+        check(decoder.rows()[i].title == varnook::frame::toValidUtf8(rows[i].first));
+        check(decoder.rows()[i].address == varnook::frame::toValidUtf8(rows[i].second));
+        check(varnook::frame::isValidUtf8(decoder.rows()[i].title));
         check(decoder.rows()[i].kind == std::to_string(kind));
     }
 }
