@@ -93,7 +93,13 @@ std::optional<BindFailure> rememberedFailure(const ProbeCache* cache, const std:
 }
 
 // Keeps a probe's failure in the cache when probing the file again would cost as much.
-void rememberFailure(ProbeCache* cache, const BindFailure& failure) {
+// `machineStalled`: every probe of the start hit the limit, which says more of the machine at
+// that moment than of each file; their hangs are not remembered, or one slow start would leave
+// every engine out until its file changed.
+void rememberFailure(ProbeCache* cache, const BindFailure& failure, bool machineStalled) {
+    if (machineStalled && failure.reason == BindFailure::Reason::TimedOut) {
+        return;
+    }
     for (const auto& remembered : kRememberedFailures) {
         if (cache && failure.reason == remembered.reason) {
             cache->rememberFailure(failure.libraryPath, remembered.how, failure.detail);
@@ -360,6 +366,12 @@ void EngineRegistry::bind(RunnerService& service, std::chrono::milliseconds time
         }
     }
     runs.finish(timeLimit);
+    std::size_t stoppedAtLimit = 0;
+    for (std::size_t i = 0; i < runs.count(); ++i) {
+        const ProbeRuns::Result& result = runs.result(i);
+        stoppedAtLimit += result.startError.empty() && !result.status ? 1 : 0;
+    }
+    const bool machineStalled = runs.count() > 1 && stoppedAtLimit == runs.count();
 
     for (std::size_t i = 0; i < m_scanned.size(); ++i) {
         if (pluginRuns[i]) {
@@ -368,7 +380,7 @@ void EngineRegistry::bind(RunnerService& service, std::chrono::milliseconds time
             if (!outcomes[i] && cache) {
                 cache->rememberBound(m_scannedPaths[i]);
             } else if (outcomes[i]) {
-                rememberFailure(cache, *outcomes[i]);
+                rememberFailure(cache, *outcomes[i], machineStalled);
             }
         }
         if (outcomes[i]) {
@@ -387,7 +399,7 @@ void EngineRegistry::bind(RunnerService& service, std::chrono::milliseconds time
             if (!definition.refused && cache) {
                 cache->rememberBound(definition.path, runs.result(*definitionRuns[i]).answer);
             } else if (definition.refused) {
-                rememberFailure(cache, *definition.refused);
+                rememberFailure(cache, *definition.refused, machineStalled);
             }
         }
     }

@@ -225,6 +225,35 @@ TEST_F(Registry, PluginsThatCrashedOrHungAreLeftOutUnprobedUntilTheirFileChanges
     }
 }
 
+// When every probe of a start hit the limit, the machine was stalled rather than each plug-in
+// hung: remembering them would leave every engine out until its file changed.
+TEST_F(Registry, HangsAreNotRememberedWhenEveryProbeOfTheStartHitTheLimit) {
+    test::TempDir dir;
+    const fs::path engines = dir.path() / "Engine";
+    putEngine(engines, "fake_load_hang", "A.so");
+    putEngine(engines, "fake_load_hang", "B.so");
+    const fs::path file = dir.path() / "cache" / "bound-engines";
+    {
+        ProbeCache cache(file);
+        EngineRegistry registry;
+        registry.scan(engines);
+        registry.bind(service, std::chrono::milliseconds(300), &cache);
+        cache.save();
+        ASSERT_EQ(registry.failures().size(), 2u);
+        EXPECT_EQ(registry.failures()[1].reason, BindFailure::Reason::TimedOut);
+    }
+    RunnerService noRunner(dir.path() / "no-such-runner");
+    ProbeCache cache(file);
+    EngineRegistry registry;
+    registry.scan(engines);
+    registry.bind(noRunner, std::chrono::milliseconds(300), &cache);
+    EXPECT_EQ(noRunner.directStarts(), 2);
+    for (const BindFailure& failure : registry.failures()) {
+        EXPECT_EQ(failure.reason, BindFailure::Reason::NoRunner) << failure.name;
+        EXPECT_FALSE(failure.remembered) << failure.name;
+    }
+}
+
 // The cache is read at every start: only a regular file of ours under 1 MiB counts. A FIFO in
 // its place once blocked the window's start, and a huge file was read whole; anything but the
 // cache is passed over, and the probes rebuild it.
