@@ -69,6 +69,44 @@ std::optional<BindFailure> judgePluginProbe(const std::string& name, const fs::p
     return loadFailure(name, path, result.status, result.answer, timeLimit);
 }
 
+// The failures worth remembering (ProbeCache::Failure), as the cache names them.
+constexpr struct {
+    BindFailure::Reason reason;
+    ProbeCache::Failure how;
+} kRememberedFailures[] = {
+    {BindFailure::Reason::Crashed, ProbeCache::Failure::Crashed},
+    {BindFailure::Reason::Exited, ProbeCache::Failure::Exited},
+    {BindFailure::Reason::TimedOut, ProbeCache::Failure::Hung},
+};
+
+// What the cache remembers of `path` as crashed, ended or hung, as this start's failure.
+std::optional<BindFailure> rememberedFailure(const ProbeCache* cache, const std::string& name,
+                                             const fs::path& path) {
+    const std::optional<ProbeCache::KnownFailure> known =
+        cache ? cache->knownFailure(path) : std::nullopt;
+    for (const auto& remembered : kRememberedFailures) {
+        if (known && known->how == remembered.how) {
+            return BindFailure{name, path, remembered.reason, known->detail, true};
+        }
+    }
+    return std::nullopt;
+}
+
+// Keeps a probe's failure in the cache when probing the file again would cost as much.
+// `machineStalled`: every probe of the start hit the limit, which says more of the machine at
+// that moment than of each file; their hangs are not remembered, or one slow start would leave
+// every engine out until its file changed.
+void rememberFailure(ProbeCache* cache, const BindFailure& failure, bool machineStalled) {
+    if (machineStalled && failure.reason == BindFailure::Reason::TimedOut) {
+        return;
+    }
+    for (const auto& remembered : kRememberedFailures) {
+        if (cache && failure.reason == remembered.reason) {
+            cache->rememberFailure(failure.libraryPath, remembered.how, failure.detail);
+        }
+    }
+}
+
 }  // namespace
 
 BindFailure loadFailure(const std::string& name, const fs::path& path, std::optional<int> status,
@@ -98,7 +136,11 @@ std::string describeBindFailure(const BindFailure& failure) {
                     {failure.name, failure.libraryPath.string(), bindFailureReason(failure)});
 }
 
-std::string bindFailureReason(const BindFailure& failure) {
+namespace {
+
+// Why, whenever it was found: bindFailureReason tells a failure remembered from an earlier
+// start as such.
+std::string probeFailureReason(const BindFailure& failure) {
     std::string why;
     switch (failure.reason) {
         case BindFailure::Reason::NotAFile:
@@ -135,6 +177,15 @@ std::string bindFailureReason(const BindFailure& failure) {
             break;
     }
     return why;
+}
+
+}  // namespace
+
+std::string bindFailureReason(const BindFailure& failure) {
+    std::string why = probeFailureReason(failure);
+    return failure.remembered
+               ? fillText(uiText("Registry", "left out, as at the last start: %1"), {why})
+               : why;
 }
 
 void EngineRegistry::scan(const fs::path& folder) {
@@ -285,6 +336,9 @@ void EngineRegistry::bind(RunnerService& service, std::chrono::milliseconds time
         const fs::path& path = m_scannedPaths[i];
         if (!isRegularFile(path)) {
             outcomes[i] = BindFailure{m_scanned[i], path, BindFailure::Reason::NotAFile, {}};
+        } else if (std::optional<BindFailure> known =
+                       rememberedFailure(cache, m_scanned[i], path)) {
+            outcomes[i] = std::move(known);
         } else if (!cache || !cache->knownBound(path)) {
             pluginRuns[i] = runs.start(RunRequest::Kind::Probe, path);
         }
@@ -296,6 +350,9 @@ void EngineRegistry::bind(RunnerService& service, std::chrono::milliseconds time
         if (!definition.refused && !isRegularFile(definition.path)) {
             definition.refused =
                 BindFailure{definition.name, definition.path, BindFailure::Reason::NotAFile, {}};
+        }
+        if (!definition.refused) {
+            definition.refused = rememberedFailure(cache, definition.name, definition.path);
         }
         if (definition.refused) {
             continue;
@@ -309,6 +366,12 @@ void EngineRegistry::bind(RunnerService& service, std::chrono::milliseconds time
         }
     }
     runs.finish(timeLimit);
+    std::size_t stoppedAtLimit = 0;
+    for (std::size_t i = 0; i < runs.count(); ++i) {
+        const ProbeRuns::Result& result = runs.result(i);
+        stoppedAtLimit += result.startError.empty() && !result.status ? 1 : 0;
+    }
+    const bool machineStalled = runs.count() > 1 && stoppedAtLimit == runs.count();
 
     for (std::size_t i = 0; i < m_scanned.size(); ++i) {
         if (pluginRuns[i]) {
@@ -316,6 +379,8 @@ void EngineRegistry::bind(RunnerService& service, std::chrono::milliseconds time
                                            runs.result(*pluginRuns[i]), timeLimit);
             if (!outcomes[i] && cache) {
                 cache->rememberBound(m_scannedPaths[i]);
+            } else if (outcomes[i]) {
+                rememberFailure(cache, *outcomes[i], machineStalled);
             }
         }
         if (outcomes[i]) {
@@ -333,6 +398,8 @@ void EngineRegistry::bind(RunnerService& service, std::chrono::milliseconds time
             definition.keywordEncoding = verdict.keywordEncoding;
             if (!definition.refused && cache) {
                 cache->rememberBound(definition.path, runs.result(*definitionRuns[i]).answer);
+            } else if (definition.refused) {
+                rememberFailure(cache, *definition.refused, machineStalled);
             }
         }
     }

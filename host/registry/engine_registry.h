@@ -50,6 +50,9 @@ struct BindFailure {
     std::string detail;  // dlerror()'s text, the missing entry point, the signal, the limit,
                          // a definition's problem ("line 3: unknown key 'urll' in [request]"),
                          // who may write where (file_trust.h)
+    // Not probed at this start: the probe cache remembers that the file, as it is, crashed,
+    // ended the process or hung at an earlier one (probe_cache.h).
+    bool remembered = false;
 };
 
 // "left out engine <name> (<path>): <why>", one line for stderr.
@@ -98,8 +101,9 @@ public:
     // Probes the library of every name scanned, and every definition, through `service`, all
     // within `timeLimit`; the names whose library loads with the four entry points become the
     // engines, in scan order, and the valid definitions join them. With a `cache`, a file it
-    // knows as bound (or valid) is taken without a probe, and one that a probe binds is
-    // remembered there (the caller saves the cache).
+    // knows as bound (or valid) is taken without a probe, one it knows as crashed, ended or
+    // hung is left out without one (BindFailure::remembered), and what a probe finds of either
+    // is remembered there (the caller saves the cache).
     void bind(RunnerService& service, std::chrono::milliseconds timeLimit = kBindTimeLimit,
               ProbeCache* cache = nullptr);
 

@@ -68,6 +68,43 @@ bool writeAll(int fd, std::string_view text) {
     return true;
 }
 
+// Opens a failure's line. A word, not a sign: "-1" would still read as a number.
+constexpr std::string_view kFailedMark = "failed ";
+
+constexpr struct {
+    ProbeCache::Failure how;
+    std::string_view name;
+} kFailureNames[] = {
+    {ProbeCache::Failure::Crashed, "crashed"},
+    {ProbeCache::Failure::Exited, "exited"},
+    {ProbeCache::Failure::Hung, "hung"},
+};
+
+std::string_view failureName(ProbeCache::Failure how) {
+    for (const auto& named : kFailureNames) {
+        if (named.how == how) {
+            return named.name;
+        }
+    }
+    return {};
+}
+
+std::optional<ProbeCache::Failure> failureNamed(std::string_view name) {
+    for (const auto& named : kFailureNames) {
+        if (named.name == name) {
+            return named.how;
+        }
+    }
+    return std::nullopt;
+}
+
+// The detail is shown to the user as it is read back: nothing that could break its line or
+// the terminal, and nothing long.
+bool isKeptDetail(std::string_view detail) {
+    return detail.size() <= ProbeCache::kMaxDetailBytes &&
+           std::all_of(detail.begin(), detail.end(), [](char c) { return c >= ' ' && c <= '~'; });
+}
+
 }  // namespace
 
 ProbeCache::ProbeCache(fs::path file) : m_file(std::move(file)) {
@@ -79,13 +116,32 @@ ProbeCache::ProbeCache(fs::path file) : m_file(std::move(file)) {
             continue;
         }
         std::istringstream fields(line.substr(0, tab));
-        Bound bound;
-        Identity& identity = bound.identity;
-        if (fields >> identity.device >> identity.inode >> identity.size >> identity.modifiedNs >>
-            identity.changedNs) {
-            fields >> bound.word;
-            m_bound[line.substr(tab + 1)] = std::move(bound);
+        const bool failed = line.starts_with(kFailedMark);
+        if (failed) {
+            fields.ignore(kFailedMark.size());
         }
+        Known known;
+        Identity& identity = known.identity;
+        if (!(fields >> identity.device >> identity.inode >> identity.size >> identity.modifiedNs >>
+              identity.changedNs)) {
+            continue;
+        }
+        if (failed) {
+            std::string how;
+            fields >> how;
+            const std::optional<Failure> named = failureNamed(how);
+            std::string detail;
+            if (fields.get() == ' ') {
+                std::getline(fields, detail);
+            }
+            if (!named || !isKeptDetail(detail)) {
+                continue;  // probed again, and then remembered anew
+            }
+            known.failure = KnownFailure{*named, std::move(detail)};
+        } else {
+            fields >> known.word;
+        }
+        m_known[line.substr(tab + 1)] = std::move(known);
     }
 }
 
@@ -107,35 +163,58 @@ bool ProbeCache::identify(const fs::path& library, Identity& identity) {
     return true;
 }
 
-bool ProbeCache::knownBound(const fs::path& library) const {
-    const auto found = m_bound.find(library.string());
+const ProbeCache::Known* ProbeCache::find(const fs::path& library) const {
+    const auto found = m_known.find(library.string());
     Identity now;
-    return found != m_bound.end() && identify(library, now) && now == found->second.identity;
+    return found != m_known.end() && identify(library, now) && now == found->second.identity
+               ? &found->second
+               : nullptr;
+}
+
+bool ProbeCache::knownBound(const fs::path& library) const {
+    const Known* known = find(library);
+    return known && !known->failure;
 }
 
 std::string ProbeCache::boundAnswer(const fs::path& library) const {
-    const auto found = m_bound.find(library.string());
+    const auto found = m_known.find(library.string());
     const std::string ok(kProbeBound);
-    return found == m_bound.end() || found->second.word.empty() ? ok
-                                                                : ok + ' ' + found->second.word;
+    return found == m_known.end() || found->second.failure || found->second.word.empty()
+               ? ok
+               : ok + ' ' + found->second.word;
+}
+
+std::optional<ProbeCache::KnownFailure> ProbeCache::knownFailure(const fs::path& library) const {
+    const Known* known = find(library);
+    return known ? known->failure : std::nullopt;
+}
+
+void ProbeCache::remember(const fs::path& library, Known known) {
+    const std::string path = library.string();
+    // A path with a line break could not be read back as one entry.
+    if (path.find('\n') == std::string::npos && identify(library, known.identity)) {
+        m_known[path] = std::move(known);
+        m_changed = true;
+    }
 }
 
 void ProbeCache::rememberBound(const fs::path& library, std::string_view answer) {
-    const std::string path = library.string();
-    Bound bound;
-    // A path with a line break could not be read back as one entry.
-    if (path.find('\n') == std::string::npos && identify(library, bound.identity)) {
-        if (answer.starts_with(kProbeBound) && answer.size() > kProbeBound.size() + 1 &&
-            answer[kProbeBound.size()] == ' ') {
-            const std::string_view word = answer.substr(kProbeBound.size() + 1);
-            if (std::all_of(word.begin(), word.end(), [](char c) {
-                    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-                })) {
-                bound.word = word;
-            }
+    Known known;
+    if (answer.starts_with(kProbeBound) && answer.size() > kProbeBound.size() + 1 &&
+        answer[kProbeBound.size()] == ' ') {
+        const std::string_view word = answer.substr(kProbeBound.size() + 1);
+        if (std::all_of(word.begin(), word.end(), [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+            })) {
+            known.word = word;
         }
-        m_bound[path] = std::move(bound);
-        m_changed = true;
+    }
+    remember(library, std::move(known));
+}
+
+void ProbeCache::rememberFailure(const fs::path& library, Failure how, std::string_view detail) {
+    if (isKeptDetail(detail)) {
+        remember(library, Known{{}, {}, KnownFailure{how, std::string(detail)}});
     }
 }
 
@@ -144,17 +223,26 @@ void ProbeCache::save() {
         return;
     }
     std::ostringstream out;
-    for (const auto& [path, bound] : m_bound) {
-        const Identity& identity = bound.identity;
+    for (const auto& [path, known] : m_known) {
+        const Identity& identity = known.identity;
         Identity now;
-        if (identify(path, now) && now == identity) {
-            out << identity.device << ' ' << identity.inode << ' ' << identity.size << ' '
-                << identity.modifiedNs << ' ' << identity.changedNs;
-            if (!bound.word.empty()) {
-                out << ' ' << bound.word;
-            }
-            out << '\t' << path << '\n';
+        if (!identify(path, now) || now != identity) {
+            continue;
         }
+        if (known.failure) {
+            out << kFailedMark;
+        }
+        out << identity.device << ' ' << identity.inode << ' ' << identity.size << ' '
+            << identity.modifiedNs << ' ' << identity.changedNs;
+        if (known.failure) {
+            out << ' ' << failureName(known.failure->how);
+            if (!known.failure->detail.empty()) {
+                out << ' ' << known.failure->detail;
+            }
+        } else if (!known.word.empty()) {
+            out << ' ' << known.word;
+        }
+        out << '\t' << path << '\n';
     }
     const PrivateFolder folder = openPrivateFolder(m_file.parent_path(), true);
     if (!folder.fd.isValid()) {

@@ -38,6 +38,8 @@ public:
     // is killed with everything it started.
     void finish(std::chrono::milliseconds timeLimit);
 
+    // How many were started.
+    std::size_t count() const { return m_probes.size(); }
     // Precondition: finish() ran, index < the number started.
     const Result& result(std::size_t index) const;
 

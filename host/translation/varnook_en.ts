@@ -304,6 +304,10 @@ rows: exit status 0 with rows, 1 without.
         <source>%1 is not an absolute path and is ignored</source>
         <translation>%1 is not an absolute path and is ignored</translation>
     </message>
+    <message>
+        <source>left out, as at the last start: %1</source>
+        <translation>left out, as at the last start: %1</translation>
+    </message>
 </context>
 <context>
     <name>Sandbox</name>

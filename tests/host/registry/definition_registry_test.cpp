@@ -266,6 +266,53 @@ TEST(DefinitionRegistry, AValidDefinitionIsRememberedUntilItsFileChanges) {
                                                                  BindFailure::Reason::NoRunner}));
 }
 
+// A definition whose probe crashed or hung is remembered as a plug-in is, and left out unprobed
+// at the next start while its file stays as it was; one with problems is probed again (it costs
+// little, and its user is likely editing it).
+TEST(DefinitionRegistry, ADefinitionWhoseProbeCrashedIsLeftOutUnprobedAtTheNextStart) {
+    std::string header = "a";
+    for (int i = 1; i < 40000; ++i) {
+        header += ".a";
+    }
+    test::EngineFolder folder;
+    writeFile(folder.engines() / "Deep.toml", "[" + header + "]\n");
+    writeFile(folder.engines() / "Bad.toml", "[request]\n");
+    writeFile(folder.engines() / "Slow.toml", kValid);
+    const fs::path file = folder.root() / "cache" / "bound-engines";
+    BindFailure::Reason deepReason{};
+    {
+        ProbeCache cache(file);
+        EngineRegistry registry;
+        registry.load(folder.engines(), folder.service(), &cache);
+        ASSERT_EQ(registry.failures().size(), 2u);
+        EXPECT_EQ(registry.failures()[1].name, "Deep");
+        deepReason = registry.failures()[1].reason;
+        // As if its probe had hung at this start.
+        cache.rememberFailure(folder.engines() / "Slow.toml", ProbeCache::Failure::Hung, "5 s");
+        cache.save();
+    }
+    // How the reader fails is its own affair (a crash here, an exit or a problem under a
+    // sanitizer); only a probe that crashed or ended is remembered.
+    const bool deepRemembered = deepReason != BindFailure::Reason::InvalidDefinition;
+
+    RunnerService noRunner(folder.root() / "no-such-runner");
+    ProbeCache cache(file);
+    EngineRegistry registry;
+    registry.load(folder.engines(), noRunner, &cache);
+    EXPECT_EQ(registry.count(), 0);
+    ASSERT_EQ(registry.failures().size(), 3u);
+    const BindFailure& bad = registry.failures()[0];
+    EXPECT_EQ(bad.reason, BindFailure::Reason::NoRunner);
+    EXPECT_FALSE(bad.remembered);
+    const BindFailure& deep = registry.failures()[1];
+    EXPECT_EQ(deep.remembered, deepRemembered);
+    EXPECT_EQ(deep.reason, deepRemembered ? deepReason : BindFailure::Reason::NoRunner);
+    const BindFailure& slow = registry.failures()[2];
+    EXPECT_TRUE(slow.remembered);
+    EXPECT_EQ(bindFailureReason(slow), "left out, as at the last start: did not load within 5 s");
+    EXPECT_EQ(noRunner.directStarts(), deepRemembered ? 1 : 2);
+}
+
 // How a definition probe's end becomes its verdict: "ok" with the encoding it takes its keyword
 // in, problems, or the probe's own end.
 TEST(DefinitionRegistry, AProbesEndBecomesTheDefinitionsVerdict) {

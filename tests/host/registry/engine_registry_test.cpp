@@ -137,6 +137,123 @@ TEST_F(Registry, ProbeCacheSkipsUnchangedBoundLibrariesOnly) {
     }
 }
 
+// A plug-in whose load-time code crashed or hung cost the start a probe (up to its whole time
+// limit); while its file stays as it was, the next start leaves it out without one and says
+// so. Any change to the file's identity has it probed again.
+TEST_F(Registry, PluginsThatCrashedOrHungAreLeftOutUnprobedUntilTheirFileChanges) {
+    test::TempDir dir;
+    const fs::path engines = dir.path() / "Engine";
+    putEngine(engines, "fake_basic", "A.so");
+    putEngine(engines, "fake_load_crash", "B.so");
+    putEngine(engines, "fake_load_exit", "D.so");
+    putEngine(engines, "fake_load_hang", "F.so");
+    // Each changed in one part of its identity below.
+    const char* changedNames[] = {"Touched", "Chmodded", "Grown", "Replaced"};
+    for (const char* name : changedNames) {
+        putEngine(engines, "fake_load_crash", std::string(name) + ".so");
+    }
+    const fs::path file = dir.path() / "cache" / "bound-engines";
+    {
+        ProbeCache cache(file);
+        EngineRegistry registry;
+        registry.scan(engines);
+        registry.bind(service, std::chrono::milliseconds(1500), &cache);
+        cache.save();
+        EXPECT_EQ(registryNames(registry), (std::vector<std::string>{"A"}));
+        for (const BindFailure& failure : registry.failures()) {
+            EXPECT_FALSE(failure.remembered) << failure.name;
+        }
+    }
+
+    // A service that cannot start a single runner: whatever is left out now was not probed.
+    RunnerService noRunner(dir.path() / "no-such-runner");
+    const auto loadWithoutRunner = [&] {
+        ProbeCache cache(file);
+        EngineRegistry registry;
+        registry.scan(engines);
+        registry.bind(noRunner, std::chrono::milliseconds(1500), &cache);
+        return registry;
+    };
+    {
+        const EngineRegistry registry = loadWithoutRunner();
+        EXPECT_EQ(registryNames(registry), (std::vector<std::string>{"A"}));
+        EXPECT_EQ(noRunner.directStarts(), 0);
+        const struct {
+            const char* name;
+            BindFailure::Reason reason;
+            const char* why;
+        } expected[] = {
+            {"B", BindFailure::Reason::Crashed,
+             "left out, as at the last start: crashed while loading (SIGSEGV)"},
+            {"D", BindFailure::Reason::Exited,
+             "left out, as at the last start: ended the process while loading (exit status 3)"},
+            {"F", BindFailure::Reason::TimedOut,
+             "left out, as at the last start: did not load within 1500 ms"},
+        };
+        ASSERT_EQ(registry.failures().size(), std::size(expected) + std::size(changedNames));
+        for (const auto& e : expected) {
+            SCOPED_TRACE(e.name);
+            const auto failure =
+                std::find_if(registry.failures().begin(), registry.failures().end(),
+                             [&](const BindFailure& f) { return f.name == e.name; });
+            ASSERT_NE(failure, registry.failures().end());
+            EXPECT_EQ(failure->reason, e.reason);
+            EXPECT_TRUE(failure->remembered);
+            EXPECT_EQ(bindFailureReason(*failure), e.why);
+        }
+    }
+
+    const auto path = [&](const char* name) { return engines / (std::string(name) + ".so"); };
+    fs::last_write_time(path("Touched"),
+                        fs::last_write_time(path("Touched")) - std::chrono::hours(1));
+    fs::permissions(path("Chmodded"), fs::perms::owner_read | fs::perms::owner_exec);
+    std::ofstream(path("Grown"), std::ios::app | std::ios::binary) << '\0';
+    putEngine(engines, "fake_load_exit", "Replaced.so.new");
+    fs::rename(engines / "Replaced.so.new", path("Replaced"));
+    {
+        const EngineRegistry registry = loadWithoutRunner();
+        EXPECT_EQ(noRunner.directStarts(), static_cast<int>(std::size(changedNames)));
+        for (const BindFailure& failure : registry.failures()) {
+            SCOPED_TRACE(failure.name);
+            const bool changed = std::find(std::begin(changedNames), std::end(changedNames),
+                                           failure.name) != std::end(changedNames);
+            EXPECT_EQ(failure.remembered, !changed);
+            if (changed) {
+                EXPECT_EQ(failure.reason, BindFailure::Reason::NoRunner);
+            }
+        }
+    }
+}
+
+// When every probe of a start hit the limit, the machine was stalled rather than each plug-in
+// hung: remembering them would leave every engine out until its file changed.
+TEST_F(Registry, HangsAreNotRememberedWhenEveryProbeOfTheStartHitTheLimit) {
+    test::TempDir dir;
+    const fs::path engines = dir.path() / "Engine";
+    putEngine(engines, "fake_load_hang", "A.so");
+    putEngine(engines, "fake_load_hang", "B.so");
+    const fs::path file = dir.path() / "cache" / "bound-engines";
+    {
+        ProbeCache cache(file);
+        EngineRegistry registry;
+        registry.scan(engines);
+        registry.bind(service, std::chrono::milliseconds(300), &cache);
+        cache.save();
+        ASSERT_EQ(registry.failures().size(), 2u);
+        EXPECT_EQ(registry.failures()[1].reason, BindFailure::Reason::TimedOut);
+    }
+    RunnerService noRunner(dir.path() / "no-such-runner");
+    ProbeCache cache(file);
+    EngineRegistry registry;
+    registry.scan(engines);
+    registry.bind(noRunner, std::chrono::milliseconds(300), &cache);
+    EXPECT_EQ(noRunner.directStarts(), 2);
+    for (const BindFailure& failure : registry.failures()) {
+        EXPECT_EQ(failure.reason, BindFailure::Reason::NoRunner) << failure.name;
+        EXPECT_FALSE(failure.remembered) << failure.name;
+    }
+}
+
 // The cache is read at every start: only a regular file of ours under 1 MiB counts. A FIFO in
 // its place once blocked the window's start, and a huge file was read whole; anything but the
 // cache is passed over, and the probes rebuild it.
