@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -84,7 +85,7 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     createControls();
 
     // No window system menu exists to extend, so these entries sit in the window's context
-    // menu, each with its key. Escape closes the window; Shift+Escape only stops the search.
+    // menu, each with its key. Escape stops the search too (keyPressEvent), yet never closes.
     m_stopAction = addWindowAction(stopMenuText(), QKeySequence(Qt::SHIFT | Qt::Key_Escape));
     m_stopAction->setEnabled(false);
     connect(m_stopAction, &QAction::triggered, this, &MainWindow::stop);
@@ -98,6 +99,7 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     m_aboutAction = addWindowAction(aboutMenuText(), QKeySequence(Qt::Key_F1));
     connect(m_aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
     createListActions();
+    createKeyboardActions();
 
     setWindowIcon(m_icon);
 
@@ -226,6 +228,7 @@ void MainWindow::createControls() {
 
     m_keywordEdit = new QLineEdit(this);
     m_recentKeywords = new RecentKeywords(*m_keywordEdit, m_settings);
+    connect(m_recentKeywords, &RecentKeywords::keywordAccepted, this, &MainWindow::find);
 
     m_findButton = new QPushButton(findButtonText(), this);
     m_findButton->setDefault(true);
@@ -285,6 +288,18 @@ void MainWindow::applyLayout() {
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     applyLayout();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // A dialog closes on Escape, and with this window every row would go without a question:
+    // Escape meant for a menu or a list that had just closed must cost nothing. Here it only
+    // stops the search.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        stop();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void MainWindow::readData() {
@@ -526,6 +541,21 @@ void MainWindow::createListActions() {
     connect(m_mergeAction, &QAction::toggled, this, &MainWindow::setMergeAddresses);
     m_clearRecentAction = new QAction(clearRecentMenuText(), this);
     connect(m_clearRecentAction, &QAction::triggered, this, &MainWindow::clearRecentKeywords);
+}
+
+void MainWindow::createKeyboardActions() {
+    // Keys only, as in a browser: back to the keyword from anywhere in the window, ready to be
+    // typed over.
+    m_keywordFocusAction = addWindowAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_L));
+    m_keywordFocusAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::Key_F6)});
+    connect(m_keywordFocusAction, &QAction::triggered, this, [this] {
+        m_keywordEdit->setFocus(Qt::ShortcutFocusReason);
+        m_keywordEdit->selectAll();
+    });
+    // Escape no longer closes the window; this key does, besides the close box.
+    m_quitAction = addWindowAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(m_quitAction, &QAction::triggered, this, &QWidget::close);
 }
 
 QList<QAction*> MainWindow::rowMenuActions() const {

@@ -77,8 +77,8 @@ public:
     void showInformation();
     // The About box (context-menu entry and F1); window-modal, returns at once.
     void showAbout();
-    // Stop (context-menu entry and Shift+Escape): ends the runs still going as stopped; the
-    // rows in the list stay.
+    // Stop (context-menu entry, Escape and Shift+Escape): ends the runs still going as stopped;
+    // the rows in the list stay.
     void stop();
     // The per-engine table (the status line's engine field, its context-menu entry, Ctrl+I).
     void showEngineTable();
@@ -94,7 +94,7 @@ public:
     // refills the chooser, keeping its choice where that engine is still there.
     void reloadEngines();
 
-    // Closing the window (Escape, the close box) ends every engine run at once.
+    // Closing the window (the close box, Ctrl+Q, a stop signal) ends every engine run at once.
     void done(int result) override;
 
     // For tests and the screenshot script.
@@ -131,6 +131,7 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void createControls();
@@ -142,6 +143,7 @@ private:
     void openPageText(const std::string& pageText);
     QAction* addWindowAction(const QString& text, const QKeySequence& key);
     void createListActions();
+    void createKeyboardActions();
     void applyLayout();
     void placeEngineField();
     void showRowMenu(const QPoint& globalPos);
@@ -181,6 +183,8 @@ private:
     QAction* m_mergeAction = nullptr;
     QAction* m_filterAction = nullptr;
     QAction* m_clearRecentAction = nullptr;
+    QAction* m_keywordFocusAction = nullptr;
+    QAction* m_quitAction = nullptr;
     RecentKeywords* m_recentKeywords = nullptr;  // owned by the keyword field
     QPointer<AboutDialog> m_aboutDialog;
     QPointer<EngineTableDialog> m_engineTable;

@@ -1,6 +1,8 @@
 #include "host/window/recent_keywords.h"
 
+#include <QAbstractItemView>
 #include <QCompleter>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QStringListModel>
 
@@ -19,12 +21,34 @@ QStringList withRecentKeyword(QStringList recent, const QString& keyword, int li
 
 RecentKeywords::RecentKeywords(QLineEdit& field, WindowSettings& settings)
     : QObject(&field),
+      m_field(field),
       m_settings(settings),
       m_model(new QStringListModel(settings.recentKeywords(), this)),
       m_completer(new QCompleter(m_model, this)) {
     m_completer->setCaseSensitivity(Qt::CaseInsensitive);
     m_completer->setCompletionMode(QCompleter::PopupCompletion);
     field.setCompleter(m_completer);
+    // Filters installed later run first: this one sees the popup's keys before the completer.
+    m_completer->popup()->installEventFilter(this);
+}
+
+bool RecentKeywords::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_completer->popup() || event->type() != QEvent::KeyPress) {
+        return QObject::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool accept = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!accept) {
+        return QObject::eventFilter(watched, event);
+    }
+    const QModelIndex highlighted = m_completer->popup()->currentIndex();
+    if (highlighted.isValid()) {
+        m_field.setText(highlighted.data(m_completer->completionRole()).toString());
+    }
+    m_completer->popup()->hide();
+    emit keywordAccepted();
+    return true;
 }
 
 void RecentKeywords::remember(const QString& keyword) {

@@ -22,6 +22,9 @@ ResultView::ResultView(QWidget* parent) : QTableView(parent), m_header(new Resul
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
     setCornerButtonEnabled(false);
+    // Tab leaves the list for the next control: walking its cells would never end, and a whole
+    // row is selected anyway.
+    setTabKeyNavigation(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -43,7 +43,7 @@ int runWindowApp(int argc, char** argv, const std::vector<std::filesystem::path>
     reportSandbox(window.runnerService().sandbox(), std::cerr);
     QObject::connect(&window, &QDialog::finished, &app, &QCoreApplication::quit);
 
-    // A stop signal closes the window as Escape does: every run ends, then the program.
+    // A stop signal closes the window as Ctrl+Q does: every run ends, then the program.
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &window, &QDialog::reject);
     stopSignals.listen();
 

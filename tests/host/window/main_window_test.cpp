@@ -631,25 +631,6 @@ TEST(MainWindow, AboutThroughF1AndTheContextMenu) {
     }
 }
 
-TEST(MainWindow, EscapeClosesAndEndsEveryRun) {
-    // One engine hangs; the other failed, and its report is still open.
-    WindowFixture fixture({"fake_crash_search", "fake_hang"});
-    MainWindow& window = fixture.window();
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    window.keywordEdit()->setText(QStringLiteral("kw"));
-    window.find();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.messages.reports.size() == 1; }, 10000));
-    ASSERT_EQ(window.coordinator().unfinishedCount(), 1);
-    QSignalSpy finished(&window, &QDialog::finished);
-    QTest::keyClick(window.keywordEdit(), Qt::Key_Escape);
-    EXPECT_EQ(finished.count(), 1);
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(window.result(), QDialog::Rejected);
-    EXPECT_TRUE(window.coordinator().allFinished());         // ended runs count as finished
-    EXPECT_TRUE(window.coordinator().runnerPids().empty());  // killed and reaped at once
-}
-
 // A plug-in whose daemon leaves the run's session and whose plug-in then kills the keeper:
 // without namespaces (where the keeper could not be killed) the window adopts the daemon, and
 // nothing of it is left once the window has closed.
@@ -668,9 +649,9 @@ TEST(MainWindow, EscapedDaemonDoesNotOutliveTheWindow) {
     EXPECT_TRUE(test::processGone(daemon));
 }
 
-// A stop signal closes the window as Escape does, and with it every process of the search,
+// A stop signal closes the window as its close box does, and with it every process of the search,
 // also one that a plug-in made with CLONE_PARENT in a session of its own.
-TEST(MainWindow, StopSignalDuringASearchClosesAsEscapeDoes) {
+TEST(MainWindow, StopSignalDuringASearchClosesTheWindow) {
     // Set before the window starts its fork server: runs inherit the server's environment.
     test::TempDir gateDir;
     const std::filesystem::path gates = gateDir.path();

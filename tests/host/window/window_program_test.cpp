@@ -30,9 +30,9 @@ bool blocks(pid_t pid, int sig) {
     return false;
 }
 
-// A stop signal to the program closes the window as Escape does: its fork server and every
+// A stop signal to the program closes the window as Ctrl+Q does: its fork server and every
 // probe end with it, and it exits with the status of a normal close. (The same during a search
-// is main_window_test's StopSignalDuringASearchClosesAsEscapeDoes.)
+// is main_window_test's StopSignalDuringASearchClosesTheWindow.)
 TEST(WindowProgram, StopSignalClosesTheWindowAndEndsTheSearch) {
     for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
