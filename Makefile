@@ -62,7 +62,7 @@ bench: build
 bench-e2e: build
 	BUILD=$(abspath $(BUILD)) bash bench/e2e/run $(ARGS)
 
-# The Debian package: $(BUILD)/varnook_<version>_amd64.deb.
+# The Debian package: $(BUILD)/varnook_<version>-1_amd64.deb.
 package: build
 	cmake --build $(BUILD) --target package
 

@@ -5,6 +5,8 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME varnook)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The first Debian revision of each version: its changelog is data/changelog.Debian.in.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_PACKAGE_VENDOR Varnook)
 set(CPACK_PACKAGE_CONTACT "Varnook developers <varnook@varnook.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "search the web for download links through many engines")
@@ -23,4 +25,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-translations-l10n)
 # Opens the addresses of results (xdg-open).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 set(CPACK_STRIP_FILES ON)
+# As Debian's own packages are stripped: also without the compilers' .comment and .note
+# sections (cpack's strip keeps them).
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/VarnookPackageStrip.cmake)
 include(CPack)

@@ -154,7 +154,7 @@ TEST(ListFeatures, CopiesOfTheSelectedRows) {
 // the window, and sorting by engine follows the text rule.
 TEST(ListFeatures, ColumnMenuAndRememberedColumns) {
     test::TempDir keep;
-    const QString settings = QString::fromStdString((keep.path() / "varnook.conf").string());
+    const QString settings = QString::fromStdString((keep.path() / "varnook.ini").string());
     {
         WindowFixture fixture({"fake_alpha", "fake_gamma", "fake_basic"}, settings);
         MainWindow& window = fixture.window();

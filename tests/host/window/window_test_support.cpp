@@ -32,7 +32,7 @@ bool FakeOpener::open(const QString& target) {
 
 WindowFixture::WindowFixture(const std::vector<std::string>& fakes, QString settingsFile)
     : m_settingsFile(settingsFile.isEmpty()
-                         ? QString::fromStdString((dir.path() / "varnook.conf").string())
+                         ? QString::fromStdString((dir.path() / "varnook.ini").string())
                          : std::move(settingsFile)) {
     const std::filesystem::path engines = dir.path() / "Engine";
     std::filesystem::create_directories(engines);
