@@ -256,7 +256,8 @@ void EngineRegistry::scanDefinitions(const fs::path& folder) {
         }
         // Its verdict is told with the probes' (bind), in this order, as the file is not read
         // here: a runner reads and checks it.
-        m_scannedDefinitions.push_back({name, path, scanRefusal(name, path, folder, folderInfo)});
+        m_scannedDefinitions.push_back(
+            {name, path, scanRefusal(name, path, folder, folderInfo), std::nullopt});
     }
 }
 
