@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "engines/definition/ascii_case.h"
+
 namespace varnook::engines {
 namespace {
 
@@ -121,21 +123,6 @@ std::string recompose(const Parts& parts, std::string_view path) {
         out.append("#").append(*parts.fragment);
     }
     return out;
-}
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) {
-            return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-        };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace

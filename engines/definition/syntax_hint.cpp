@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "engines/definition/ascii_case.h"
+
 namespace varnook::engines {
 namespace {
 
@@ -54,21 +56,6 @@ std::string_view trimmed(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
-}
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) {
-            return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-        };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // True for "key = value" whose value starts as no TOML value does but a text would: with a

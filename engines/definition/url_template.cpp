@@ -1,6 +1,7 @@
 #include "engines/definition/url_template.h"
 
 #include "engine_frame/code_page.h"
+#include "engines/definition/ascii_case.h"
 
 namespace varnook::engines {
 namespace {
@@ -13,25 +14,12 @@ bool isControl(unsigned char c) {
     return c < 0x20 || c == 0x7F;
 }
 
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + 32) : text[i];
-        if (c != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The length of "http://" or "https://" at the start of `url`; 0 for any other start.
 std::size_t schemeLength(std::string_view url) {
-    if (startsWithIgnoringCase(url, "http://")) {
+    if (startsWithIgnoringAsciiCase(url, "http://")) {
         return 7;
     }
-    if (startsWithIgnoringCase(url, "https://")) {
+    if (startsWithIgnoringAsciiCase(url, "https://")) {
         return 8;
     }
     return 0;

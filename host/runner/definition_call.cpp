@@ -17,6 +17,11 @@ namespace {
 // definition's other texts.
 constexpr const char kWrongField[] = "错误";
 
+// The encoding a definition takes its keyword in: the one its service reads.
+KeywordEncoding keywordEncodingOf(engines::PageEncoding encoding) {
+    return encoding == engines::PageEncoding::Gbk ? KeywordEncoding::Cp936 : KeywordEncoding::Utf8;
+}
+
 }  // namespace
 
 std::unique_ptr<DefinitionCall> DefinitionCall::load(const char* path, bool checkOnly,
@@ -37,10 +42,7 @@ std::string DefinitionCall::probe(const char* path, bool& valid) {
     if (valid) {
         // The host learns which keywords it can send: "ok gbk", "ok utf-8".
         return std::string(kProbeBound) + ' ' +
-               std::string(
-                   keywordEncodingName(parse.definition->encoding == engines::PageEncoding::Gbk
-                                           ? KeywordEncoding::Cp936
-                                           : KeywordEncoding::Utf8));
+               std::string(keywordEncodingName(keywordEncodingOf(parse.definition->encoding)));
     }
     std::vector<ReportedProblem> problems;
     for (const engines::DefinitionProblem& problem : parse.problems) {
@@ -64,8 +66,7 @@ EngineCalls DefinitionCall::calls() {
                 std::min<std::size_t>(m_store.size(), std::numeric_limits<std::int32_t>::max()));
         },
         [this](std::int32_t index, std::int32_t which) { return text(index, which); },
-        m_engine.encoding() == engines::PageEncoding::Gbk ? KeywordEncoding::Cp936
-                                                          : KeywordEncoding::Utf8,
+        keywordEncodingOf(m_engine.encoding()),
         false,
     };
 }
