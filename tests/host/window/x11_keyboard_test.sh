@@ -8,49 +8,10 @@
 #   x11_keyboard_test.sh VARNOOK FAKES_DIR
 set -euo pipefail
 
-VARNOOK=$(realpath "$1")
-FAKES=$(realpath "$2")
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
-done
-
-WORK=$(mktemp -d)
-XVFB_PID=
-APP_PID=
-cleanup() {
-    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null && wait "$APP_PID" 2>/dev/null || true
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    cat "$WORK/out.txt" >&2 2>/dev/null || true
-    exit 1
-}
-
-mkdir -p "$WORK/Engine"
-cp "$FAKES/fake_basic.so" "$WORK/Engine/"
-
-exec {DISPLAY_FD}<> <(:)
-Xvfb -displayfd "$DISPLAY_FD" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-XVFB_PID=$!
-read -r -t 10 DISPLAY_NUMBER <&"$DISPLAY_FD" || fail "Xvfb did not start"
-exec {DISPLAY_FD}<&-
-export DISPLAY=":$DISPLAY_NUMBER"
-export QT_QPA_PLATFORM=xcb
-
-XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache" XDG_RUNTIME_DIR="$WORK/runtime" \
-    "$VARNOOK" --engine-dir "$WORK/Engine" >"$WORK/out.txt" 2>&1 &
-APP_PID=$!
-
-WINDOW=
-for _ in $(seq 100); do
-    WINDOW=$(xdotool search --name 'Brisma' 2>/dev/null | head -n 1 || true)
-    [ -n "$WINDOW" ] && break
-    sleep 0.1
-done
-[ -n "$WINDOW" ] || fail "the window did not appear"
+X11_TOOLS=()
+X11_FAKES=(fake_basic)
+# shellcheck source=x11_session.sh
+source "$(dirname "$0")/x11_session.sh" "$@"
 sleep 0.5
 xdotool windowmove --sync "$WINDOW" 0 0
 xdotool windowfocus --sync "$WINDOW"
