@@ -16,7 +16,7 @@
 
 #include "engine_frame/code_page.h"
 #include "host/cli/cli_app.h"
-#include "host/cli/collected_rows.h"
+#include "host/cli/row_writer.h"
 #include "host/cli/search_output_format.h"
 #include "host/process/blocked_signals.h"
 #include "host/process/poll_loop.h"
@@ -96,6 +96,13 @@ bool reportsReaderGone(int fd) {
     return fd >= 0 && fstat(fd, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
 }
 
+// Whether a failed write was the reader leaving rather than, say, a full disk: the pipe or
+// socket says so at once.
+bool readerHasLeft(int fd) {
+    pollfd watched{fd, 0, 0};
+    return reportsReaderGone(fd) && poll(&watched, 1, 0) == 1 && (watched.revents & POLLERR) != 0;
+}
+
 }  // namespace
 
 int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std::ostream& err,
@@ -146,7 +153,7 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
     }
 
     PollLoop loop;
-    CollectedRows rows;
+    RowWriter rows(out, registry, commandLine.json);
     CommandLineObserver observer(err);
     SearchCoordinator coordinator(registry, rows, observer, service, loop);
     if (commandLine.timeLimitSeconds) {
@@ -174,21 +181,17 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
 
     auto nextTick = Clock::now() + std::chrono::milliseconds(SearchCoordinator::kTickIntervalMs);
     bool completionShown = false;
-    while (!coordinator.allFinished()) {
+    // A write that failed while engines still run ends them: nothing more would reach the
+    // reader. After the last block it is the caller's to report, as any write error.
+    const auto endedEarly = [&] {
+        return stopSignal != 0 || readerGone || (rows.failed() && !coordinator.allFinished());
+    };
+    while (!coordinator.allFinished() && !endedEarly()) {
         const auto wait =
             std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now());
         loop.runOnce(std::max(wait, std::chrono::milliseconds(0)));
-        if (stopSignal != 0) {
-            // Every process of the search ends (killed and reaped) before Varnook does.
-            coordinator.endAll();
-            return 128 + stopSignal;
-        }
-        if (readerGone) {
-            coordinator.endAll();
-            err << "Varnook: "
-                << uiText("CommandLine", "standard output was closed; the search was ended")
-                << '\n';
-            return 1;
+        if (endedEarly()) {
+            break;
         }
         if (Clock::now() >= nextTick) {
             const ProgressTick tick = coordinator.tick();
@@ -200,6 +203,25 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
             nextTick += std::chrono::milliseconds(SearchCoordinator::kTickIntervalMs);
         }
     }
+    if (endedEarly()) {
+        readerGone = readerGone || (rows.failed() && readerHasLeft(outputFd));
+        if (readerGone) {
+            rows.stopWriting();
+        }
+        // Every process of the search ends (killed and reaped) before Varnook does; each
+        // unfinished engine completes as stopped, its rows so far written as any block.
+        coordinator.stop();
+        if (readerGone) {
+            err << "Varnook: "
+                << uiText("CommandLine", "standard output was closed; the search was ended")
+                << '\n';
+            // Said once: what could not reach the reader is no second error (runCommandLine).
+            out.clear();
+        }
+        observer.writeSummary();
+        // Any other write error is the caller's to report (runCommandLine), after the summary.
+        return stopSignal != 0 ? 128 + stopSignal : 1;
+    }
     if (!completionShown) {
         err << (completionMessage() + '\n') << std::flush;
     }
@@ -210,8 +232,6 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
         return 2;
     }
     observer.writeSummary();
-    // A write error is the caller's to report (runCommandLine): it makes the status 1.
-    rows.write(out, registry, commandLine.json);
     if (observer.leftOutCount() == static_cast<int>(coordinator.report().rows().size())) {
         // Not one chosen plug-in loaded: that is no search, whatever each line said.
         if (engineIndex == SearchCoordinator::kAllEngines) {
