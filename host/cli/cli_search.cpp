@@ -37,7 +37,8 @@ using Clock = std::chrono::steady_clock;
 // Failures become one stderr line each.
 class CommandLineObserver : public SearchObserver {
 public:
-    explicit CommandLineObserver(std::ostream& err) : m_err(err) {}
+    CommandLineObserver(std::string program, std::ostream& err)
+        : m_program(std::move(program)), m_err(err) {}
     void reportEngineFailure(const EngineFailureReport& report) override {
         // One piece, so that one write puts the whole line out: runners print to the same
         // standard error, and a plug-in's bytes must not land inside the line.
@@ -45,7 +46,7 @@ public:
         m_failed = true;
     }
     void reportEngineLeftOut(const BindFailure& failure) override {
-        reportLeftOut(failure, m_err);
+        reportLeftOut(failure, m_program, m_err);
         ++m_leftOut;
     }
     void engineOutcome(const EngineOutcome& outcome) override {
@@ -84,6 +85,7 @@ public:
     }
 
 private:
+    std::string m_program;
     std::ostream& m_err;
     bool m_failed = false;
     int m_leftOut = 0;
@@ -111,14 +113,15 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
     // ends the search, every process of it, before Varnook exits.
     BlockedSignals signals({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
     if (signals.fd() < 0) {
-        err << "Varnook: " << uiText("CommandLine", "cannot set up signal handling") << '\n';
+        err << commandLine.program << ": " << uiText("CommandLine", "cannot set up signal handling")
+            << '\n';
         return 1;
     }
     // A reader that went away is a write error to report, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
 
     RunnerService service(defaultRunnerPath());
-    reportSandbox(service.sandbox(), err);
+    reportSandbox(service.sandbox(), err, false, commandLine.program);
     // No probes: each run loads its plug-in anyway and leaves out what does not load, so the
     // search starts at once and no library is loaded twice.
     EngineRegistry registry;
@@ -128,10 +131,10 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
     }
     registry.accept();
     for (const BindFailure& failure : registry.failures()) {
-        reportLeftOut(failure, err);
+        reportLeftOut(failure, commandLine.program, err);
     }
     if (registry.count() == 0) {
-        reportNoEngine(folders, err);
+        reportNoEngine(folders, commandLine.program, err);
         return 2;
     }
 
@@ -143,10 +146,9 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
             }
         }
         if (engineIndex < 0) {
-            err << "Varnook: "
-                << fillText(
-                       uiText("CommandLine", "no engine named '%1' (see 'Varnook --list-engines')"),
-                       {escapeTerminalText(*commandLine.engine)})
+            err << commandLine.program << ": "
+                << fillText(uiText("CommandLine", "no engine named '%1' (see '%2 --list-engines')"),
+                            {escapeTerminalText(*commandLine.engine), commandLine.program})
                 << '\n';
             return 2;
         }
@@ -154,7 +156,7 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
 
     PollLoop loop;
     RowWriter rows(out, registry, commandLine.json);
-    CommandLineObserver observer(err);
+    CommandLineObserver observer(commandLine.program, err);
     SearchCoordinator coordinator(registry, rows, observer, service, loop);
     if (commandLine.timeLimitSeconds) {
         coordinator.setRunTimeLimit(std::chrono::seconds(*commandLine.timeLimitSeconds));
@@ -175,7 +177,9 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
         return 2;
     }
     if (found == FindResult::Unsendable) {
-        err << unsendableKeywordLine(describeUnsendable(coordinator.refusedCharacter())) << '\n';
+        err << unsendableKeywordLine(commandLine.program,
+                                     describeUnsendable(coordinator.refusedCharacter()))
+            << '\n';
         return 2;
     }
 
@@ -212,7 +216,7 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
         // unfinished engine completes as stopped, its rows so far written as any block.
         coordinator.stop();
         if (readerGone) {
-            err << "Varnook: "
+            err << commandLine.program << ": "
                 << uiText("CommandLine", "standard output was closed; the search was ended")
                 << '\n';
             // Said once: what could not reach the reader is no second error (runCommandLine).
@@ -228,14 +232,14 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
     if (const std::optional<std::string> character = observer.allSkipped()) {
         // The runs found out what the host could not know beforehand (definitions it did not
         // probe): still, not one engine could take the keyword.
-        err << unsendableKeywordLine(*character) << '\n';
+        err << unsendableKeywordLine(commandLine.program, *character) << '\n';
         return 2;
     }
     observer.writeSummary();
     if (observer.leftOutCount() == static_cast<int>(coordinator.report().rows().size())) {
         // Not one chosen plug-in loaded: that is no search, whatever each line said.
         if (engineIndex == SearchCoordinator::kAllEngines) {
-            reportNoEngine(folders, err);
+            reportNoEngine(folders, commandLine.program, err);
         }
         return 2;
     }
