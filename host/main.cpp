@@ -6,6 +6,7 @@
 
 #include "host/cli/cli_app.h"
 #include "host/cli/command_line.h"
+#include "host/cli/program_name.h"
 #include "host/registry/user_folders.h"
 #include "host/text/ui_language.h"
 #include "host/text/ui_text.h"
@@ -17,27 +18,29 @@ int main(int argc, char** argv) {
     // language.
     varnook::ProgramTranslations translations(
         varnook::chooseUiLanguage(varnook::localeVariablesFromEnvironment()));
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::string program = varnook::programName(argc > 0 ? argv[0] : nullptr);
+    const std::vector<std::string> args(argc > 0 ? argv + 1 : argv, argv + argc);
     const varnook::CommandLineParse parsed = varnook::parseCommandLine(args);
     if (!parsed.commandLine) {
-        std::cerr << "Varnook: "
-                  << varnook::fillText(
-                         varnook::uiText("CommandLine", "%1\nTry 'Varnook --help'.\n"),
-                         {parsed.error});
+        std::cerr << program << ": "
+                  << varnook::fillText(varnook::uiText("CommandLine", "%1\nTry '%2 --help'.\n"),
+                                       {parsed.error, program});
         return 2;
     }
-    const varnook::CommandLine::Mode mode = parsed.commandLine->mode;
+    varnook::CommandLine commandLine = *parsed.commandLine;
+    commandLine.program = program;
+    const varnook::CommandLine::Mode mode = commandLine.mode;
     // The modes that use the user's folders; each reads them where it needs them, and a
     // variable that had to be ignored is told once, here.
     if (mode == varnook::CommandLine::Mode::Window ||
         mode == varnook::CommandLine::Mode::ListEngines ||
         mode == varnook::CommandLine::Mode::Search) {
-        varnook::reportIgnoredVariables(varnook::userFolders(), std::cerr);
+        varnook::reportIgnoredVariables(varnook::userFolders(), program, std::cerr);
     }
     if (mode == varnook::CommandLine::Mode::Window) {
-        return varnook::runWindowApp(argc, argv, varnook::engineFoldersOf(*parsed.commandLine),
+        return varnook::runWindowApp(argc, argv, varnook::engineFoldersOf(commandLine),
                                      translations);
     }
     // Command-line modes never create a QApplication, so they need no display.
-    return varnook::runCommandLine(*parsed.commandLine, std::cout, std::cerr, STDOUT_FILENO);
+    return varnook::runCommandLine(commandLine, std::cout, std::cerr, STDOUT_FILENO);
 }

@@ -13,13 +13,15 @@
 
 namespace varnook {
 
-void reportLeftOut(const BindFailure& failure, std::ostream& err) {
+void reportLeftOut(const BindFailure& failure, std::string_view program, std::ostream& err) {
     // One piece, so that one write puts the whole line out beside what runners print.
-    err << ("Varnook: " + escapeTerminalText(describeBindFailure(failure)) + '\n') << std::flush;
+    err << (std::string(program) + ": " + escapeTerminalText(describeBindFailure(failure)) + '\n')
+        << std::flush;
 }
 
-void reportNoEngine(const std::vector<std::filesystem::path>& folders, std::ostream& err) {
-    err << ("Varnook: " +
+void reportNoEngine(const std::vector<std::filesystem::path>& folders, std::string_view program,
+                    std::ostream& err) {
+    err << (std::string(program) + ": " +
             fillText(uiText("CommandLine", "no engine found in %1"),
                      {escapeTerminalText(describeEngineFolders(folders))}) +
             '\n')
@@ -31,12 +33,12 @@ std::vector<std::filesystem::path> engineFoldersOf(const CommandLine& commandLin
 }
 
 void loadEngines(EngineRegistry& registry, const std::vector<std::filesystem::path>& folders,
-                 RunnerService& service, std::ostream& err) {
+                 RunnerService& service, std::string_view program, std::ostream& err) {
     ProbeCache cache(ProbeCache::defaultFile());
     registry.load(folders, service, &cache);
     cache.save();
     for (const BindFailure& failure : registry.failures()) {
-        reportLeftOut(failure, err);
+        reportLeftOut(failure, program, err);
     }
 }
 
@@ -44,12 +46,12 @@ namespace {
 
 // What a mode printed must have reached standard output (a full disk, a closed pipe): a write
 // error is a failure, said on standard error, never a silent exit 0.
-int withOutputWritten(int status, std::ostream& out, std::ostream& err) {
+int withOutputWritten(int status, std::string_view program, std::ostream& out, std::ostream& err) {
     out.flush();
     if (out) {
         return status;
     }
-    err << "Varnook: " << uiText("CommandLine", "cannot write to standard output") << '\n'
+    err << program << ": " << uiText("CommandLine", "cannot write to standard output") << '\n'
         << std::flush;
     return status == 0 ? 1 : status;
 }
@@ -60,7 +62,8 @@ int runMode(const CommandLine& commandLine, std::ostream& out, std::ostream& err
 
 int runCommandLine(const CommandLine& commandLine, std::ostream& out, std::ostream& err,
                    int outputFd) {
-    return withOutputWritten(runMode(commandLine, out, err, outputFd), out, err);
+    return withOutputWritten(runMode(commandLine, out, err, outputFd), commandLine.program, out,
+                             err);
 }
 
 namespace {
@@ -68,19 +71,20 @@ namespace {
 int runMode(const CommandLine& commandLine, std::ostream& out, std::ostream& err, int outputFd) {
     switch (commandLine.mode) {
         case CommandLine::Mode::Help:
-            out << usageText();
+            out << usageText(commandLine.program);
             return 0;
         case CommandLine::Mode::Version:
             out << versionText();
             return 0;
         case CommandLine::Mode::ListEngines: {
             RunnerService service(defaultRunnerPath());
-            reportSandbox(service.sandbox(), err, commandLine.verbose);
+            reportSandbox(service.sandbox(), err, commandLine.verbose, commandLine.program);
             EngineRegistry registry;
             const std::vector<std::filesystem::path> folders = engineFoldersOf(commandLine);
-            loadEngines(registry, folders, service, err);
+            loadEngines(registry, folders, service, commandLine.program, err);
             if (registry.count() == 0) {
-                reportNoEngine(folders, err);  // an empty list, but not a silent one
+                reportNoEngine(folders, commandLine.program,
+                               err);  // an empty list, but not a silent one
             }
             for (int i = 0; i < registry.count(); ++i) {
                 // A file name may hold any byte but '/' and NUL: a line feed must not make two.
@@ -99,7 +103,8 @@ int runMode(const CommandLine& commandLine, std::ostream& out, std::ostream& err
         case CommandLine::Mode::Window:
             break;
     }
-    err << "Varnook: " << uiText("CommandLine", "no command-line mode given") << '\n';
+    err << commandLine.program << ": " << uiText("CommandLine", "no command-line mode given")
+        << '\n';
     return 2;
 }
 

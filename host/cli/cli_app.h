@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <string_view>
 #include <vector>
 
 #include "host/cli/command_line.h"
@@ -34,13 +35,17 @@ std::vector<std::filesystem::path> engineFoldersOf(const CommandLine& commandLin
 // The engines of `folders`, bound through `service` (what the user's probe cache knows as bound
 // is not loaded again); each plug-in left out is named on `err`, once, with the reason.
 void loadEngines(EngineRegistry& registry, const std::vector<std::filesystem::path>& folders,
-                 RunnerService& service, std::ostream& err);
+                 RunnerService& service, std::string_view program, std::ostream& err);
 
-// "Varnook: left out engine <name> (<path>): <why>" on `err`, in one write, escaped for a
+// Each line on standard error begins with `program`, the name Varnook was called by
+// (CommandLine::program).
+
+// "varnook: left out engine <name> (<path>): <why>" on `err`, in one write, escaped for a
 // terminal (escapeTerminalText).
-void reportLeftOut(const BindFailure& failure, std::ostream& err);
+void reportLeftOut(const BindFailure& failure, std::string_view program, std::ostream& err);
 
-// "Varnook: no engine found in <folder>, <folder>" on `err`, the names escaped for a terminal.
-void reportNoEngine(const std::vector<std::filesystem::path>& folders, std::ostream& err);
+// "varnook: no engine found in <folder>, <folder>" on `err`, the names escaped for a terminal.
+void reportNoEngine(const std::vector<std::filesystem::path>& folders, std::string_view program,
+                    std::ostream& err);
 
 }  // namespace varnook

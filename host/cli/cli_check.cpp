@@ -110,24 +110,24 @@ std::string pageReport(const RunOutcome& outcome, const PageCheckReport& page) {
 
 // Lines for standard error about the rows shown, each naming the key that would make them
 // what the page shows; the runner tells only of what the definition does not already repair.
-std::string rowWarnings(const PageCheckReport& page) {
+std::string rowWarnings(const PageCheckReport& page, const std::string& program) {
     std::string text;
     if (page.rowsWithTags) {
-        text += "Varnook: " +
+        text += program + ": " +
                 uiText("CommandLine",
                        "warning: titles shown hold markup tags (such as <b>); strip_tags = true "
                        "removes them") +
                 '\n';
     }
     if (page.rowsWithEntities) {
-        text += "Varnook: " +
+        text += program + ": " +
                 uiText("CommandLine",
                        "warning: rows shown hold HTML character references (such as &amp;); "
                        "decode_entities = true decodes them") +
                 '\n';
     }
     if (page.rowsWithRelativeAddresses) {
-        text += "Varnook: " +
+        text += program + ": " +
                 uiText("CommandLine",
                        "warning: addresses shown are relative: they will be resolved against "
                        "the page's address (base_url sets another base where that is not the "
@@ -150,17 +150,19 @@ int runCheckEngine(const CommandLine& commandLine, std::ostream& out, std::ostre
     // As the search does: the stop signals end the run, every process of it, before Varnook.
     BlockedSignals signals({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
     if (signals.fd() < 0) {
-        err << "Varnook: " << uiText("CommandLine", "cannot set up signal handling") << '\n';
+        err << commandLine.program << ": " << uiText("CommandLine", "cannot set up signal handling")
+            << '\n';
         return 1;
     }
     std::signal(SIGPIPE, SIG_IGN);
     RunnerService service(defaultRunnerPath());
-    reportSandbox(service.sandbox(), err);
+    reportSandbox(service.sandbox(), err, false, commandLine.program);
 
     const DefinitionVerdict verdict =
         probeDefinition(service, name, runFile, EngineRegistry::kBindTimeLimit);
     if (verdict.failure && verdict.failure->reason == BindFailure::Reason::NoRunner) {
-        err << "Varnook: " << escapeTerminalText(bindFailureReason(*verdict.failure)) << '\n';
+        err << commandLine.program << ": "
+            << escapeTerminalText(bindFailureReason(*verdict.failure)) << '\n';
         return 1;
     }
     if (verdict.failure) {
@@ -179,7 +181,7 @@ int runCheckEngine(const CommandLine& commandLine, std::ostream& out, std::ostre
         << '\n'
         << std::flush;
     if (!file.filename().string().ends_with(kDefinitionExtension)) {
-        err << "Varnook: "
+        err << commandLine.program << ": "
             << uiText("CommandLine", "an engine folder lists only files named NAME.toml") << '\n';
     }
     if (!commandLine.checkKeyword) {
@@ -194,7 +196,7 @@ int runCheckEngine(const CommandLine& commandLine, std::ostream& out, std::ostre
     // As --search refuses it, before anything runs: the probe said which encoding it takes.
     if (const auto unsendable = firstUnsendableCharacter(
             keyword, verdict.keywordEncoding.value_or(KeywordEncoding::Utf8))) {
-        err << unsendableKeywordLine(describeUnsendable(*unsendable)) << '\n';
+        err << unsendableKeywordLine(commandLine.program, describeUnsendable(*unsendable)) << '\n';
         return 2;
     }
 
@@ -216,9 +218,9 @@ int runCheckEngine(const CommandLine& commandLine, std::ostream& out, std::ostre
     const RunOutcome& outcome = run.outcome();
     const PageCheckReport page = readCheckNotes(outcome.notes);
     out << pageReport(outcome, page) << std::flush;
-    err << rowWarnings(page);
+    err << rowWarnings(page, commandLine.program);
     if (outcome.failed) {
-        err << "Varnook: "
+        err << commandLine.program << ": "
             << fillText(uiText("CommandLine", "the check of %1 failed: %2"),
                         {escapeTerminalText(name), escapeTerminalText(outcome.reason)})
             << '\n';

@@ -16,7 +16,7 @@
 
 #include "engine_frame/code_page.h"
 #include "host/cli/cli_app.h"
-#include "host/cli/collected_rows.h"
+#include "host/cli/row_writer.h"
 #include "host/cli/search_output_format.h"
 #include "host/process/blocked_signals.h"
 #include "host/process/poll_loop.h"
@@ -37,7 +37,8 @@ using Clock = std::chrono::steady_clock;
 // Failures become one stderr line each.
 class CommandLineObserver : public SearchObserver {
 public:
-    explicit CommandLineObserver(std::ostream& err) : m_err(err) {}
+    CommandLineObserver(std::string program, std::ostream& err)
+        : m_program(std::move(program)), m_err(err) {}
     void reportEngineFailure(const EngineFailureReport& report) override {
         // One piece, so that one write puts the whole line out: runners print to the same
         // standard error, and a plug-in's bytes must not land inside the line.
@@ -45,7 +46,7 @@ public:
         m_failed = true;
     }
     void reportEngineLeftOut(const BindFailure& failure) override {
-        reportLeftOut(failure, m_err);
+        reportLeftOut(failure, m_program, m_err);
         ++m_leftOut;
     }
     void engineOutcome(const EngineOutcome& outcome) override {
@@ -84,6 +85,7 @@ public:
     }
 
 private:
+    std::string m_program;
     std::ostream& m_err;
     bool m_failed = false;
     int m_leftOut = 0;
@@ -96,6 +98,13 @@ bool reportsReaderGone(int fd) {
     return fd >= 0 && fstat(fd, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
 }
 
+// Whether a failed write was the reader leaving rather than, say, a full disk: the pipe or
+// socket says so at once.
+bool readerHasLeft(int fd) {
+    pollfd watched{fd, 0, 0};
+    return reportsReaderGone(fd) && poll(&watched, 1, 0) == 1 && (watched.revents & POLLERR) != 0;
+}
+
 }  // namespace
 
 int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std::ostream& err,
@@ -104,14 +113,15 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
     // ends the search, every process of it, before Varnook exits.
     BlockedSignals signals({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
     if (signals.fd() < 0) {
-        err << "Varnook: " << uiText("CommandLine", "cannot set up signal handling") << '\n';
+        err << commandLine.program << ": " << uiText("CommandLine", "cannot set up signal handling")
+            << '\n';
         return 1;
     }
     // A reader that went away is a write error to report, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
 
     RunnerService service(defaultRunnerPath());
-    reportSandbox(service.sandbox(), err);
+    reportSandbox(service.sandbox(), err, false, commandLine.program);
     // No probes: each run loads its plug-in anyway and leaves out what does not load, so the
     // search starts at once and no library is loaded twice.
     EngineRegistry registry;
@@ -121,10 +131,10 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
     }
     registry.accept();
     for (const BindFailure& failure : registry.failures()) {
-        reportLeftOut(failure, err);
+        reportLeftOut(failure, commandLine.program, err);
     }
     if (registry.count() == 0) {
-        reportNoEngine(folders, err);
+        reportNoEngine(folders, commandLine.program, err);
         return 2;
     }
 
@@ -136,18 +146,17 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
             }
         }
         if (engineIndex < 0) {
-            err << "Varnook: "
-                << fillText(
-                       uiText("CommandLine", "no engine named '%1' (see 'Varnook --list-engines')"),
-                       {escapeTerminalText(*commandLine.engine)})
+            err << commandLine.program << ": "
+                << fillText(uiText("CommandLine", "no engine named '%1' (see '%2 --list-engines')"),
+                            {escapeTerminalText(*commandLine.engine), commandLine.program})
                 << '\n';
             return 2;
         }
     }
 
     PollLoop loop;
-    CollectedRows rows;
-    CommandLineObserver observer(err);
+    RowWriter rows(out, registry, commandLine.json);
+    CommandLineObserver observer(commandLine.program, err);
     SearchCoordinator coordinator(registry, rows, observer, service, loop);
     if (commandLine.timeLimitSeconds) {
         coordinator.setRunTimeLimit(std::chrono::seconds(*commandLine.timeLimitSeconds));
@@ -168,27 +177,25 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
         return 2;
     }
     if (found == FindResult::Unsendable) {
-        err << unsendableKeywordLine(describeUnsendable(coordinator.refusedCharacter())) << '\n';
+        err << unsendableKeywordLine(commandLine.program,
+                                     describeUnsendable(coordinator.refusedCharacter()))
+            << '\n';
         return 2;
     }
 
     auto nextTick = Clock::now() + std::chrono::milliseconds(SearchCoordinator::kTickIntervalMs);
     bool completionShown = false;
-    while (!coordinator.allFinished()) {
+    // A write that failed while engines still run ends them: nothing more would reach the
+    // reader. After the last block it is the caller's to report, as any write error.
+    const auto endedEarly = [&] {
+        return stopSignal != 0 || readerGone || (rows.failed() && !coordinator.allFinished());
+    };
+    while (!coordinator.allFinished() && !endedEarly()) {
         const auto wait =
             std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now());
         loop.runOnce(std::max(wait, std::chrono::milliseconds(0)));
-        if (stopSignal != 0) {
-            // Every process of the search ends (killed and reaped) before Varnook does.
-            coordinator.endAll();
-            return 128 + stopSignal;
-        }
-        if (readerGone) {
-            coordinator.endAll();
-            err << "Varnook: "
-                << uiText("CommandLine", "standard output was closed; the search was ended")
-                << '\n';
-            return 1;
+        if (endedEarly()) {
+            break;
         }
         if (Clock::now() >= nextTick) {
             const ProgressTick tick = coordinator.tick();
@@ -200,22 +207,39 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
             nextTick += std::chrono::milliseconds(SearchCoordinator::kTickIntervalMs);
         }
     }
+    if (endedEarly()) {
+        readerGone = readerGone || (rows.failed() && readerHasLeft(outputFd));
+        if (readerGone) {
+            rows.stopWriting();
+        }
+        // Every process of the search ends (killed and reaped) before Varnook does; each
+        // unfinished engine completes as stopped, its rows so far written as any block.
+        coordinator.stop();
+        if (readerGone) {
+            err << commandLine.program << ": "
+                << uiText("CommandLine", "standard output was closed; the search was ended")
+                << '\n';
+            // Said once: what could not reach the reader is no second error (runCommandLine).
+            out.clear();
+        }
+        observer.writeSummary();
+        // Any other write error is the caller's to report (runCommandLine), after the summary.
+        return stopSignal != 0 ? 128 + stopSignal : 1;
+    }
     if (!completionShown) {
         err << (completionMessage() + '\n') << std::flush;
     }
     if (const std::optional<std::string> character = observer.allSkipped()) {
         // The runs found out what the host could not know beforehand (definitions it did not
         // probe): still, not one engine could take the keyword.
-        err << unsendableKeywordLine(*character) << '\n';
+        err << unsendableKeywordLine(commandLine.program, *character) << '\n';
         return 2;
     }
     observer.writeSummary();
-    // A write error is the caller's to report (runCommandLine): it makes the status 1.
-    rows.write(out, registry, commandLine.json);
     if (observer.leftOutCount() == static_cast<int>(coordinator.report().rows().size())) {
         // Not one chosen plug-in loaded: that is no search, whatever each line said.
         if (engineIndex == SearchCoordinator::kAllEngines) {
-            reportNoEngine(folders, err);
+            reportNoEngine(folders, commandLine.program, err);
         }
         return 2;
     }

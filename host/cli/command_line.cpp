@@ -6,40 +6,43 @@
 
 namespace varnook {
 
-std::string usageText() {
-    return uiText(
-        "CommandLine",
-        "Usage: Varnook                                   open the search window\n"
-        "       Varnook --list-engines [--verbose]        list the engines, one a line\n"
-        "                                                 (--verbose: with its file)\n"
-        "       Varnook --search KEYWORD [--engine NAME] [--json] [--time-limit SECONDS]\n"
-        "                                                 search without a window\n"
-        "       Varnook --check-engine FILE [KEYWORD]     check an engine definition file,\n"
-        "                                                 and with a keyword try its first "
-        "page\n"
-        "       Varnook --help | --version\n"
-        "       --engine-dir DIR, with any of them and given as often as needed, replaces\n"
-        "       the engine folders\n"
-        "\n"
-        "Engines are the plug-ins (NAME.so) and engine definitions (NAME.toml) of the\n"
-        "engine folders, in this order: Engine beside the program, the installed\n"
-        "PREFIX/lib/varnook/Engine, and $XDG_DATA_HOME/varnook/Engine (by default\n"
-        "~/.local/share/varnook/Engine). VARNOOK_ENGINE_DIR (folders separated by colons)\n"
-        "or --engine-dir replaces that list. A name found twice is the first folder's.\n"
-        "--search prints one row a line: title, kind and address separated by a tab\n"
-        "(--json: one JSON object a line). In a field a backslash, tab, CR and LF are\n"
-        "written \\\\, \\t, \\r, \\n, any other control character \\xHH, one of\n"
-        "U+0080 to U+009F \\u{HH}, and a byte that is not UTF-8 \\xHH, so that no result\n"
-        "can drive the terminal; JSON writes them all as \\u00XX. Progress and failures\n"
-        "go to standard error (names escaped the same way), and at the end one line per\n"
-        "engine: its outcome (rows N, none, or failed with the reason) and its time.\n"
-        "Exit status: 0 every engine finished, 1 an engine failed or standard output could\n"
-        "not be written (in any mode), 2 a usage error or no engine found, 128+N after\n"
-        "signal N (HUP, INT, QUIT, TERM).\n"
-        "--check-engine prints each problem of the file as FILE:LINE: PROBLEM and exits\n"
-        "with 2 when there is one. With a keyword it fetches the first page and prints the\n"
-        "request URL, the HTTP status, the body's size, the number of matches and the first\n"
-        "rows: exit status 0 with rows, 1 without.\n");
+std::string usageText(std::string_view program) {
+    // Laid out for a name of seven characters, the installed "varnook".
+    return fillText(
+        uiText(
+            "CommandLine",
+            "Usage: %1                                   open the search window\n"
+            "       %1 --list-engines [--verbose]        list the engines, one a line\n"
+            "                                                 (--verbose: with its file)\n"
+            "       %1 --search KEYWORD [--engine NAME] [--json] [--time-limit SECONDS]\n"
+            "                                                 search without a window\n"
+            "       %1 --check-engine FILE [KEYWORD]     check an engine definition file,\n"
+            "                                                 and with a keyword try its first "
+            "page\n"
+            "       %1 --help | --version\n"
+            "       --engine-dir DIR, with any of them and given as often as needed, replaces\n"
+            "       the engine folders\n"
+            "\n"
+            "Engines are the plug-ins (NAME.so) and engine definitions (NAME.toml) of the\n"
+            "engine folders, in this order: Engine beside the program, the installed\n"
+            "PREFIX/lib/varnook/Engine, and $XDG_DATA_HOME/varnook/Engine (by default\n"
+            "~/.local/share/varnook/Engine). VARNOOK_ENGINE_DIR (folders separated by colons)\n"
+            "or --engine-dir replaces that list. A name found twice is the first folder's.\n"
+            "--search prints one row a line: title, kind and address separated by a tab\n"
+            "(--json: one JSON object a line). In a field a backslash, tab, CR and LF are\n"
+            "written \\\\, \\t, \\r, \\n, any other control character \\xHH, one of\n"
+            "U+0080 to U+009F \\u{HH}, and a byte that is not UTF-8 \\xHH, so that no result\n"
+            "can drive the terminal; JSON writes them all as \\u00XX. Progress and failures\n"
+            "go to standard error (names escaped the same way), and at the end one line per\n"
+            "engine: its outcome (rows N, none, or failed with the reason) and its time.\n"
+            "Exit status: 0 every engine finished, 1 an engine failed or standard output could\n"
+            "not be written (in any mode), 2 a usage error or no engine found, 128+N after\n"
+            "signal N (HUP, INT, QUIT, TERM).\n"
+            "--check-engine prints each problem of the file as FILE:LINE: PROBLEM and exits\n"
+            "with 2 when there is one. With a keyword it fetches the first page and prints the\n"
+            "request URL, the HTTP status, the body's size, the number of matches and the first\n"
+            "rows: exit status 0 with rows, 1 without.\n"),
+        {program});
 }
 
 // VARNOOK_VERSION comes from the project's version in CMake, its one definition.

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace varnook {
@@ -18,6 +19,8 @@ struct CommandLine {
     std::optional<int> timeLimitSeconds;      // --time-limit SECONDS: each engine's run at most
     bool verbose = false;                     // --list-engines --verbose: each engine's file
     std::vector<std::string> engineDirs;      // --engine-dir DIR, in order: the engine folders
+    // The name Varnook was called by (programName): its lines on standard error begin with it.
+    std::string program = "varnook";
 };
 
 struct CommandLineParse {
@@ -28,7 +31,8 @@ struct CommandLineParse {
 // `args` are the arguments after the program name.
 CommandLineParse parseCommandLine(const std::vector<std::string>& args);
 
-std::string usageText();
+// The usage, naming the program `program` (programName).
+std::string usageText(std::string_view program);
 std::string versionText();
 
 }  // namespace varnook

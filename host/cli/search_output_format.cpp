@@ -1,5 +1,8 @@
 #include "host/cli/search_output_format.h"
 
+#include <charconv>
+#include <cstdint>
+
 #include "engine_frame/code_page.h"
 
 namespace varnook {
@@ -13,10 +16,10 @@ void appendHexByte(std::string& out, unsigned char byte) {
     out += kHex[byte & 0xF];
 }
 
-// Walks UTF-8 `text` a character at a time, appending to `out` and returning it: an ASCII byte goes to
-// `onAscii`, a C1 control (U+0080 to U+009F, whose CSI and OSC a terminal obeys as it does
-// ESC [ and ESC ]) to `onC1` as its second byte, a byte that starts no well-formed character
-// to `onStray`; every other character is copied as it is.
+// Walks UTF-8 `text` a character at a time, appending to `out` and returning it: an ASCII byte goes
+// to `onAscii`, a C1 control (U+0080 to U+009F, whose CSI and OSC a terminal obeys as it does ESC [
+// and ESC ]) to `onC1` as its second byte, a byte that starts no well-formed character to
+// `onStray`; every other character is copied as it is.
 template <typename OnAscii, typename OnC1, typename OnStray>
 std::string walkCharacters(std::string_view text, std::string out, OnAscii onAscii, OnC1 onC1,
                            OnStray onStray) {
@@ -132,10 +135,17 @@ std::string jsonString(std::string_view text) {
     return walkCharacters(text, "\"", ascii, unicodeEscape, stray) + '"';
 }
 
+std::string jsonKind(std::string_view kind) {
+    std::int32_t value = 0;
+    const char* end = kind.data() + kind.size();
+    const auto [stop, error] = std::from_chars(kind.data(), end, value);
+    return kind.empty() || error != std::errc() || stop != end ? "null" : std::to_string(value);
+}
+
 std::string jsonRow(std::string_view engine, std::string_view title, std::string_view kind,
                     std::string_view address) {
     return "{\"engine\":" + jsonString(engine) + ",\"title\":" + jsonString(title) +
-           ",\"kind\":" + jsonString(kind) + ",\"address\":" + jsonString(address) + "}\n";
+           ",\"kind\":" + jsonKind(kind) + ",\"address\":" + jsonString(address) + "}\n";
 }
 
 }  // namespace varnook

@@ -25,7 +25,12 @@ std::string plainRow(std::string_view title, std::string_view kind, std::string_
 // well-formed UTF-8 becomes \ufffd.
 std::string jsonString(std::string_view text);
 
-// {"engine":...,"title":...,"kind":...,"address":...} and a newline (JSON Lines).
+// The kind as a JSON number: the decimal text of the engine's IsWeb result, written again in
+// its shortest form ("007" as 7); null for a text that is no 32-bit integer, which no run
+// gives.
+std::string jsonKind(std::string_view kind);
+
+// {"engine":...,"title":...,"kind":0,"address":...} and a newline (JSON Lines).
 std::string jsonRow(std::string_view engine, std::string_view title, std::string_view kind,
                     std::string_view address);
 

@@ -36,10 +36,9 @@ int endAtOnce(void*) {
 // shares this process's memory and ends before clone returns, so it costs no copy.
 bool namespacesGranted() {
     std::vector<char> stack(16 * 1024);
-    const int pid = clone(endAtOnce, stack.data() + stack.size(),
-                          CLONE_VM | CLONE_VFORK | CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWIPC |
-                              SIGCHLD,
-                          nullptr);
+    const int pid = clone(
+        endAtOnce, stack.data() + stack.size(),
+        CLONE_VM | CLONE_VFORK | CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWIPC | SIGCHLD, nullptr);
     if (pid < 0) {
         return false;
     }
@@ -133,10 +132,9 @@ std::string describeSandbox(const SandboxSupport& support) {
     sort(kSandboxSeccomp, uiText("Sandbox", "seccomp filter"),
          uiText("Sandbox", "not in this kernel"));
     sort(kSandboxLandlock,
-         support.landlockVersion > 0
-             ? fillText(uiText("Sandbox", "Landlock (ABI %1)"),
-                        {std::to_string(support.landlockVersion)})
-             : uiText("Sandbox", "Landlock"),
+         support.landlockVersion > 0 ? fillText(uiText("Sandbox", "Landlock (ABI %1)"),
+                                                {std::to_string(support.landlockVersion)})
+                                     : uiText("Sandbox", "Landlock"),
          uiText("Sandbox", "not in this kernel"));
     sort(kSandboxCgroup, uiText("Sandbox", "cgroup limits"), support.cgroupWhy);
 
@@ -160,9 +158,10 @@ std::string describeSandbox(const SandboxSupport& support) {
     return line;
 }
 
-void reportSandbox(const SandboxSupport& support, std::ostream& err, bool always) {
+void reportSandbox(const SandboxSupport& support, std::ostream& err, bool always,
+                   std::string_view program) {
     if (always || !support.complete()) {
-        err << ("Varnook: " + describeSandbox(support) + '\n') << std::flush;
+        err << (std::string(program) + ": " + describeSandbox(support) + '\n') << std::flush;
     }
 }
 

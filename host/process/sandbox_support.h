@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace varnook {
 
@@ -35,6 +36,7 @@ std::string describeSandbox(const SandboxSupport& support);
 
 // "Varnook: <describeSandbox>" on `err`, in one write, when a part of the sandbox is not in
 // force, or `always`: what Varnook says once at its start.
-void reportSandbox(const SandboxSupport& support, std::ostream& err, bool always = false);
+void reportSandbox(const SandboxSupport& support, std::ostream& err, bool always = false,
+                   std::string_view program = "Varnook");
 
 }  // namespace varnook

@@ -50,9 +50,10 @@ UserFolders userFolders() {
     return userFoldersFrom([](const char* name) { return std::getenv(name); });
 }
 
-void reportIgnoredVariables(const UserFolders& folders, std::ostream& err) {
+void reportIgnoredVariables(const UserFolders& folders, std::string_view program,
+                            std::ostream& err) {
     for (const std::string& name : folders.ignored) {
-        err << ("Varnook: " +
+        err << (std::string(program) + ": " +
                 fillText(uiText("Registry", "%1 is not an absolute path and is ignored"), {name}) +
                 '\n')
             << std::flush;

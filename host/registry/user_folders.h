@@ -4,6 +4,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace varnook {
@@ -31,8 +32,10 @@ UserFolders userFoldersFrom(const EnvironmentLookup& variable);
 // From the process environment. Read where each folder is used: cheap, and the same each time.
 UserFolders userFolders();
 
-// "Varnook: HOME is not an absolute path and is ignored", a line for each ignored variable;
-// told once, at start-up, however many places read the folders.
-void reportIgnoredVariables(const UserFolders& folders, std::ostream& err);
+// "varnook: HOME is not an absolute path and is ignored", a line for each ignored variable,
+// after `program`, the name the program was called by; told once, at start-up, however many
+// places read the folders.
+void reportIgnoredVariables(const UserFolders& folders, std::string_view program,
+                            std::ostream& err);
 
 }  // namespace varnook

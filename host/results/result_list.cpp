@@ -107,12 +107,14 @@ std::string_view ResultList::cellView(int row, int column) const {
 }
 
 void ResultList::insertBlockAtTop(std::vector<ResultRow> rows) {
+    // Appended last row first, so that the engine's first row ends up as row 0.
     if (m_bottomUp.empty()) {
         m_bottomUp = std::move(rows);
+        std::reverse(m_bottomUp.begin(), m_bottomUp.end());
         return;
     }
-    m_bottomUp.insert(m_bottomUp.end(), std::make_move_iterator(rows.begin()),
-                      std::make_move_iterator(rows.end()));
+    m_bottomUp.insert(m_bottomUp.end(), std::make_move_iterator(rows.rbegin()),
+                      std::make_move_iterator(rows.rend()));
 }
 
 std::vector<std::uint32_t> ResultList::headerClick(int column) {

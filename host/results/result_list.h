@@ -53,9 +53,9 @@ public:
     // The cell's text without a copy, valid until the list next changes.
     std::string_view cellView(int row, int column) const;
 
-    // One engine's rows: each inserted at the top in the given order, so the last one ends on
-    // top and the block stands above every row already held. Costs O(block), not O(list).
-    // This is what a RowSink does with a block it accepts (row_sink.h).
+    // One engine's rows, in the engine's order: the block stands above every row already held,
+    // its first row on top. Costs O(block), not O(list). This is what a RowSink does with a
+    // block it accepts (row_sink.h).
     void insertBlockAtTop(std::vector<ResultRow> rows);
 
     // A click on the caption of `column`: it becomes the sort column, its direction goes from

@@ -17,8 +17,8 @@ public:
     virtual void clearRows() = 0;
 
     // Inserts one engine's rows as one block. `rows` are in the engine's result order (index 0
-    // first); each is inserted at the top in that order, so the engine's last result ends up on
-    // top and the block stands above all rows already there.
+    // first, its most relevant) and keep it: the block stands above all rows already there,
+    // the engine's first result on top.
     virtual void insertEngineRows(int engineIndex, std::vector<ResultRow> rows) = 0;
 };
 

@@ -8,8 +8,8 @@ std::string emptyKeywordMessage() {
     return uiText("Search", "关键字不能为空");
 }
 
-std::string unsendableKeywordLine(const std::string& character) {
-    return "Varnook: " +
+std::string unsendableKeywordLine(std::string_view program, const std::string& character) {
+    return std::string(program) + ": " +
            fillText(uiText("CommandLine", "the keyword holds a character that cannot be sent: %1"),
                     {character});
 }

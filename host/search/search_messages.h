@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace varnook {
 
@@ -11,8 +12,9 @@ namespace varnook {
 std::string emptyKeywordMessage();
 
 // The command line's line for a keyword that no chosen engine can take, naming the character
-// (describeUnsendable): "Varnook: the keyword holds a character that cannot be sent: U+D55C".
-std::string unsendableKeywordLine(const std::string& character);
+// (describeUnsendable), after the name the program was called by:
+// "varnook: the keyword holds a character that cannot be sent: U+D55C".
+std::string unsendableKeywordLine(std::string_view program, const std::string& character);
 
 // Where users get help: the support group named in the failure report, the completion message
 // and the window's own texts ("Varnook 用户交流群").

@@ -60,10 +60,6 @@
         <translation>the keyword holds a character that cannot be sent: %1</translation>
     </message>
     <message>
-        <source>no engine named &apos;%1&apos; (see &apos;Varnook --list-engines&apos;)</source>
-        <translation>no engine named &apos;%1&apos; (see &apos;Varnook --list-engines&apos;)</translation>
-    </message>
-    <message>
         <source>standard output was closed; the search was ended</source>
         <translation>standard output was closed; the search was ended</translation>
     </message>
@@ -104,80 +100,8 @@
         <translation>&apos;%1&apos; goes with &apos;%2&apos;</translation>
     </message>
     <message>
-        <source>%1
-Try &apos;Varnook --help&apos;.
-</source>
-        <translation>%1
-Try &apos;Varnook --help&apos;.
-</translation>
-    </message>
-    <message>
         <source>cannot write to standard output</source>
         <translation>cannot write to standard output</translation>
-    </message>
-    <message>
-        <source>Usage: Varnook                                   open the search window
-       Varnook --list-engines [--verbose]        list the engines, one a line
-                                                 (--verbose: with its file)
-       Varnook --search KEYWORD [--engine NAME] [--json] [--time-limit SECONDS]
-                                                 search without a window
-       Varnook --check-engine FILE [KEYWORD]     check an engine definition file,
-                                                 and with a keyword try its first page
-       Varnook --help | --version
-       --engine-dir DIR, with any of them and given as often as needed, replaces
-       the engine folders
-
-Engines are the plug-ins (NAME.so) and engine definitions (NAME.toml) of the
-engine folders, in this order: Engine beside the program, the installed
-PREFIX/lib/varnook/Engine, and $XDG_DATA_HOME/varnook/Engine (by default
-~/.local/share/varnook/Engine). VARNOOK_ENGINE_DIR (folders separated by colons)
-or --engine-dir replaces that list. A name found twice is the first folder&apos;s.
---search prints one row a line: title, kind and address separated by a tab
-(--json: one JSON object a line). In a field a backslash, tab, CR and LF are
-written \\, \t, \r, \n, any other control character \xHH, one of
-U+0080 to U+009F \u{HH}, and a byte that is not UTF-8 \xHH, so that no result
-can drive the terminal; JSON writes them all as \u00XX. Progress and failures
-go to standard error (names escaped the same way), and at the end one line per
-engine: its outcome (rows N, none, or failed with the reason) and its time.
-Exit status: 0 every engine finished, 1 an engine failed or standard output could
-not be written (in any mode), 2 a usage error or no engine found, 128+N after
-signal N (HUP, INT, QUIT, TERM).
---check-engine prints each problem of the file as FILE:LINE: PROBLEM and exits
-with 2 when there is one. With a keyword it fetches the first page and prints the
-request URL, the HTTP status, the body&apos;s size, the number of matches and the first
-rows: exit status 0 with rows, 1 without.
-</source>
-        <translation>Usage: Varnook                                   open the search window
-       Varnook --list-engines [--verbose]        list the engines, one a line
-                                                 (--verbose: with its file)
-       Varnook --search KEYWORD [--engine NAME] [--json] [--time-limit SECONDS]
-                                                 search without a window
-       Varnook --check-engine FILE [KEYWORD]     check an engine definition file,
-                                                 and with a keyword try its first page
-       Varnook --help | --version
-       --engine-dir DIR, with any of them and given as often as needed, replaces
-       the engine folders
-
-Engines are the plug-ins (NAME.so) and engine definitions (NAME.toml) of the
-engine folders, in this order: Engine beside the program, the installed
-PREFIX/lib/varnook/Engine, and $XDG_DATA_HOME/varnook/Engine (by default
-~/.local/share/varnook/Engine). VARNOOK_ENGINE_DIR (folders separated by colons)
-or --engine-dir replaces that list. A name found twice is the first folder&apos;s.
---search prints one row a line: title, kind and address separated by a tab
-(--json: one JSON object a line). In a field a backslash, tab, CR and LF are
-written \\, \t, \r, \n, any other control character \xHH, one of
-U+0080 to U+009F \u{HH}, and a byte that is not UTF-8 \xHH, so that no result
-can drive the terminal; JSON writes them all as \u00XX. Progress and failures
-go to standard error (names escaped the same way), and at the end one line per
-engine: its outcome (rows N, none, or failed with the reason) and its time.
-Exit status: 0 every engine finished, 1 an engine failed or standard output could
-not be written (in any mode), 2 a usage error or no engine found, 128+N after
-signal N (HUP, INT, QUIT, TERM).
---check-engine prints each problem of the file as FILE:LINE: PROBLEM and exits
-with 2 when there is one. With a keyword it fetches the first page and prints the
-request URL, the HTTP status, the body&apos;s size, the number of matches and the first
-rows: exit status 0 with rows, 1 without.
-</translation>
     </message>
     <message>
         <source>next page: found (&quot;%1&quot;)</source>
@@ -198,6 +122,82 @@ rows: exit status 0 with rows, 1 without.
     <message>
         <source>warning: addresses shown are relative: they will be resolved against the page&apos;s address (base_url sets another base where that is not the right one)</source>
         <translation>warning: addresses shown are relative: they will be resolved against the page&apos;s address (base_url sets another base where that is not the right one)</translation>
+    </message>
+    <message>
+        <source>no engine named &apos;%1&apos; (see &apos;%2 --list-engines&apos;)</source>
+        <translation>no engine named &apos;%1&apos; (see &apos;%2 --list-engines&apos;)</translation>
+    </message>
+    <message>
+        <source>Usage: %1                                   open the search window
+       %1 --list-engines [--verbose]        list the engines, one a line
+                                                 (--verbose: with its file)
+       %1 --search KEYWORD [--engine NAME] [--json] [--time-limit SECONDS]
+                                                 search without a window
+       %1 --check-engine FILE [KEYWORD]     check an engine definition file,
+                                                 and with a keyword try its first page
+       %1 --help | --version
+       --engine-dir DIR, with any of them and given as often as needed, replaces
+       the engine folders
+
+Engines are the plug-ins (NAME.so) and engine definitions (NAME.toml) of the
+engine folders, in this order: Engine beside the program, the installed
+PREFIX/lib/varnook/Engine, and $XDG_DATA_HOME/varnook/Engine (by default
+~/.local/share/varnook/Engine). VARNOOK_ENGINE_DIR (folders separated by colons)
+or --engine-dir replaces that list. A name found twice is the first folder&apos;s.
+--search prints one row a line: title, kind and address separated by a tab
+(--json: one JSON object a line). In a field a backslash, tab, CR and LF are
+written \\, \t, \r, \n, any other control character \xHH, one of
+U+0080 to U+009F \u{HH}, and a byte that is not UTF-8 \xHH, so that no result
+can drive the terminal; JSON writes them all as \u00XX. Progress and failures
+go to standard error (names escaped the same way), and at the end one line per
+engine: its outcome (rows N, none, or failed with the reason) and its time.
+Exit status: 0 every engine finished, 1 an engine failed or standard output could
+not be written (in any mode), 2 a usage error or no engine found, 128+N after
+signal N (HUP, INT, QUIT, TERM).
+--check-engine prints each problem of the file as FILE:LINE: PROBLEM and exits
+with 2 when there is one. With a keyword it fetches the first page and prints the
+request URL, the HTTP status, the body&apos;s size, the number of matches and the first
+rows: exit status 0 with rows, 1 without.
+</source>
+        <translation>Usage: %1                                   open the search window
+       %1 --list-engines [--verbose]        list the engines, one a line
+                                                 (--verbose: with its file)
+       %1 --search KEYWORD [--engine NAME] [--json] [--time-limit SECONDS]
+                                                 search without a window
+       %1 --check-engine FILE [KEYWORD]     check an engine definition file,
+                                                 and with a keyword try its first page
+       %1 --help | --version
+       --engine-dir DIR, with any of them and given as often as needed, replaces
+       the engine folders
+
+Engines are the plug-ins (NAME.so) and engine definitions (NAME.toml) of the
+engine folders, in this order: Engine beside the program, the installed
+PREFIX/lib/varnook/Engine, and $XDG_DATA_HOME/varnook/Engine (by default
+~/.local/share/varnook/Engine). VARNOOK_ENGINE_DIR (folders separated by colons)
+or --engine-dir replaces that list. A name found twice is the first folder&apos;s.
+--search prints one row a line: title, kind and address separated by a tab
+(--json: one JSON object a line). In a field a backslash, tab, CR and LF are
+written \\, \t, \r, \n, any other control character \xHH, one of
+U+0080 to U+009F \u{HH}, and a byte that is not UTF-8 \xHH, so that no result
+can drive the terminal; JSON writes them all as \u00XX. Progress and failures
+go to standard error (names escaped the same way), and at the end one line per
+engine: its outcome (rows N, none, or failed with the reason) and its time.
+Exit status: 0 every engine finished, 1 an engine failed or standard output could
+not be written (in any mode), 2 a usage error or no engine found, 128+N after
+signal N (HUP, INT, QUIT, TERM).
+--check-engine prints each problem of the file as FILE:LINE: PROBLEM and exits
+with 2 when there is one. With a keyword it fetches the first page and prints the
+request URL, the HTTP status, the body&apos;s size, the number of matches and the first
+rows: exit status 0 with rows, 1 without.
+</translation>
+    </message>
+    <message>
+        <source>%1
+Try &apos;%2 --help&apos;.
+</source>
+        <translation>%1
+Try &apos;%2 --help&apos;.
+</translation>
     </message>
 </context>
 <context>

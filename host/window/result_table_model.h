@@ -30,7 +30,7 @@ public:
                         int role = Qt::DisplayRole) const override;
 
     void addColumns(const std::vector<ColumnSpec>& specs);
-    // One engine's block, each row at the top in the given order (RowSink's contract).
+    // One engine's block at the top, in the engine's order (RowSink's contract).
     void insertBlockAtTop(std::vector<ResultRow> rows);
     // Empties the list for a new search; the rows will arrive unsorted, so no arrow stays.
     void clearRows();

@@ -59,7 +59,7 @@ std::vector<std::string> titlesOf(const std::vector<ResultRow>& rows, const std:
     return titles;
 }
 
-const std::vector<std::string> kOtherRows = {"basic kw 2", "basic kw 1", "basic kw 0"};
+const std::vector<std::string> kOtherRows = {"basic kw 0", "basic kw 1", "basic kw 2"};
 
 struct HostileCase {
     const char* name;
@@ -77,26 +77,26 @@ TEST(HostilePlugin, HostKeepsTheOtherEnginesRowsReportsTheEngineAndLeavesNoProce
          "fake_stdexit_getdata",
          "x ",
          true,
-         {"x kw 1", "x kw 0"},
+         {"x kw 0", "x kw 1"},
          "stream"},
         {"abort() inside Search", "fake_abort_search", "x ", true, {}, "SIGABRT"},
         {"abort() inside GetData keeps the rows read before",
          "fake_abort_getdata",
          "x ",
          true,
-         {"x kw 1", "x kw 0"},
+         {"x kw 0", "x kw 1"},
          "SIGABRT"},
         {"text without a terminator",
          "fake_unterminated",
          "x ",
          true,
-         {"x kw 1", "x kw 0"},
+         {"x kw 0", "x kw 1"},
          "SIGSEGV"},
         {"a daemon forked in a session of its own ends with the run",
          "fake_fork_daemon",
          "daemon ",
          false,
-         {"daemon kw 2", "daemon kw 1", "daemon kw 0"},
+         {"daemon kw 0", "daemon kw 1", "daemon kw 2"},
          ""},
     };
     for (const HostileCase& c : cases) {
@@ -141,7 +141,7 @@ TEST(HostilePlugin, UnderscoreExitInsideGetDataFailsTheEngineOnly) {
     ASSERT_TRUE(test::searchToTheEnd(folder, folder.load(), sink, observer));
     EXPECT_EQ(titlesOf(sink.rows(), "basic "), kOtherRows);
     const auto own = titlesOf(sink.rows(), "x ");
-    EXPECT_TRUE(own.empty() || own == (std::vector<std::string>{"x kw 1", "x kw 0"}));
+    EXPECT_TRUE(own.empty() || own == (std::vector<std::string>{"x kw 0", "x kw 1"}));
     ASSERT_EQ(observer.reports().size(), 1u);
     EXPECT_EQ(observer.reports()[0].engineName, "Hostile");
     EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
@@ -161,7 +161,7 @@ TEST(HostilePlugin, PrintingBinaryFloodsGoToStandardErrorNotIntoTheRows) {
     }
     EXPECT_TRUE(observer.reports().empty());
     EXPECT_EQ(titlesOf(sink.rows(), "flood "),
-              (std::vector<std::string>{"flood kw 2", "flood kw 1", "flood kw 0"}));
+              (std::vector<std::string>{"flood kw 0", "flood kw 1", "flood kw 2"}));
     EXPECT_EQ(titlesOf(sink.rows(), "basic "), kOtherRows);
     // 4 MiB from Search and 64 KiB from each of the six GetData calls.
     EXPECT_EQ(fs::file_size(printed), (4u << 20) + 6 * (64u << 10));
@@ -184,8 +184,8 @@ TEST(HostilePlugin, HugeTextsAreCutAtTheFieldCap) {
             EXPECT_EQ(row.title.find_first_not_of('h', 10), std::string::npos);
         }
     }
-    EXPECT_TRUE(startsWith(rows[0].title, "huge kw 1h"));
-    EXPECT_TRUE(startsWith(rows[1].title, "huge kw 0h"));
+    EXPECT_TRUE(startsWith(rows[0].title, "huge kw 0h"));
+    EXPECT_TRUE(startsWith(rows[1].title, "huge kw 1h"));
     // Not silently: the engine's outcome says so, once, and the rows count as found.
     ASSERT_EQ(observer.outcomes().size(), 2u);
     for (const EngineOutcome& outcome : observer.outcomes()) {
@@ -227,7 +227,7 @@ TEST(HostilePlugin, GetDataThatNeverReturnsIsEndedByFindAndByEndAll) {
             ASSERT_TRUE(folder.runUntil([&] { return coordinator.unfinishedCount() == 1; }));
             EXPECT_EQ(
                 titlesOf(sink.rows(), "basic again"),
-                (std::vector<std::string>{"basic again 2", "basic again 1", "basic again 0"}));
+                (std::vector<std::string>{"basic again 0", "basic again 1", "basic again 2"}));
             coordinator.endAll();
         }
         EXPECT_TRUE(titlesOf(sink.rows(), "x ").empty());

@@ -46,7 +46,7 @@ using test::HttpRequest;
 using test::LoopbackHttpServer;
 using test::waitUntil;
 
-const std::vector<std::string> kOtherRows = {"basic kw 2", "basic kw 1", "basic kw 0"};
+const std::vector<std::string> kOtherRows = {"basic kw 0", "basic kw 1", "basic kw 2"};
 
 // One result record as the web search service writes it, and its next-page marker.
 std::string record(int n) {
@@ -399,7 +399,7 @@ TEST(HostileServer, SearchesThatNeverEndAreEndedByFindAndByClosingTheCoordinator
     const int second = loopingRunner(folder, *coordinator, server, 1);
     ASSERT_GT(second, 0);
     EXPECT_EQ(titlesOf(sink.rows(), "basic "),
-              (std::vector<std::string>{"basic again 2", "basic again 1", "basic again 0"}));
+              (std::vector<std::string>{"basic again 0", "basic again 1", "basic again 2"}));
 
     coordinator.reset();  // Escape: the window closes, the coordinator with it
     EXPECT_TRUE(

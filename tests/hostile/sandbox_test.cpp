@@ -64,7 +64,7 @@ bool inForce(const RunnerService& service, std::uint32_t parts) {
         GTEST_SKIP() << describeSandbox((service).sandbox()); \
     }
 
-const std::vector<std::string> kOtherRows = {"basic kw 2", "basic kw 1", "basic kw 0"};
+const std::vector<std::string> kOtherRows = {"basic kw 0", "basic kw 1", "basic kw 2"};
 
 TEST(Sandbox, RunCannotTraceReadOrTakeDescriptorsOfTheHostOrItsForkServer) {
     EngineFolder folder;

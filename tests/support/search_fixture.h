@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,9 +138,9 @@ public:
         ++m_clears;
     }
     void insertEngineRows(int engineIndex, std::vector<ResultRow> rows) override {
-        for (ResultRow& row : rows) {
-            m_topFirst.insert(m_topFirst.begin(), std::move(row));
-        }
+        // As the list holds them: the newest block on top, in the engine's order.
+        m_topFirst.insert(m_topFirst.begin(), std::make_move_iterator(rows.begin()),
+                          std::make_move_iterator(rows.end()));
         m_engines.push_back(engineIndex);
     }
 

@@ -291,12 +291,13 @@ TEST(CheckEngine, ListAndSearchTakeDefinitionsOfTheEngineFolder) {
 
     const auto search = varnook(folder.root(), {"--search", "kw", "--engine", "List"});
     EXPECT_EQ(search.exitCode, 0) << search.err;
-    std::string expected = "last\t0\thttp://files.test/last\n";
-    for (int i = 11; i >= 0; --i) {
+    // The page's order, its first row first.
+    std::string expected;
+    for (int i = 0; i <= 11; ++i) {
         expected +=
             "电影 " + std::to_string(i) + "\t0\thttp://files.test/" + std::to_string(i) + "\n";
     }
-    EXPECT_EQ(search.out, expected);
+    EXPECT_EQ(search.out, expected + "last\t0\thttp://files.test/last\n");
     EXPECT_NE(search.err.find("List: rows 13"), std::string::npos) << search.err;
     EXPECT_EQ(server.requests().size(), 2u);
 }
@@ -331,10 +332,10 @@ TEST(CheckEngine, AUtf8DefinitionSearchesKoreanWhereThePluginIsSkipped) {
         varnook(folder.root(), {"--search", "한국어", "--json", "--engine", "Board"});
     EXPECT_EQ(search.exitCode, 0) << search.err;
     EXPECT_EQ(search.out,
-              "{\"engine\":\"Board\",\"title\":\"a\uFFFDb\",\"kind\":\"0\","
-              "\"address\":\"http://board.test/2\"}\n"
-              "{\"engine\":\"Board\",\"title\":\"한국어 게시판 😀\",\"kind\":\"0\","
-              "\"address\":\"http://board.test/1\"}\n");
+              "{\"engine\":\"Board\",\"title\":\"한국어 게시판 😀\",\"kind\":0,"
+              "\"address\":\"http://board.test/1\"}\n"
+              "{\"engine\":\"Board\",\"title\":\"a\uFFFDb\",\"kind\":0,"
+              "\"address\":\"http://board.test/2\"}\n");
 
     fs::remove(folder.engines() / "Gbk.toml");
     const auto all = varnook(folder.root(), {"--search", "한국어"});

@@ -1,12 +1,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 
-#include "host/cli/collected_rows.h"
+#include "host/cli/row_writer.h"
 #include "host/cli/search_output_format.h"
 #include "tests/support/leftover_processes.h"
 #include "tests/support/process_runner.h"
@@ -102,27 +104,57 @@ TEST(OutputFormat, JsonStringEscapes) {
         EXPECT_EQ(jsonString(c.in), c.out);
     }
     EXPECT_EQ(jsonRow("E", "t", "1", "a"),
-              "{\"engine\":\"E\",\"title\":\"t\",\"kind\":\"1\",\"address\":\"a\"}\n");
+              "{\"engine\":\"E\",\"title\":\"t\",\"kind\":1,\"address\":\"a\"}\n");
 }
 
-TEST(CollectedRowsOrder, LastBlockFirstAndEachBlocksLastRowFirst) {
+// The kind is a JSON number; a text that is none (no run gives one) must still leave valid
+// JSON.
+TEST(OutputFormat, JsonKindIsANumber) {
+    const struct {
+        const char* kind;
+        const char* json;
+    } cases[] = {
+        {"0", "0"},        {"1", "1"},     {"-1", "-1"},   {"2147483647", "2147483647"},
+        {"007", "7"},      {"", "null"},   {"1x", "null"}, {"2147483648", "null"},
+        {"\"1\"", "null"}, {" 1", "null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(jsonKind(c.kind), c.json);
+    }
+}
+
+// Each block is written whole and flushed the moment it comes, in the engine's order; blocks
+// stand in the order they came. A failed write stops the writing.
+TEST(RowWriter, WritesEachBlockAsItComesInTheEnginesOrder) {
     EngineFolder folder;
     folder.add("fake_alpha", "P").add("fake_gamma", "Q");
     const EngineRegistry& registry = folder.load();
-    CollectedRows rows;
-    rows.insertEngineRows(0, {{"p0", "0", "a0"}, {"p1", "0", "a1"}, {"p2", "0", "a2"}});
-    rows.insertEngineRows(1, {{"q0", "-1", "b0"}, {"q1", "-1", "b1"}});
     std::ostringstream plain;
-    rows.write(plain, registry, false);
-    EXPECT_EQ(plain.str(), "q1\t-1\tb1\nq0\t-1\tb0\np2\t0\ta2\np1\t0\ta1\np0\t0\ta0\n");
-    std::ostringstream json;
-    rows.write(json, registry, true);
-    EXPECT_EQ(json.str().substr(0, json.str().find('\n')),
-              "{\"engine\":\"Q\",\"title\":\"q1\",\"kind\":\"-1\",\"address\":\"b1\"}");
+    RowWriter rows(plain, registry, false);
     rows.clearRows();
-    std::ostringstream none;
-    rows.write(none, registry, false);
-    EXPECT_EQ(none.str(), "");
+    rows.insertEngineRows(1, {{"q0", "-1", "b0"}, {"q1", "-1", "b1"}});
+    EXPECT_EQ(plain.str(), "q0\t-1\tb0\nq1\t-1\tb1\n");
+    rows.insertEngineRows(0, {{"p0", "0", "a0"}, {"p1", "0", "a1"}, {"p2", "0", "a2"}});
+    rows.clearRows();  // what was written stays
+    EXPECT_EQ(plain.str(), "q0\t-1\tb0\nq1\t-1\tb1\np0\t0\ta0\np1\t0\ta1\np2\t0\ta2\n");
+    EXPECT_FALSE(rows.failed());
+
+    std::ostringstream json;
+    RowWriter jsonRows(json, registry, true);
+    jsonRows.insertEngineRows(1, {{"q0", "-1", "b0"}, {"q1", "-1", "b1"}});
+    EXPECT_EQ(json.str(),
+              "{\"engine\":\"Q\",\"title\":\"q0\",\"kind\":-1,\"address\":\"b0\"}\n"
+              "{\"engine\":\"Q\",\"title\":\"q1\",\"kind\":-1,\"address\":\"b1\"}\n");
+
+    std::ostringstream broken;
+    broken.setstate(std::ios::badbit);
+    RowWriter failing(broken, registry, false);
+    failing.insertEngineRows(0, {{"p0", "0", "a0"}});
+    EXPECT_TRUE(failing.failed());
+    broken.clear();
+    failing.insertEngineRows(0, {{"p1", "0", "a1"}});
+    EXPECT_EQ(broken.str(), "");
 }
 
 TEST(CommandLineSearch, PlainRowsAreEscapedAndConvertedToUtf8) {
@@ -141,7 +173,7 @@ TEST(CommandLineSearch, JsonLines) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out,
               "{\"engine\":\"Special\",\"title\":\"a\\tb\\r\\nc\\\\d\\\"e\\u0001 中文\","
-              "\"kind\":\"0\",\"address\":\"http://special.invalid/?q=中\"}\n");
+              "\"kind\":0,\"address\":\"http://special.invalid/?q=中\"}\n");
 }
 
 TEST(CommandLineSearch, KeywordGoesOutInCodePage936AndComesBackInUtf8) {
@@ -199,10 +231,10 @@ TEST(CommandLineSearch, FailedEngineGivesExitOneAndItsEarlierRowsStay) {
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_NE(result.err.find("Crashy 引擎出错\n"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("Basic 引擎出错"), std::string::npos);
-    EXPECT_NE(result.out.find("p kw 1\t0\thttp://p.invalid/1\np kw 0\t0\thttp://p.invalid/0\n"),
+    EXPECT_NE(result.out.find("p kw 0\t0\thttp://p.invalid/0\np kw 1\t0\thttp://p.invalid/1\n"),
               std::string::npos)
         << result.out;
-    EXPECT_NE(result.out.find("basic kw 2\t0\thttp://basic.invalid/2\nbasic kw 1"),
+    EXPECT_NE(result.out.find("basic kw 0\t0\thttp://basic.invalid/0\nbasic kw 1"),
               std::string::npos);
     EXPECT_NE(result.err.find(kCompletion), std::string::npos);
 }
@@ -317,27 +349,165 @@ TEST(CommandLineSearch, PluginOutputStaysOffStdout) {
     const auto result = search(folder, {"--search", "kw"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out,
-              "print kw 2\t0\thttp://print.invalid/2\nprint kw 1\t0\t"
-              "http://print.invalid/1\nprint kw 0\t0\thttp://print.invalid/0\n");
+              "print kw 0\t0\thttp://print.invalid/0\nprint kw 1\t0\t"
+              "http://print.invalid/1\nprint kw 2\t0\thttp://print.invalid/2\n");
     EXPECT_NE(result.err.find("printed by a plug-in"), std::string::npos);
 }
 
-// Starts Varnook --search on a hanging engine, waits until the engine runs, sends `sig` and
-// returns Varnook's wait status; `runner` receives the engine runner's pid.
-// Starts Varnook --search kw in `folder` with standard output on `out` (or /dev/null), its
-// other descriptors on /dev/null.
-pid_t startSearch(const EngineFolder& folder, int out = -1) {
+// Starts Varnook --search kw in `folder` with standard output on `out` and standard error on
+// `err` (each /dev/null when -1), standard input on /dev/null.
+pid_t startSearch(const EngineFolder& folder, int out = -1, int err = -1) {
     const pid_t pid = fork();
     if (pid == 0) {
         const int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(out >= 0 ? out : null, 1);
-        dup2(null, 2);
+        dup2(err >= 0 ? err : null, 2);
         execl(test::kVarnook.c_str(), "Varnook", "--engine-dir", folder.engines().c_str(),
               "--search", "kw", static_cast<char*>(nullptr));
         _exit(127);
     }
     return pid;
+}
+
+// A pipe whose read end the test holds; the write end goes to Varnook.
+struct Pipe {
+    Pipe() { EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0); }
+    ~Pipe() {
+        closeRead();
+        closeWrite();
+    }
+    void closeRead() { closeEnd(ends[0]); }
+    void closeWrite() { closeEnd(ends[1]); }
+    static void closeEnd(int& fd) {
+        if (fd >= 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    int ends[2] = {-1, -1};
+};
+
+// Reads from `fd` until `text` holds `lines` lines, or until the end of file or a generous
+// deadline (a safety net against a hang, not a measure of speed).
+void readLines(int fd, std::string& text, std::size_t lines) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) < lines &&
+           std::chrono::steady_clock::now() < deadline) {
+        pollfd readable{fd, POLLIN, 0};
+        if (poll(&readable, 1, 100) != 1) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            return;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+// What `fd` holds now, for a writer that has exited (its children may still hold the pipe,
+// so no end of file is awaited).
+std::string readWritten(int fd) {
+    std::string text;
+    pollfd readable{fd, POLLIN, 0};
+    char buffer[4096];
+    while (poll(&readable, 1, 0) == 1 && (readable.revents & POLLIN) != 0) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+// Each engine's rows come out when that engine completes, in its own order, while the others
+// still run: the first engine's block is readable before the second may even go on.
+TEST(CommandLineSearch, EachEnginesRowsComeOutWhenItCompletes) {
+    EngineFolder folder;
+    folder.add("fake_gated", "P").add("fake_gated", "Q");
+    Pipe out;
+    const pid_t varnook = startSearch(folder, out.ends[1]);
+    out.closeWrite();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return fs::exists(folder.pidFile("P")) && fs::exists(folder.pidFile("Q")); }));
+    folder.open("Q");
+    std::string text;
+    readLines(out.ends[0], text, 3);
+    EXPECT_EQ(text,
+              "Q kw 0\t0\thttp://Q.invalid/0\nQ kw 1\t0\thttp://Q.invalid/1\n"
+              "Q kw 2\t0\thttp://Q.invalid/2\n");
+    EXPECT_FALSE(test::processGone(test::readPidFile(folder.pidFile("P"))));  // still waiting
+    folder.open("P");
+    const test::ChildEnd end = test::waitOrKill(varnook, std::chrono::seconds(10));
+    ASSERT_TRUE(end.ended);
+    EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) << end.status;
+    EXPECT_EQ(readWritten(out.ends[0]),
+              "P kw 0\t0\thttp://P.invalid/0\nP kw 1\t0\thttp://P.invalid/1\n"
+              "P kw 2\t0\thttp://P.invalid/2\n");
+}
+
+// A stop signal keeps what was written, and standard error still ends with one line an engine:
+// the unfinished ones stopped. A reader that leaves after the first row (`| head -1`) ends the
+// search at once, told in one line, and the lines an engine end standard error too.
+TEST(CommandLineSearch, AnEarlyEndKeepsTheRowsWrittenAndEndsWithTheSummary) {
+    const struct {
+        const char* name;
+        int sig;  // 0: the reader leaves after the first row
+        int exitCode;
+        std::string out;
+        std::string told;
+    } cases[] = {
+        {"interrupt", SIGINT, 130,
+         "P kw 0\t0\thttp://P.invalid/0\nP kw 1\t0\thttp://P.invalid/1\n"
+         "P kw 2\t0\thttp://P.invalid/2\n",
+         ""},
+        {"reader gone", 0, 1, "P kw 0\t0\thttp://P.invalid/0\n",
+         "Varnook: standard output was closed; the search was ended\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LeftoverProcesses leftovers;
+        EngineFolder folder;
+        folder.add("fake_hang", "Hang").add("fake_gated", "P");
+        Pipe out;
+        Pipe err;
+        const pid_t varnook = startSearch(folder, out.ends[1], err.ends[1]);
+        out.closeWrite();
+        err.closeWrite();
+        ASSERT_TRUE(test::waitUntil([&] { return fs::exists(folder.pidFile("Hang")); }));
+        folder.open("P");
+        std::string text;
+        readLines(out.ends[0], text, c.sig != 0 ? 3 : 1);
+        if (c.sig != 0) {
+            kill(varnook, c.sig);
+        } else {
+            text.erase(text.find('\n') + 1);  // all that `head -1` takes
+            out.closeRead();
+        }
+        const test::ChildEnd end = test::waitOrKill(varnook, std::chrono::seconds(10));
+        if (c.sig != 0) {
+            text += readWritten(out.ends[0]);
+        }
+        const std::string told = readWritten(err.ends[0]);
+        ASSERT_TRUE(end.ended);
+        ASSERT_TRUE(WIFEXITED(end.status)) << end.status;
+        EXPECT_EQ(WEXITSTATUS(end.status), c.exitCode);
+        EXPECT_EQ(text, c.out);
+        // The summary, in registry order, is the end of standard error.
+        const std::size_t summary = told.find("Hang: stopped, ");
+        ASSERT_NE(summary, std::string::npos) << told;
+        EXPECT_NE(told.find("\nP: rows 3, ", summary), std::string::npos) << told;
+        EXPECT_EQ(std::count(told.begin() + static_cast<std::ptrdiff_t>(summary), told.end(), '\n'),
+                  2)
+            << told;
+        EXPECT_EQ(told.substr(0, summary).ends_with(c.told), true) << told;
+        EXPECT_EQ(told.find("cannot write to standard output"), std::string::npos) << told;
+        EXPECT_TRUE(test::processGone(test::readPidFile(folder.pidFile("Hang"))));
+        EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
+    }
 }
 
 // The search's plug-ins hang, one of them with a child that it made with CLONE_PARENT in a

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "host/cli/command_line.h"
+#include "host/cli/program_name.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
 
@@ -211,35 +215,67 @@ TEST(CommandLineProgram, RelativeUserFoldersAreIgnoredAndToldOnce) {
     EXPECT_FALSE(fs::exists(dir.path() / "home" / ".cache"));
 }
 
+// The usage and the lines on standard error name the program as it was called: "varnook"
+// installed, whatever else a link or a copy is named.
 TEST(CommandLineProgram, HelpVersionAndUsageErrors) {
     test::TempDir dir;
-    // Exactly one of the two streams speaks: the answer on stdout, or the complaint on stderr.
-    struct Case {
-        std::vector<std::string> args;
-        int exitCode;
-        const char* inOut;  // null: stdout stays empty
-        const char* inErr;  // null: stderr stays empty
-    };
-    const Case cases[] = {
-        {{"--help"}, 0, "Usage: Varnook", nullptr},
-        {{"--version"}, 0, "Varnook 1.0.1\n", nullptr},
-        {{"--bogus"}, 2, nullptr, "Varnook: unknown option '--bogus'\nTry 'Varnook --help'.\n"},
-        {{"--search"}, 2, nullptr, "Varnook: '--search' needs a keyword\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args[0]);
-        const auto result = test::runProcess(kVarnook, c.args, headless(dir.path() / "Engine"));
-        EXPECT_EQ(result.exitCode, c.exitCode);
-        if (c.inOut == nullptr) {
-            EXPECT_EQ(result.out, "");
-        } else {
-            EXPECT_NE(result.out.find(c.inOut), std::string::npos) << result.out;
+    const fs::path link = dir.path() / "varnook";
+    fs::create_symlink(kVarnook, link);
+    for (const auto& [program, name] :
+         {std::pair{kVarnook, std::string("Varnook")}, std::pair{link, std::string("varnook")}}) {
+        // Exactly one of the two streams speaks: the answer on stdout, or the complaint on
+        // stderr.
+        struct Case {
+            std::vector<std::string> args;
+            int exitCode;
+            std::string inOut;  // empty: stdout stays empty
+            std::string inErr;  // empty: stderr stays empty
+        };
+        const Case cases[] = {
+            {{"--help"}, 0, "Usage: " + name + "  ", ""},
+            {{"-h"}, 0, "\n       " + name + " --list-engines [--verbose]        list", ""},
+            {{"--version"}, 0, "Varnook 1.0.1\n", ""},
+            {{"--bogus"}, 2, "", name + ": unknown option '--bogus'\nTry '" + name + " --help'.\n"},
+            {{"--search"}, 2, "", name + ": '--search' needs a keyword\n"},
+            {{"--search", "kw"}, 2, "", name + ": no engine found in "},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(name + " " + c.args[0]);
+            const auto result = test::runProcess(program, c.args, headless(dir.path() / "Engine"));
+            EXPECT_EQ(result.exitCode, c.exitCode);
+            if (c.inOut.empty()) {
+                EXPECT_EQ(result.out, "");
+            } else {
+                EXPECT_NE(result.out.find(c.inOut), std::string::npos) << result.out;
+            }
+            if (c.inErr.empty()) {
+                EXPECT_EQ(result.err, "");
+            } else {
+                EXPECT_NE(result.err.find(c.inErr), std::string::npos) << result.err;
+                if (name == "varnook") {
+                    EXPECT_EQ(result.err.find("Varnook"), std::string::npos) << result.err;
+                }
+            }
         }
-        if (c.inErr == nullptr) {
-            EXPECT_EQ(result.err, "");
-        } else {
-            EXPECT_NE(result.err.find(c.inErr), std::string::npos) << result.err;
-        }
+    }
+}
+
+TEST(CommandLineProgram, NameIsTheLastPartOfWhatItWasCalledBy) {
+    const struct {
+        const char* argv0;
+        const char* name;
+    } cases[] = {
+        {"/usr/bin/varnook", "varnook"},
+        {"./build/Varnook", "Varnook"},
+        {"varnook", "varnook"},
+        {"dir/", "dir"},
+        {"", "varnook"},
+        {nullptr, "varnook"},
+        {"/tmp/v\x1b]0;x\x07", "v\\x1b]0;x\\x07"},  // a name cannot drive the terminal
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(programName(c.argv0), c.name);
     }
 }
 

@@ -108,7 +108,7 @@ TEST(DefinitionRegistry, ADefinitionSpoiledAfterListingFailsItsRunWithTheProblem
     test::RecordingSink sink;
     test::RecordingObserver observer;
     ASSERT_TRUE(test::searchToTheEnd(folder, registry, sink, observer));
-    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"basic kw 2", "basic kw 1", "basic kw 0"}));
+    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"basic kw 0", "basic kw 1", "basic kw 2"}));
     ASSERT_EQ(observer.reports().size(), 1u);
     EXPECT_EQ(observer.reports()[0].engineName, "Def");
     EXPECT_EQ(observer.reports()[0].reason,
@@ -199,7 +199,7 @@ TEST(DefinitionRegistry, ADefinitionThatBreaksItsReaderIsLeftOutAndTheHostCarrie
     test::RecordingSink sink;
     test::RecordingObserver observer;
     ASSERT_TRUE(test::searchToTheEnd(folder, accepted, sink, observer));
-    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"basic kw 2", "basic kw 1", "basic kw 0"}));
+    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"basic kw 0", "basic kw 1", "basic kw 2"}));
     std::vector<std::string> leftOut;
     for (const BindFailure& failure : observer.leftOut()) {
         leftOut.push_back(failure.name);

@@ -67,12 +67,12 @@ TEST(UserFolders, RelativeFoldersAreIgnoredAndDefaultsComeFromAnAbsoluteHomeOnly
 
 TEST(UserFolders, EachIgnoredVariableIsToldOnOneLine) {
     std::ostringstream err;
-    reportIgnoredVariables(foldersOf({{"HOME", "h"}, {"XDG_CACHE_HOME", "k"}}), err);
+    reportIgnoredVariables(foldersOf({{"HOME", "h"}, {"XDG_CACHE_HOME", "k"}}), "Varnook", err);
     EXPECT_EQ(err.str(),
               "Varnook: HOME is not an absolute path and is ignored\n"
               "Varnook: XDG_CACHE_HOME is not an absolute path and is ignored\n");
     std::ostringstream quiet;
-    reportIgnoredVariables(foldersOf({{"HOME", "/h"}}), quiet);
+    reportIgnoredVariables(foldersOf({{"HOME", "/h"}}), "Varnook", quiet);
     EXPECT_EQ(quiet.str(), "");
 }
 

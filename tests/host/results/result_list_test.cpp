@@ -82,13 +82,19 @@ TEST(ResultList, InsertSetAndReadCells) {
     EXPECT_EQ(list.rowCount(), 0);
 }
 
-TEST(ResultList, EngineBlocksStackAtTheTopInReverse) {
+// The newest block on top, each block in its engine's order: an engine's first result is its
+// most relevant one, and a page read top-down must read as the engine gave it.
+TEST(ResultList, EngineBlocksStackAtTheTopInEngineOrder) {
     ResultList list;
     list.insertBlockAtTop({row("p0"), row("p1"), row("p2")});
     list.insertBlockAtTop({row("q0"), row("q1")});
-    EXPECT_EQ(column(list, 0), (std::vector<std::string>{"q1", "q0", "p2", "p1", "p0"}));
+    EXPECT_EQ(column(list, 0), (std::vector<std::string>{"q0", "q1", "p0", "p1", "p2"}));
     list.insertBlockAtTop({});
     EXPECT_EQ(list.rowCount(), 5);
+    list.insertRow(1, "single");  // a row placed by hand stays where it was put
+    list.insertBlockAtTop({row("r0"), row("r1"), row("r2")});
+    EXPECT_EQ(column(list, 0),
+              (std::vector<std::string>{"r0", "r1", "r2", "q0", "single", "q1", "p0", "p1", "p2"}));
 }
 
 TEST(ResultList, HeaderClickStateMachine) {
@@ -196,7 +202,7 @@ TEST(ResultList, ComparisonByTypeAndDirection) {
 TEST(ResultList, SortReportsWhereEachRowCameFrom) {
     ResultList list;
     list.addColumns(hostColumnTable());
-    list.insertBlockAtTop({row("b"), row("c"), row("a")});  // top: a, c, b
+    list.insertBlockAtTop({row("a"), row("c"), row("b")});
     EXPECT_EQ(list.headerClick(0), (std::vector<std::uint32_t>{0, 2, 1}));
     EXPECT_EQ(list.headerClick(0), (std::vector<std::uint32_t>{2, 1, 0}));
 }
@@ -206,9 +212,9 @@ TEST(ResultList, UnknownSortTypeOrColumnLeavesOrder) {
     list.addColumns({{0, "c", 0, 0, 10, static_cast<SortType>(9)}});
     list.insertBlockAtTop({row("a"), row("c"), row("b")});
     list.headerClick(0);
-    EXPECT_EQ(column(list, 0), (std::vector<std::string>{"b", "c", "a"}));
+    EXPECT_EQ(column(list, 0), (std::vector<std::string>{"a", "c", "b"}));
     list.headerClick(2);  // a column with no sort type
-    EXPECT_EQ(column(list, 0), (std::vector<std::string>{"b", "c", "a"}));
+    EXPECT_EQ(column(list, 0), (std::vector<std::string>{"a", "c", "b"}));
     EXPECT_EQ(list.compareRows(0, 1), 0);
 }
 

@@ -12,8 +12,8 @@ namespace {
 ResultList listOf(const std::vector<std::vector<std::string>>& rows) {
     ResultList list;
     std::vector<ResultRow> block;
-    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-        block.push_back(ResultRow{(*row)[0], "0", (*row)[1], (*row)[2]});
+    for (const auto& row : rows) {
+        block.push_back(ResultRow{row[0], "0", row[1], row[2]});
     }
     list.insertBlockAtTop(std::move(block));
     return list;

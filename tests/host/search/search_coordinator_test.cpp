@@ -64,7 +64,7 @@ TEST_F(Coordinator, ThreeEnginesTickThreeTwoOneThenComplete) {
     EXPECT_TRUE(observer.reports().empty());
 }
 
-TEST_F(Coordinator, EachEngineIsOneBlockAtTheTopLastResultFirst) {
+TEST_F(Coordinator, EachEngineIsOneBlockAtTheTopInItsOwnOrder) {
     folder.add("fake_gated", "P").add("fake_gated", "Q");
     const auto coordinator = make(folder.load());
     ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
@@ -73,9 +73,9 @@ TEST_F(Coordinator, EachEngineIsOneBlockAtTheTopLastResultFirst) {
     folder.open("Q");
     ASSERT_TRUE(finishAll(*coordinator));
 
-    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"Q kw 2", "Q kw 1", "Q kw 0", "P kw 2",
-                                                       "P kw 1", "P kw 0"}));
-    EXPECT_EQ(sink.rows()[0].address, "http://Q.invalid/2");
+    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"Q kw 0", "Q kw 1", "Q kw 2", "P kw 0",
+                                                       "P kw 1", "P kw 2"}));
+    EXPECT_EQ(sink.rows()[0].address, "http://Q.invalid/0");
 }
 
 TEST_F(Coordinator, KindTextIsIsWebInDecimal) {
@@ -125,7 +125,7 @@ TEST_F(Coordinator, CrashInGetDataKeepsEarlierRowsReportsAndBlocksNoOne) {
             crashy.push_back(title);
         }
     }
-    EXPECT_EQ(crashy, (std::vector<std::string>{"p kw 1", "p kw 0"}));
+    EXPECT_EQ(crashy, (std::vector<std::string>{"p kw 0", "p kw 1"}));
     EXPECT_EQ(sink.rows().size(), 5u);  // and the other engine's three
 
     const auto reports = observer.reports();
@@ -237,7 +237,7 @@ TEST_F(Coordinator, StopEndsTheRunsThatAreLeftAsStoppedAndKeepsTheRows) {
     EXPECT_EQ(coordinator->stop(), 2);
     EXPECT_TRUE(coordinator->allFinished());
     EXPECT_EQ(coordinator->stop(), 0);
-    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"basic kw 2", "basic kw 1", "basic kw 0"}));
+    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"basic kw 0", "basic kw 1", "basic kw 2"}));
     ASSERT_EQ(observer.reports().size(), 1u);  // the crash, not the stop
     EXPECT_EQ(observer.reports()[0].engineName, "Crash");
 
@@ -328,11 +328,10 @@ TEST_F(Coordinator, APluginsTextsLeaveTheRunInUtf8EveryRowKept) {
     const auto coordinator = make(folder.load());
     ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
     ASSERT_TRUE(finishAll(*coordinator));
-    // The recording sink holds the last row first.
-    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"€", "\uFFFD x",
+    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"中文",
                                                        "a\uFFFD"
                                                        "b",
-                                                       "中文"}));
+                                                       "\uFFFD x", "€"}));
     for (const ResultRow& row : sink.rows()) {
         EXPECT_EQ(row.address, "http://raw.invalid/中");
     }
@@ -463,7 +462,7 @@ TEST_F(Coordinator, PluginThatPrintsDoesNotTouchTheStream) {
     const auto coordinator = make(folder.load());
     ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
     ASSERT_TRUE(finishAll(*coordinator));
-    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"print kw 2", "print kw 1", "print kw 0"}));
+    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"print kw 0", "print kw 1", "print kw 2"}));
     EXPECT_TRUE(observer.reports().empty());
 }
 
@@ -517,7 +516,7 @@ TEST_F(Coordinator, UnprobedEnginesThatDoNotLoadAreLeftOutNotFailed) {
     coordinator->setLoadTimeLimit(std::chrono::milliseconds(1000));
     ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
     ASSERT_TRUE(finishAll(*coordinator));
-    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"basic kw 2", "basic kw 1", "basic kw 0"}));
+    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"basic kw 0", "basic kw 1", "basic kw 2"}));
     ASSERT_EQ(observer.reports().size(), 1u);
     EXPECT_EQ(observer.reports()[0].engineName, "Late");
     std::map<std::string, std::string> leftOut;
@@ -550,7 +549,7 @@ TEST_F(Coordinator, RunsOfAReplacedForkServerGoOn) {
 
     folder.open("G");
     ASSERT_TRUE(finishAll(*first));
-    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"G kw 2", "G kw 1", "G kw 0"}));
+    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"G kw 0", "G kw 1", "G kw 2"}));
     EXPECT_TRUE(observer.reports().empty());
     EXPECT_EQ(otherSink.rows().size(), 3u);
 }
@@ -564,7 +563,7 @@ TEST_F(Coordinator, StuckForkServerIsReplacedAndTheRunStartsDirectly) {
     ::kill(server, SIGSTOP);
     ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
     ASSERT_TRUE(finishAll(*coordinator));
-    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"alpha kw 1", "alpha kw 0"}));
+    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"alpha kw 0", "alpha kw 1"}));
     EXPECT_TRUE(observer.reports().empty());
     EXPECT_EQ(folder.service().directStarts(), 1);
     EXPECT_TRUE(test::processGone(server));
@@ -601,7 +600,7 @@ TEST_F(Coordinator, RunOverItsProcessLimitFailsAloneAndLeavesNothing) {
     EXPECT_EQ(observer.reports()[0].engineName, "Forks");
     EXPECT_NE(observer.reports()[0].reason.find("process limit"), std::string::npos)
         << observer.reports()[0].reason;
-    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"basic kw 2", "basic kw 1", "basic kw 0"}));
+    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"basic kw 0", "basic kw 1", "basic kw 2"}));
     std::ifstream children(limited.childFile("Forks"));
     int child = 0;
     while (children >> child) {
@@ -621,7 +620,7 @@ TEST_F(Coordinator, RunOverItsMemoryLimitFailsAlone) {
     EXPECT_EQ(observer.reports()[0].engineName, "Huge");
     EXPECT_NE(observer.reports()[0].reason.find("memory limit"), std::string::npos)
         << observer.reports()[0].reason;
-    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"alloc kw 2", "alloc kw 1", "alloc kw 0"}));
+    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"alloc kw 0", "alloc kw 1", "alloc kw 2"}));
 }
 
 // An engine whose rows never end fails at its own share of the search's rows, with the cap

@@ -110,7 +110,7 @@ TEST(EngineReport, StopKeepsTheRowsAndTheWindow) {
         EXPECT_TRUE(window.isVisible());
         EXPECT_TRUE(window.coordinator().allFinished());
         EXPECT_TRUE(window.coordinator().runnerPids().empty());
-        EXPECT_EQ(fixture.titles(), (Strings{"basic kw 2", "basic kw 1", "basic kw 0"}));
+        EXPECT_EQ(fixture.titles(), (Strings{"basic kw 0", "basic kw 1", "basic kw 2"}));
         EXPECT_FALSE(window.stopAction()->isEnabled());
         EXPECT_TRUE(fixture.messages.reports.empty());
         EXPECT_FALSE(window.progressTimer().isActive());
@@ -152,7 +152,7 @@ TEST(EngineReport, TimeLimitIsAppliedAndRemembered) {
     const std::vector<EngineReportRow> rows = window.coordinator().report().rows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].detail, "failed, time limit reached");
-    EXPECT_EQ(fixture.titles(), (Strings{"basic kw 2", "basic kw 1", "basic kw 0"}));
+    EXPECT_EQ(fixture.titles(), (Strings{"basic kw 0", "basic kw 1", "basic kw 2"}));
     EXPECT_TRUE(fixture.messages.reports.empty());  // a limit reached is no plug-in failure
 
     window.setEngineTimeLimit(0);

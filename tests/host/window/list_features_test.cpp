@@ -60,7 +60,7 @@ TEST(ListFeatures, FilterBarNarrowsTheRowsAndEscapeClosesOnlyTheBar) {
     ASSERT_TRUE(window.filterBar()->isVisible());
     ASSERT_TRUE(window.filterBar()->field()->hasFocus());
     QTest::keyClicks(window.filterBar()->field(), QStringLiteral("ALPHA"));
-    EXPECT_EQ(fixture.titles(), (Strings{"alpha kw 1", "alpha kw 0"}));
+    EXPECT_EQ(fixture.titles(), (Strings{"alpha kw 0", "alpha kw 1"}));
     EXPECT_TRUE(window.engineField()->text().endsWith(QStringLiteral("显示 2/6")))
         << window.engineField()->text().toStdString();
     window.filterBar()->field()->setText(QStringLiteral("gamma.invalid"));  // the address
@@ -81,8 +81,8 @@ TEST(ListFeatures, MergedAddressesAndSelectionsThatFollowTheirRows) {
     std::vector<ColumnSpec> columns = hostColumnTable();
     columns.push_back(ColumnSpec{3, "E", 0, 0, 100, SortType::Text});
     model.addColumns(columns);
-    model.insertBlockAtTop({{"b", "0", "http://x/2", "A"}, {"a", "0", "http://x/1", "A"}});
-    model.insertBlockAtTop({{"c", "0", "http://x/1", "B"}, {"d", "0", "http://x/3", "B"}});
+    model.insertBlockAtTop({{"a", "0", "http://x/1", "A"}, {"b", "0", "http://x/2", "A"}});
+    model.insertBlockAtTop({{"d", "0", "http://x/3", "B"}, {"c", "0", "http://x/1", "B"}});
     // Top first: d, c, a, b.
     QPersistentModelIndex held = model.index(2, 0);  // "a"
     ASSERT_EQ(held.data().toString(), QStringLiteral("a"));
@@ -226,7 +226,7 @@ TEST(ListFeatures, NewSearchClearsTheSortArrow) {
     EXPECT_EQ(fixture.titles(), (Strings{"basic kw 0", "basic kw 1", "basic kw 2"}));
     searchToTheEnd(fixture);
     EXPECT_EQ(header->sortArrowSection(), -1);
-    EXPECT_EQ(fixture.titles(), (Strings{"basic kw 2", "basic kw 1", "basic kw 0"}));
+    EXPECT_EQ(fixture.titles(), (Strings{"basic kw 0", "basic kw 1", "basic kw 2"}));
     header->sectionClicked(0);
     EXPECT_EQ(header->sortArrowDirection(), ResultList::Direction::Descending);
     EXPECT_EQ(fixture.titles(), (Strings{"basic kw 2", "basic kw 1", "basic kw 0"}));

@@ -203,10 +203,10 @@ TEST(MainWindow, EnterInTheEngineChooserPressesFind) {
          Qt::NoModifier,
          "fake_basic",
          2,
-         {"basic kw 2", "basic kw 1", "basic kw 0"}},
-        {Qt::Key_Enter, Qt::KeypadModifier, "fake_alpha", 1, {"alpha kw 1", "alpha kw 0"}},
+         {"basic kw 0", "basic kw 1", "basic kw 2"}},
+        {Qt::Key_Enter, Qt::KeypadModifier, "fake_alpha", 1, {"alpha kw 0", "alpha kw 1"}},
         // Enter first accepts the inline completion "fake_basic", then presses Find.
-        {Qt::Key_Return, Qt::NoModifier, "fake_b", 2, {"basic kw 2", "basic kw 1", "basic kw 0"}},
+        {Qt::Key_Return, Qt::NoModifier, "fake_b", 2, {"basic kw 0", "basic kw 1", "basic kw 2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -228,7 +228,7 @@ TEST(MainWindow, EnterInTheEngineChooserPressesFind) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_EQ(fixture.messages.informs.size(), 1u);
     EXPECT_EQ(fixture.messages.informs[0].text, unknownEngineMessage(QStringLiteral("nothing")));
-    EXPECT_EQ(fixture.titles(), (Strings{"basic kw 2", "basic kw 1", "basic kw 0"}));
+    EXPECT_EQ(fixture.titles(), (Strings{"basic kw 0", "basic kw 1", "basic kw 2"}));
 
     // In the dropped-down list, Enter only chooses the entry.
     clicks.clear();
@@ -242,7 +242,7 @@ TEST(MainWindow, EnterInTheEngineChooserPressesFind) {
     EXPECT_EQ(clicks.count(), 0);
 }
 
-TEST(MainWindow, OneEngineRowsTopDownInReverseResultOrder) {
+TEST(MainWindow, OneEngineRowsTopDownInResultOrder) {
     WindowFixture fixture({"fake_alpha", "fake_basic", "fake_isweb_one"});
     MainWindow& window = fixture.window();
     window.chooser()->setCurrentIndex(2);  // fake_basic
@@ -252,11 +252,11 @@ TEST(MainWindow, OneEngineRowsTopDownInReverseResultOrder) {
     EXPECT_TRUE(window.progressTimer().isActive());
     EXPECT_EQ(window.progressTimer().interval(), 5000);
     ASSERT_TRUE(fixture.waitForSearch());
-    EXPECT_EQ(fixture.titles(), (Strings{"basic 电影 2", "basic 电影 1", "basic 电影 0"}));
+    EXPECT_EQ(fixture.titles(), (Strings{"basic 电影 0", "basic 电影 1", "basic 电影 2"}));
     EXPECT_EQ(test::columnTexts(window, 1), (Strings{"0", "0", "0"}));
     EXPECT_EQ(
         test::columnTexts(window, 2),
-        (Strings{"http://basic.invalid/2", "http://basic.invalid/1", "http://basic.invalid/0"}));
+        (Strings{"http://basic.invalid/0", "http://basic.invalid/1", "http://basic.invalid/2"}));
     EXPECT_TRUE(fixture.messages.informs.empty());
 }
 
@@ -268,7 +268,8 @@ TEST(MainWindow, AllEnginesGiveOneBlockPerEngine) {
     ASSERT_TRUE(fixture.waitForSearch());
     ASSERT_EQ(window.resultModel()->rowCount(), 8);
 
-    // Blocks arrive in the order the engines finish; inside a block the rows are reversed.
+    // Blocks arrive in the order the engines finish; inside a block the rows keep the engine's
+    // order.
     const Strings titles = fixture.titles();
     const Strings kinds = test::columnTexts(window, 1);
     std::map<std::string, Strings> blocks;
@@ -282,9 +283,9 @@ TEST(MainWindow, AllEnginesGiveOneBlockPerEngine) {
         blocks[tag].push_back(titles[i]);
         EXPECT_EQ(kinds[i], tag == "web" ? "1" : "0");
     }
-    EXPECT_EQ(blocks["alpha"], (Strings{"alpha kw 1", "alpha kw 0"}));
-    EXPECT_EQ(blocks["basic"], (Strings{"basic kw 2", "basic kw 1", "basic kw 0"}));
-    EXPECT_EQ(blocks["web"], (Strings{"web kw 2", "web kw 1", "web kw 0"}));
+    EXPECT_EQ(blocks["alpha"], (Strings{"alpha kw 0", "alpha kw 1"}));
+    EXPECT_EQ(blocks["basic"], (Strings{"basic kw 0", "basic kw 1", "basic kw 2"}));
+    EXPECT_EQ(blocks["web"], (Strings{"web kw 0", "web kw 1", "web kw 2"}));
 }
 
 // True once every one of `pids` (children of this process) has ended, within ten seconds. They
@@ -360,8 +361,9 @@ TEST(MainWindow, HundredThousandRowsArrive) {
     window.find();
     ASSERT_TRUE(fixture.waitForSearch(120000));
     ASSERT_EQ(window.resultModel()->rowCount(), 100000);
-    EXPECT_EQ(window.resultModel()->index(0, 0).data().toString(), QStringLiteral("many kw 99999"));
-    EXPECT_EQ(window.resultModel()->index(99999, 0).data().toString(), QStringLiteral("many kw 0"));
+    EXPECT_EQ(window.resultModel()->index(0, 0).data().toString(), QStringLiteral("many kw 0"));
+    EXPECT_EQ(window.resultModel()->index(99999, 0).data().toString(),
+              QStringLiteral("many kw 99999"));
 }
 
 TEST(MainWindow, ProgressTickShowsCompletion) {
@@ -438,7 +440,7 @@ TEST(MainWindow, FailureBoxBlocksNothing) {
     EXPECT_EQ(fixture.messages.reports[0].caption, QStringLiteral("提示"));
     EXPECT_EQ(fixture.messages.reports[0].text,
               QString::fromStdString(engineFailureMessage("fake_crash_search")));
-    EXPECT_EQ(fixture.titles(), (Strings{"basic kw 2", "basic kw 1", "basic kw 0"}));
+    EXPECT_EQ(fixture.titles(), (Strings{"basic kw 0", "basic kw 1", "basic kw 2"}));
     window.progressTick();
     EXPECT_EQ(window.statusLabel()->text().toStdString(), completionMessage());
     EXPECT_FALSE(window.progressTimer().isActive());
@@ -492,7 +494,7 @@ TEST(MainWindow, TypedChooserText) {
     window.chooser()->setEditText(QStringLiteral("fake_alpha"));
     window.find();
     ASSERT_TRUE(fixture.waitForSearch());
-    EXPECT_EQ(fixture.titles(), (Strings{"alpha kw 1", "alpha kw 0"}));
+    EXPECT_EQ(fixture.titles(), (Strings{"alpha kw 0", "alpha kw 1"}));
     EXPECT_EQ(window.chooser()->currentIndex(), 1);
     EXPECT_EQ(fixture.messages.informs.size(), 1u);
 }

@@ -23,8 +23,8 @@ using test::WindowFixture;
 // Five rows, top first: row r has kind kinds[r] and address addresses[r].
 void fillRows(MainWindow& window, const std::vector<std::pair<std::string, std::string>>& rows) {
     std::vector<ResultRow> block;
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        block.push_back({"title", it->first, it->second});
+    for (const auto& [kind, address] : rows) {
+        block.push_back({"title", kind, address});
     }
     window.resultModel()->insertBlockAtTop(std::move(block));
 }

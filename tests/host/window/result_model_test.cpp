@@ -44,7 +44,8 @@ TEST(ResultTableModel, PassesTheModelTesterThroughInsertSortAndClear) {
     model.addColumns(hostColumnTable());
     model.insertBlockAtTop(rows({"p0", "p1", "p2"}));
     model.insertBlockAtTop(rows({"q0", "q1"}));
-    EXPECT_EQ(titles(model), (QStringList{"q1", "q0", "p2", "p1", "p0"}));
+    // The newest block on top, each in its engine's order.
+    EXPECT_EQ(titles(model), (QStringList{"q0", "q1", "p0", "p1", "p2"}));
     model.headerClick(0);
     EXPECT_EQ(titles(model), (QStringList{"p0", "p1", "p2", "q0", "q1"}));
     model.headerClick(2);
@@ -132,7 +133,7 @@ TEST(ShownText, StartOfAFieldUpToTheCap) {
 TEST(ResultTableModel, SelectionFollowsItsRowThroughASort) {
     ResultTableModel model;
     model.addColumns(hostColumnTable());
-    model.insertBlockAtTop(rows({"c", "a", "b"}));       // top: b, a, c
+    model.insertBlockAtTop(rows({"b", "a", "c"}));
     QPersistentModelIndex selected = model.index(0, 2);  // "b"
     model.headerClick(0);
     EXPECT_EQ(selected.row(), 1);
@@ -198,16 +199,17 @@ TEST(WindowRowSink, EachBlockGoesOnTopNamedByItsEngineAndClearEmptiesTheList) {
     EXPECT_EQ(model.rowCount(), 0);
     // Each block is in the model when the call returns, before any event runs: the search's
     // own loop hands rows over and then reports, and the report must find them listed.
-    sink.insertEngineRows(0, rows({"a0", "a1"}));
-    EXPECT_EQ(titles(model), (QStringList{"a1", "a0"}));
-    sink.insertEngineRows(1, rows({"b0"}));
-    EXPECT_EQ(titles(model), (QStringList{"b0", "a1", "a0"}));
-    EXPECT_EQ(model.cellText(0, 3), "Beta");
+    // Each block in the engine's order: its first result, the most relevant, on top.
+    sink.insertEngineRows(0, rows({"a0", "a1", "a2"}));
+    EXPECT_EQ(titles(model), (QStringList{"a0", "a1", "a2"}));
+    sink.insertEngineRows(1, rows({"b0", "b1"}));
+    EXPECT_EQ(titles(model), (QStringList{"b0", "b1", "a0", "a1", "a2"}));
+    EXPECT_EQ(model.cellText(1, 3), "Beta");
     EXPECT_EQ(model.cellText(2, 3), "Alpha");
     // Nothing else is on its way: events change nothing.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    EXPECT_EQ(titles(model), (QStringList{"b0", "a1", "a0"}));
+    EXPECT_EQ(titles(model), (QStringList{"b0", "b1", "a0", "a1", "a2"}));
     sink.clearRows();
     EXPECT_EQ(model.rowCount(), 0);
     QCoreApplication::sendPostedEvents();

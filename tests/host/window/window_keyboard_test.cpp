@@ -73,19 +73,19 @@ TEST(WindowKeyboard, ReturnInTheRecentKeywordsSearchesAtOnce) {
          {},
          Qt::Key_Return,
          Qt::NoModifier,
-         {"basic one 2", "basic one 1", "basic one 0"}},
+         {"basic one 0", "basic one 1", "basic one 2"}},
         {"an entry chosen with Down",
          QStringLiteral("t"),
          {Qt::Key_Down},
          Qt::Key_Return,
          Qt::NoModifier,
-         {"basic two 2", "basic two 1", "basic two 0"}},
+         {"basic two 0", "basic two 1", "basic two 2"}},
         {"the keypad's Enter on typed text",
          QStringLiteral("tw"),
          {},
          Qt::Key_Enter,
          Qt::KeypadModifier,
-         {"basic tw 2", "basic tw 1", "basic tw 0"}},
+         {"basic tw 0", "basic tw 1", "basic tw 2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,7 +112,7 @@ TEST(WindowKeyboard, EscapeStopsTheSearchAndNeverClosesTheWindow) {
     MainWindow& window = fixture.window();
     showAndWait(window);
     QSignalSpy finished(&window, &QDialog::finished);
-    const Strings rows{"basic kw 2", "basic kw 1", "basic kw 0"};
+    const Strings rows{"basic kw 0", "basic kw 1", "basic kw 2"};
     QWidget* const controls[] = {window.keywordEdit(), window.chooser(), window.findButton(),
                                  window.resultView(), window.infoButton()};
     for (QWidget* control : controls) {

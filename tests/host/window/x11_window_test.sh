@@ -41,7 +41,7 @@ sleep 0.3
 xdotool key ctrl+a ctrl+c
 sleep 0.5
 COPIED=$(xclip -o -selection clipboard 2>/dev/null || true)
-EXPECTED=$'http://alpha.invalid/1\nhttp://alpha.invalid/0'
+EXPECTED=$'http://alpha.invalid/0\nhttp://alpha.invalid/1'
 [ "$COPIED" = "$EXPECTED" ] || fail "the clipboard holds '$COPIED', not the two alpha addresses"
 
 # Escape in the filter closes the bar, not the window.
