@@ -248,8 +248,7 @@ TEST(CommandLineSearch, EngineNamesOnStandardErrorCannotDriveTheTerminal) {
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_NE(result.err.find("Crash\\x1b]0;owned\\x07 引擎出错\n"), std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find("Crash\\x1b]0;owned\\x07: failed, "), std::string::npos)
-        << result.err;
+    EXPECT_NE(result.err.find("Crash\\x1b]0;owned\\x07: 失败："), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find('\x07'), std::string::npos) << result.err;
 
@@ -339,7 +338,7 @@ TEST(CommandLineSearch, MessagesInTheLanguageOfTheLocale) {
         EXPECT_EQ(result.exitCode, 1) << result.err;
         EXPECT_NE(result.err.find(c.failure), std::string::npos) << result.err;
         EXPECT_NE(result.err.find(c.completion), std::string::npos) << result.err;
-        EXPECT_NE(result.err.find("Alpha: rows 2, "), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("Alpha: 结果 2, "), std::string::npos) << result.err;
     }
 }
 
@@ -497,9 +496,9 @@ TEST(CommandLineSearch, AnEarlyEndKeepsTheRowsWrittenAndEndsWithTheSummary) {
         EXPECT_EQ(WEXITSTATUS(end.status), c.exitCode);
         EXPECT_EQ(text, c.out);
         // The summary, in registry order, is the end of standard error.
-        const std::size_t summary = told.find("Hang: stopped, ");
+        const std::size_t summary = told.find("Hang: 已停止, ");
         ASSERT_NE(summary, std::string::npos) << told;
-        EXPECT_NE(told.find("\nP: rows 3, ", summary), std::string::npos) << told;
+        EXPECT_NE(told.find("\nP: 结果 3, ", summary), std::string::npos) << told;
         EXPECT_EQ(std::count(told.begin() + static_cast<std::ptrdiff_t>(summary), told.end(), '\n'),
                   2)
             << told;
@@ -592,7 +591,7 @@ TEST(CommandLineSearch, TimeLimitEndsARunAndSaysSo) {
     EXPECT_NE(result.out.find("basic kw 0"), std::string::npos) << result.out;
     EXPECT_NE(result.err.find("Hang: failed, time limit reached, "), std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find("Basic: rows 3, "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Basic: 结果 3, "), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("引擎出错"), std::string::npos) << result.err;
     EXPECT_TRUE(test::processGone(test::readPidFile(folder.childFile("Hang"))));
     EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});

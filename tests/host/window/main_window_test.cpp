@@ -82,7 +82,7 @@ TEST(MainWindow, InitialisationEffects) {
     // The three columns of the list, and the engine column, hidden until the user wants it.
     ASSERT_EQ(model->columnCount(), 4);
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("标题"));
-    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("isweb"));
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("类型"));
     EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("地址"));
     EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("引擎"));
     QHeaderView* header = window.resultView()->horizontalHeader();
@@ -366,11 +366,15 @@ TEST(MainWindow, HundredThousandRowsArrive) {
               QStringLiteral("many kw 99999"));
 }
 
+// Find clears what the line said of the search before; the end of one without failures
+// thanks the user.
 TEST(MainWindow, ProgressTickShowsCompletion) {
     WindowFixture fixture({"fake_basic"});
     MainWindow& window = fixture.window();
+    window.statusLabel()->setText(QStringLiteral("1 个引擎失败：连接被拒绝"));
     window.keywordEdit()->setText(QStringLiteral("第一"));
     window.find();
+    EXPECT_EQ(window.statusLabel()->text(), QString());
     ASSERT_TRUE(fixture.waitForSearch());
 
     window.progressTick();
@@ -442,7 +446,10 @@ TEST(MainWindow, FailureBoxBlocksNothing) {
               QString::fromStdString(engineFailureMessage("fake_crash_search")));
     EXPECT_EQ(fixture.titles(), (Strings{"basic kw 0", "basic kw 1", "basic kw 2"}));
     window.progressTick();
-    EXPECT_EQ(window.statusLabel()->text().toStdString(), completionMessage());
+    // Not the thanks for a search that went well: the failure, counted, with its reason.
+    const std::string reason = window.coordinator().report().tally().commonReason;
+    EXPECT_TRUE(reason.starts_with("runner killed by signal 11")) << reason;
+    EXPECT_EQ(window.statusLabel()->text().toStdString(), failedCompletionMessage(1, reason));
     EXPECT_FALSE(window.progressTimer().isActive());
     fixture.messages.closeReports();
 }
