@@ -15,6 +15,7 @@
 #include "host/search/search_coordinator.h"
 #include "host/search/search_messages.h"
 #include "host/window/engine_table_dialog.h"
+#include "host/window/status_line.h"
 #include "host/window/window_settings.h"
 #include "host/window/window_texts.h"
 #include "tests/host/window/window_test_support.h"
@@ -90,6 +91,30 @@ TEST(EngineReport, FieldAndTableFollowTheSearch) {
     // A second activation raises the same table.
     window.engineTableAction()->trigger();
     EXPECT_EQ(window.engineTable(), table);
+}
+
+// A message longer than the room left of the counters is drawn cut with an ellipsis, never
+// under them, and hovering shows it whole; one that fits is drawn whole.
+TEST(EngineReport, StatusMessageIsCutBeforeTheCounters) {
+    WindowFixture fixture({"fake_basic"});
+    MainWindow& window = fixture.window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    StatusLine* line = window.statusLabel();
+    const QString whole =
+        QString::fromStdString(failedCompletionMessage(21, "host name not resolved")) +
+        QStringLiteral(" ") + QString(40, QLatin1Char('x'));
+    line->setText(whole);
+    const QString shown = line->shownText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LT(line->fontMetrics().horizontalAdvance(shown), window.engineField()->x());
+    EXPECT_TRUE(line->hoverText().startsWith(whole));
+    EXPECT_EQ(line->text(), whole);  // the message itself stays whole
+
+    const QString fits = QStringLiteral("还剩1个引擎没有完成");
+    line->setText(fits);
+    EXPECT_EQ(line->shownText(), fits);
+    EXPECT_FALSE(line->hoverText().contains(fits));
 }
 
 // Stop from its key and from the context menu ends what still runs at once: outcome
