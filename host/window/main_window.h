@@ -16,6 +16,7 @@
 #include "host/window/collator_text_collation.h"
 #include "host/window/engine_table_dialog.h"
 #include "host/window/page_text_files.h"
+#include "host/window/status_line.h"
 #include "host/window/window_settings.h"
 
 class QAction;
@@ -33,7 +34,6 @@ class QtFdWatcher;
 class ResultTableModel;
 class ResultView;
 class SearchCoordinator;
-class StatusLine;
 class UrlOpener;
 class UserMessages;
 class WindowRowSink;

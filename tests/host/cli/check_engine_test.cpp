@@ -341,7 +341,7 @@ TEST(CheckEngine, AUtf8DefinitionSearchesKoreanWhereThePluginIsSkipped) {
     const auto all = varnook(folder.root(), {"--search", "한국어"});
     EXPECT_EQ(all.exitCode, 0) << all.err;
     EXPECT_NE(all.err.find("Board: 结果 2, "), std::string::npos) << all.err;
-    EXPECT_NE(all.err.find("Plug: skipped, cannot take U+D55C, "), std::string::npos) << all.err;
+    EXPECT_NE(all.err.find("Plug: 已跳过，无法发送 U+D55C, "), std::string::npos) << all.err;
     EXPECT_NE(all.out.find("한국어 게시판 😀\t0\thttp://board.test/1\n"), std::string::npos);
 
     writeFile(folder.engines() / "Gbk.toml",

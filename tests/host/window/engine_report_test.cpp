@@ -103,7 +103,7 @@ TEST(EngineReport, StatusMessageIsCutBeforeTheCounters) {
     StatusLine* line = window.statusLabel();
     const QString whole =
         QString::fromStdString(failedCompletionMessage(21, "host name not resolved")) +
-        QStringLiteral(" ") + QString(40, QLatin1Char('x'));
+        QStringLiteral(" ") + QString(400, QLatin1Char('x'));
     line->setText(whole);
     const QString shown = line->shownText();
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();

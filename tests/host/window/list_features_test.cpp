@@ -153,7 +153,8 @@ TEST(ListFeatures, CopiesOfTheSelectedRows) {
 // Which columns the header's menu ticks, by caption.
 QStringList tickedColumns(ResultView* view) {
     QStringList ticked;
-    for (QAction* entry : view->makeColumnMenu()->actions()) {
+    const std::unique_ptr<QMenu> menu = view->makeColumnMenu();
+    for (QAction* entry : menu->actions()) {
         if (entry->isChecked()) {
             ticked << entry->text();
         }
@@ -180,7 +181,9 @@ TEST(ListFeatures, ColumnMenuAndRememberedColumns) {
         }
         EXPECT_EQ(entries, (QStringList{QStringLiteral("标题"), QStringLiteral("类型"),
                                         QStringLiteral("地址"), QStringLiteral("引擎")}));
-        EXPECT_EQ(tickedColumns(view), QStringList{QStringLiteral("标题")});
+        // The kind column is 0 pixels wide; the address column, last, has the list's rest.
+        EXPECT_EQ(tickedColumns(view),
+                  (QStringList{QStringLiteral("标题"), QStringLiteral("地址")}));
         menu->actions()[3]->trigger();  // show the engine column
         menu->actions()[1]->trigger();  // show the kind column
         QHeaderView* header = view->horizontalHeader();
@@ -188,8 +191,10 @@ TEST(ListFeatures, ColumnMenuAndRememberedColumns) {
         EXPECT_FALSE(header->isSectionHidden(3));
         EXPECT_GE(header->sectionSize(3), readable);
         EXPECT_GE(header->sectionSize(1), readable);
-        EXPECT_EQ(tickedColumns(view), (QStringList{QStringLiteral("标题"), QStringLiteral("类型"),
-                                                    QStringLiteral("引擎")}));
+        EXPECT_GE(header->sectionSize(2), readable);  // no longer last, still seen
+        EXPECT_EQ(tickedColumns(view),
+                  (QStringList{QStringLiteral("标题"), QStringLiteral("类型"),
+                               QStringLiteral("地址"), QStringLiteral("引擎")}));
         view->makeColumnMenu()->actions()[1]->trigger();  // and hide it again
         EXPECT_TRUE(header->isSectionHidden(1));
         // Shown once more, it comes back as wide as it went.

@@ -88,7 +88,9 @@ TEST(MainWindow, InitialisationEffects) {
     QHeaderView* header = window.resultView()->horizontalHeader();
     EXPECT_EQ(header->sectionSize(0), 640);
     EXPECT_EQ(header->sectionSize(1), 0);
-    EXPECT_EQ(header->sectionSize(2), 0);
+    // The address column, last, takes what the title leaves of the list's width.
+    EXPECT_EQ(header->sectionViewportPosition(2) + header->sectionSize(2),
+              window.resultView()->viewport()->width());
     EXPECT_FALSE(header->isSectionHidden(2));
     EXPECT_TRUE(header->isSectionHidden(3));
     EXPECT_TRUE(header->sectionsMovable());
@@ -566,9 +568,9 @@ TEST(MainWindow, ZeroWidthColumnsCanBeDraggedWider) {
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(border + 80, y));
     EXPECT_EQ(header->sectionSize(1), 80);
     EXPECT_EQ(header->sectionSize(0), 300);
-    EXPECT_EQ(header->sectionSize(2), 0);
-    // Now the address column's grip is at the end of the kind flag column.
-    EXPECT_EQ(header->zeroWidthSectionAt(header->sectionViewportPosition(2)), 2);
+    // The address column, last, gave the kind column its room and still reaches the edge.
+    EXPECT_EQ(header->sectionViewportPosition(2) + header->sectionSize(2),
+              header->viewport()->width());
 }
 
 TEST(MainWindow, InformationBox) {
