@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         varnook::reportIgnoredVariables(varnook::userFolders(), program, std::cerr);
     }
     if (mode == varnook::CommandLine::Mode::Window) {
-        return varnook::runWindowApp(argc, argv, varnook::engineFoldersOf(commandLine),
+        return varnook::runWindowApp(argc, argv, program, varnook::engineFoldersOf(commandLine),
                                      translations);
     }
     // Command-line modes never create a QApplication, so they need no display.

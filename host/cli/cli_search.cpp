@@ -227,7 +227,8 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
         return stopSignal != 0 ? 128 + stopSignal : 1;
     }
     if (!completionShown) {
-        err << (completionMessage() + '\n') << std::flush;
+        // The tick's end text: the thanks, or the engines that failed and why.
+        err << (coordinator.tick().status + '\n') << std::flush;
     }
     if (const std::optional<std::string> character = observer.allSkipped()) {
         // The runs found out what the host could not know beforehand (definitions it did not

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "host/protocol/sendable_keyword.h"
+#include "host/search/outcome_reasons.h"
 #include "host/text/ui_text.h"
 
 namespace varnook {
@@ -57,18 +58,21 @@ EngineOutcome makeEngineOutcome(int engineIndex, std::string engineName, std::si
 
 std::string describeOutcome(const EngineOutcome& outcome) {
     if (!outcome.skipped.empty()) {
-        return fillText(uiText("Outcome", "skipped, cannot take %1"), {outcome.skipped});
+        return fillText(uiText("Outcome", "已跳过，无法发送 %1"), {outcome.skipped});
     }
     const std::string rows =
-        outcome.rows > 0 ? fillText(uiText("Outcome", "rows %1"), {std::to_string(outcome.rows)})
-                         : uiText("Outcome", "none");
-    std::string text = outcome.failed ? fillText(uiText("Outcome", "failed, %1"), {outcome.reason})
-                       : outcome.stopped
-                           ? (outcome.rows > 0 ? fillText(uiText("Outcome", "stopped, %1"), {rows})
-                                               : uiText("Outcome", "stopped"))
-                           : rows;
+        outcome.rows > 0 ? fillText(uiText("Outcome", "结果 %1"), {std::to_string(outcome.rows)})
+                         : uiText("Outcome", "无结果");
+    // How the run ended, one line a case; a run that kept rows names them after its word.
+    const auto withRows = [&](const std::string& word) {
+        return outcome.rows > 0 ? fillText(uiText("Outcome", "%1，%2"), {word, rows}) : word;
+    };
+    std::string text = outcome.failed
+                           ? fillText(uiText("Outcome", "失败：%1"), {reasonText(outcome.reason)})
+                       : outcome.stopped ? withRows(uiText("Outcome", "已停止"))
+                                         : rows;
     for (const std::string& note : outcome.notes) {
-        text += ", " + note;
+        text = fillText(uiText("Outcome", "%1，%2"), {text, reasonText(note)});
     }
     return text;
 }

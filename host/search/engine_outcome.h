@@ -34,8 +34,10 @@ EngineOutcome makeEngineOutcome(int engineIndex, std::string engineName, std::si
                                 const std::vector<std::string>& notes,
                                 std::chrono::milliseconds time, bool stopped = false);
 
-// "rows 250", "none", "none, HTTP 503", "rows 100, page limit reached",
-// "failed, connection refused", "stopped, rows 12", "skipped, cannot take U+D55C".
+// In the user's language (the Chinese source texts under C): "结果 250", "无结果",
+// "无结果，HTTP 503", "结果 100，已到页数上限", "失败：连接被拒绝", "已停止，结果 12",
+// "已跳过，无法发送 U+D55C"; in English "rows 250", "none", "failed: connection refused",
+// "stopped, rows 12", ... The reason itself stays untranslated in `EngineOutcome::reason`.
 std::string describeOutcome(const EngineOutcome& outcome);
 
 }  // namespace varnook

@@ -110,7 +110,8 @@ void SearchCoordinator::completed(EngineRun& run) {
     // Nothing proved beforehand that it loads: not loading leaves it out, as a probe would.
     const bool leftOut = outcome.notLoaded && !m_registry.probed();
     if (leftOut) {
-        m_report.leaveOut(index, describeBindFailure(*outcome.notLoaded));
+        m_report.leaveOut(index, describeBindFailure(*outcome.notLoaded),
+                          bindFailureReason(*outcome.notLoaded));
         m_observer.reportEngineLeftOut(*outcome.notLoaded);
     } else {
         if (outcome.failed) {
@@ -140,7 +141,10 @@ ProgressTick SearchCoordinator::tick() {
     }
     m_runs.clear();
     m_retiredRuns.clear();
-    return {completionMessage(), true};
+    const SearchTally tally = m_report.tally();
+    return {tally.failed > 0 ? failedCompletionMessage(tally.failed, tally.commonReason)
+                             : completionMessage(),
+            true};
 }
 
 void SearchCoordinator::endAll() {

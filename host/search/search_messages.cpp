@@ -1,5 +1,6 @@
 #include "host/search/search_messages.h"
 
+#include "host/search/outcome_reasons.h"
 #include "host/text/ui_text.h"
 
 namespace varnook {
@@ -29,6 +30,14 @@ std::string progressMessage(int unfinishedCount) {
 std::string completionMessage() {
     return fillText(uiText("Search", "已经全部完成,谢谢您的使用 %1欢迎您的意见和建议"),
                     {supportContact()});
+}
+
+std::string failedCompletionMessage(int failedCount, std::string_view commonReason) {
+    const std::string reason = reasonText(commonReason) + reasonHint(commonReason);
+    // English counts one engine differently; Chinese words it the same.
+    return failedCount == 1 ? fillText(uiText("Search", "1 个引擎失败：%1"), {reason})
+                            : fillText(uiText("Search", "%1 个引擎失败：%2"),
+                                       {std::to_string(failedCount), reason});
 }
 
 std::string engineFailureLine(const std::string& engineName) {

@@ -29,6 +29,11 @@ std::string progressMessage(int unfinishedCount);
 // Shown once every engine of a search has finished; begins with "已经全部完成,谢谢您的使用".
 std::string completionMessage();
 
+// Shown instead of completionMessage when engines failed, with their count and the reason most
+// of them share (SearchTally::commonReason, untranslated), with its hint:
+// "21 个引擎失败：无法解析主机名（网络不通？）".
+std::string failedCompletionMessage(int failedCount, std::string_view commonReason);
+
 // "<name> 引擎出错\r\n发生错误,请加入QQ群咨询:<contact>"
 std::string engineFailureMessage(const std::string& engineName);
 

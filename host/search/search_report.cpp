@@ -1,6 +1,8 @@
 #include "host/search/search_report.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 namespace varnook {
 
@@ -42,16 +44,18 @@ void SearchReport::finish(const EngineOutcome& outcome) {
     row->skipped = outcome.skipped;
     row->time = outcome.time;
     row->detail = describeOutcome(outcome);
+    row->reason = outcome.failed ? outcome.reason : std::string();
     if (!outcome.site.empty()) {
         row->site = outcome.site;
     }
 }
 
-void SearchReport::leaveOut(int engineIndex, std::string reason) {
+void SearchReport::leaveOut(int engineIndex, std::string detail, std::string reason) {
     if (EngineReportRow* row = find(engineIndex)) {
         row->state = EngineState::LeftOut;
         row->time = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_started);
-        row->detail = std::move(reason);
+        row->detail = std::move(detail);
+        row->reason = std::move(reason);
     }
 }
 
@@ -68,6 +72,8 @@ std::vector<EngineReportRow> SearchReport::rows(Clock::time_point now) const {
 
 SearchTally SearchReport::tally() const {
     SearchTally tally;
+    // Reasons in the order first met, so that a tie goes to the engine chosen first.
+    std::vector<std::pair<std::string_view, int>> reasons;
     for (const EngineReportRow& row : m_rows) {
         tally.rows += row.rows;
         switch (row.state) {
@@ -79,15 +85,30 @@ SearchTally SearchReport::tally() const {
                 ++tally.finished;
                 break;
             case EngineState::Failed:
-            case EngineState::LeftOut:
+            case EngineState::LeftOut: {
                 ++tally.failed;
+                const auto known = std::find_if(reasons.begin(), reasons.end(), [&](const auto& r) {
+                    return r.first == row.reason;
+                });
+                if (known == reasons.end()) {
+                    reasons.emplace_back(row.reason, 1);
+                } else {
+                    ++known->second;
+                }
                 break;
+            }
             case EngineState::Skipped:
                 if (tally.skipped++ == 0) {
                     tally.skippedCharacter = row.skipped;
                 }
                 break;
         }
+    }
+    const auto common = std::max_element(
+        reasons.begin(), reasons.end(),
+        [](const auto& a, const auto& b) { return a.second < b.second; });  // the first of equals
+    if (common != reasons.end()) {
+        tally.commonReason = common->first;
     }
     return tally;
 }

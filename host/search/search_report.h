@@ -29,6 +29,7 @@ struct EngineReportRow {
     std::chrono::milliseconds time{0};  // so far while it runs
     std::string detail;                 // describeOutcome once finished, the reason left out
     std::string skipped;                // EngineOutcome::skipped
+    std::string reason;  // a failed or left-out engine's, untranslated (EngineOutcome::reason)
 };
 
 // What the status line counts: rows in the list, and engines by how they stand.
@@ -39,6 +40,9 @@ struct SearchTally {
     int failed = 0;  // failed or left out
     int skipped = 0;
     std::string skippedCharacter;  // the first skipped engine's, "U+D55C"
+    // The reason most failed engines share, untranslated; of equal counts, the one named by
+    // the engine chosen first. Empty when none failed.
+    std::string commonReason;
 };
 
 // Every chosen engine of the current search and how it stands, for the status line and the
@@ -51,7 +55,8 @@ public:
     // A new search of these engines (index, name), all running from `now`.
     void begin(const std::vector<std::pair<int, std::string>>& engines, Clock::time_point now);
     void finish(const EngineOutcome& outcome);
-    void leaveOut(int engineIndex, std::string reason);
+    // `detail` for the table, `reason` (bindFailureReason) for the count of reasons.
+    void leaveOut(int engineIndex, std::string detail, std::string reason);
 
     // The lines in the order the engines were chosen; running lines timed up to `now`.
     std::vector<EngineReportRow> rows(Clock::time_point now = Clock::now()) const;

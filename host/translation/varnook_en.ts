@@ -203,28 +203,120 @@ Try &apos;%2 --help&apos;.
 <context>
     <name>Outcome</name>
     <message>
-        <source>rows %1</source>
+        <source>已跳过，无法发送 %1</source>
+        <translation>skipped, cannot take %1</translation>
+    </message>
+    <message>
+        <source>结果 %1</source>
         <translation>rows %1</translation>
     </message>
     <message>
-        <source>none</source>
+        <source>无结果</source>
         <translation>none</translation>
     </message>
     <message>
-        <source>failed, %1</source>
-        <translation>failed, %1</translation>
+        <source>%1，%2</source>
+        <translation>%1, %2</translation>
     </message>
     <message>
-        <source>stopped, %1</source>
-        <translation>stopped, %1</translation>
+        <source>失败：%1</source>
+        <translation>failed: %1</translation>
     </message>
     <message>
-        <source>stopped</source>
+        <source>已停止</source>
         <translation>stopped</translation>
     </message>
     <message>
-        <source>skipped, cannot take %1</source>
-        <translation>skipped, cannot take %1</translation>
+        <source>无法解析主机名</source>
+        <translation>host name not resolved</translation>
+    </message>
+    <message>
+        <source>连接被拒绝</source>
+        <translation>connection refused</translation>
+    </message>
+    <message>
+        <source>连接被重置</source>
+        <translation>connection reset</translation>
+    </message>
+    <message>
+        <source>未能在时限内连接</source>
+        <translation>no connection within the time limit</translation>
+    </message>
+    <message>
+        <source>超过静默时限仍无应答</source>
+        <translation>no answer within the silence limit</translation>
+    </message>
+    <message>
+        <source>TLS 失败</source>
+        <translation>TLS failure</translation>
+    </message>
+    <message>
+        <source>页面超过大小上限</source>
+        <translation>page over the size limit</translation>
+    </message>
+    <message>
+        <source>已到时限</source>
+        <translation>time limit reached</translation>
+    </message>
+    <message>
+        <source>已到页数上限</source>
+        <translation>page limit reached</translation>
+    </message>
+    <message>
+        <source>匹配已到时限</source>
+        <translation>pattern time limit reached</translation>
+    </message>
+    <message>
+        <source>超过 16 MiB 的字段已截断</source>
+        <translation>a field over 16 MiB was cut</translation>
+    </message>
+    <message>
+        <source>运行进程出错</source>
+        <translation>runner failed</translation>
+    </message>
+    <message>
+        <source>运行进程超出内存上限</source>
+        <translation>runner over its memory limit</translation>
+    </message>
+    <message>
+        <source>运行进程超出进程数上限</source>
+        <translation>runner over its process limit</translation>
+    </message>
+    <message>
+        <source>运行进程无法载入插件</source>
+        <translation>runner could not load the plug-in</translation>
+    </message>
+    <message>
+        <source>运行进程异常结束</source>
+        <translation>runner ended abnormally</translation>
+    </message>
+    <message>
+        <source>传输超过 %1</source>
+        <translation>the transfer took over %1</translation>
+    </message>
+    <message>
+        <source>运行进程被信号 %1 终止</source>
+        <translation>runner killed by signal %1</translation>
+    </message>
+    <message>
+        <source>运行进程以状态 %1 退出</source>
+        <translation>runner exited with status %1</translation>
+    </message>
+    <message>
+        <source>结果超出上限 %1</source>
+        <translation>rows beyond the cap of %1</translation>
+    </message>
+    <message>
+        <source>数据流有误：%1</source>
+        <translation>stream: %1</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>（网络不通？）</source>
+        <translation> (no network?)</translation>
     </message>
 </context>
 <context>
@@ -417,6 +509,14 @@ Try &apos;%2 --help&apos;.
     <message>
         <source>发生错误,请加入QQ群咨询:%1</source>
         <translation>An error occurred; please ask in the QQ group: %1</translation>
+    </message>
+    <message>
+        <source>1 个引擎失败：%1</source>
+        <translation>1 engine failed: %1</translation>
+    </message>
+    <message>
+        <source>%1 个引擎失败：%2</source>
+        <translation>%1 engines failed: %2</translation>
     </message>
 </context>
 <context>
@@ -660,6 +760,10 @@ Try &apos;%2 --help&apos;.
     <message>
         <source>已跳过</source>
         <translation>Skipped</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Kind</translation>
     </message>
 </context>
 </TS>

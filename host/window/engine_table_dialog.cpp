@@ -4,6 +4,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "host/window/window_texts.h"
 
 namespace varnook {
@@ -21,8 +23,24 @@ EngineTableDialog::EngineTableDialog(QWidget* parent) : QDialog(parent), m_model
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     const int charWidth = fontMetrics().averageCharWidth();
     const int widths[] = {12, 24, 8, 8, 9};
+    // The widest of a column's fixed texts (its caption, each state's word) fits whole in
+    // every language: an English state is longer than its Chinese one.
+    const QFontMetrics header = m_view->horizontalHeader()->fontMetrics();
+    const int padding = 4 * charWidth;
+    int stateWidth = 0;
+    for (const EngineState state :
+         {EngineState::Running, EngineState::Done, EngineState::Failed, EngineState::Stopped,
+          EngineState::LeftOut, EngineState::Skipped}) {
+        stateWidth =
+            std::max(stateWidth, m_view->fontMetrics().horizontalAdvance(engineStateText(state)));
+    }
     for (int column = 0; column < static_cast<int>(std::size(widths)); ++column) {
-        m_view->setColumnWidth(column, widths[column] * charWidth);
+        int width = std::max(widths[column] * charWidth,
+                             header.horizontalAdvance(engineTableHeader(column)) + padding);
+        if (column == EngineTableModel::State) {
+            width = std::max(width, stateWidth + padding);
+        }
+        m_view->setColumnWidth(column, width);
     }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);

@@ -38,6 +38,7 @@
 #include "host/window/result_table_model.h"
 #include "host/window/result_view.h"
 #include "host/window/row_actions.h"
+#include "host/window/status_line.h"
 #include "host/window/text_convert.h"
 #include "host/window/window_layout.h"
 #include "host/window/window_row_sink.h"
@@ -77,6 +78,7 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
       m_ownedOpener(options.opener == nullptr ? std::make_unique<DesktopUrlOpener>() : nullptr),
       m_messages(options.messages != nullptr ? options.messages : m_ownedMessages.get()),
       m_opener(options.opener != nullptr ? options.opener : m_ownedOpener.get()),
+      m_program(options.program),
       m_icon(applicationIcon()),
       m_settings(options.settingsFile.isEmpty() ? WindowSettings::userFile()
                                                 : options.settingsFile),
@@ -125,7 +127,7 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     m_resultView->applyColumnWidths(columns);
     m_resultView->setColumnHidden(3, true);
     if (const QByteArray state = m_settings.columnState(); !state.isEmpty()) {
-        m_resultView->horizontalHeader()->restoreState(state);
+        m_resultView->restoreColumns(state);
     }
     m_model->setMerge(m_settings.mergeAddresses());
     m_rowActions = new RowActions(
@@ -172,7 +174,7 @@ void MainWindow::loadEngines() {
     QStringList leftOut;
     for (const BindFailure& failure : m_registry.failures()) {
         const std::string line = describeBindFailure(failure);
-        std::cerr << ("Varnook: " + line + '\n') << std::flush;
+        std::cerr << (m_program + ": " + line + '\n') << std::flush;
         leftOut.append(QString::fromStdString(line));
     }
     if (!m_registry.failures().empty()) {
@@ -236,9 +238,7 @@ void MainWindow::createControls() {
     m_resultView = new ResultView(this);
     m_filterBar = new FilterBar(this);
 
-    m_statusLabel = new QLabel(this);
-    m_statusLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    m_statusLabel->setTextFormat(Qt::PlainText);
+    m_statusLabel = new StatusLine(this);
 
     // The engine field sits inside the status line, at its right end, so the status text and
     // the line keep their place; it takes no focus (Ctrl+I reaches the table from the keys).
@@ -247,6 +247,7 @@ void MainWindow::createControls() {
     m_engineField->setFocusPolicy(Qt::NoFocus);
     m_engineField->setCursor(Qt::PointingHandCursor);
     connect(m_engineField, &QPushButton::clicked, this, &MainWindow::showEngineTable);
+    m_statusLabel->setField(m_engineField);
 
     setTabOrder(m_chooser, m_keywordEdit);
     setTabOrder(m_keywordEdit, m_findButton);
@@ -259,6 +260,7 @@ void MainWindow::createControls() {
     connect(m_findButton, &QPushButton::clicked, this, &MainWindow::find);
     connect(m_infoButton, &QPushButton::clicked, this, &MainWindow::showInformation);
     connect(m_resultView, &ResultView::doubleClickedAnywhere, this, &MainWindow::resultAction);
+    connect(m_resultView, &ResultView::openRequested, this, &MainWindow::resultAction);
     connect(m_resultView, &ResultView::rowMenuRequested, this, &MainWindow::showRowMenu);
     connect(m_resultView, &ResultView::columnsChanged, this, &MainWindow::saveColumns);
     connect(m_filterBar, &FilterBar::filterChanged, this, [this](const QString& text) {
@@ -352,6 +354,9 @@ void MainWindow::find() {
         case FindResult::Started:
             m_progressTimer.start();  // a running timer restarts with a full period
             m_recentKeywords->remember(m_keywordText);
+            // What the line said belonged to the search just ended; this one has said nothing.
+            m_statusText.clear();
+            refreshData();
             break;
         case FindResult::EmptyKeyword:
             m_messages->inform(this, applicationName(),
@@ -413,6 +418,7 @@ void MainWindow::placeEngineField() {
     const QSize hint = m_engineField->sizeHint();
     m_engineField->setGeometry(m_statusLabel->width() - hint.width() - 1, 1, hint.width(),
                                m_statusLabel->height() - 2);
+    m_statusLabel->update();  // the message's room changed with the field
 }
 
 void MainWindow::showEngineTable() {

@@ -16,6 +16,7 @@
 #include "host/window/collator_text_collation.h"
 #include "host/window/engine_table_dialog.h"
 #include "host/window/page_text_files.h"
+#include "host/window/status_line.h"
 #include "host/window/window_settings.h"
 
 class QAction;
@@ -50,6 +51,8 @@ struct MainWindowOptions {
     std::filesystem::path pageFolder;  // page-text files' folder; empty: userPageTextFolder()
     UserMessages* messages = nullptr;  // not owned; null: QMessageBox boxes
     UrlOpener* opener = nullptr;       // not owned; null: the desktop's default handler
+    // What the window's lines on stderr open with: the name the program was called by.
+    std::string program = "Varnook";
 };
 
 // The program's only window: engine chooser, keyword field, Find, the result list, "?" and the
@@ -71,7 +74,7 @@ public:
     void find();
     // The progress tick (every SearchCoordinator::kTickIntervalMs while a search runs).
     void progressTick();
-    // The double-click action on the result list.
+    // The double-click action on the result list, and Return's there.
     void resultAction();
     // The "?" box.
     void showInformation();
@@ -106,7 +109,7 @@ public:
     QLineEdit* keywordEdit() const { return m_keywordEdit; }
     QPushButton* findButton() const { return m_findButton; }
     QPushButton* infoButton() const { return m_infoButton; }
-    QLabel* statusLabel() const { return m_statusLabel; }
+    StatusLine* statusLabel() const { return m_statusLabel; }
     QTimer& progressTimer() { return m_progressTimer; }
     QAction* aboutAction() const { return m_aboutAction; }
     QAction* stopAction() const { return m_stopAction; }
@@ -162,6 +165,7 @@ private:
     UrlOpener* m_opener;
     std::vector<std::filesystem::path> m_engineFolders;
     std::filesystem::path m_probeCache;
+    std::string m_program;
     QIcon m_icon;
 
     // Controls, owned by the dialog.
@@ -171,7 +175,7 @@ private:
     QLineEdit* m_keywordEdit = nullptr;
     QPushButton* m_findButton = nullptr;
     ResultView* m_resultView = nullptr;
-    QLabel* m_statusLabel = nullptr;
+    StatusLine* m_statusLabel = nullptr;
     QAction* m_aboutAction = nullptr;
     QAction* m_stopAction = nullptr;
     QAction* m_engineTableAction = nullptr;

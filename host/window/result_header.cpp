@@ -14,7 +14,9 @@ ResultHeader::ResultHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent
     setSectionsMovable(true);
     setSectionsClickable(true);
     setHighlightSections(false);
-    setStretchLastSection(false);
+    // The last column shown takes the room the others leave, so a wide window shows more of
+    // it rather than an empty strip.
+    setStretchLastSection(true);
     setMouseTracking(true);
 }
 

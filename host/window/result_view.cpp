@@ -53,10 +53,34 @@ void ResultView::setColumnShown(int section, bool shown) {
     if (section < 0 || section >= m_header->count()) {
         return;
     }
-    m_header->setSectionHidden(section, !shown);
-    if (shown && m_header->sectionSize(section) == 0) {
-        m_header->resizeSection(section, fontMetrics().averageCharWidth() * 24);
+    std::vector<int> seen;
+    for (int other = 0; other < m_header->count(); ++other) {
+        if (columnSeen(other)) {
+            seen.push_back(other);
+        }
     }
+    m_header->setSectionHidden(section, !shown);
+    const int readable = fontMetrics().averageCharWidth() * 24;
+    if (shown && m_header->sectionSize(section) == 0) {
+        m_header->resizeSection(section, readable);
+    }
+    // The column that was last gives its stretch to the one shown after it and goes back to
+    // the width it had before: 0 for the address column, which nobody would see then.
+    for (const int other : seen) {
+        if (!m_header->isSectionHidden(other) && m_header->sectionSize(other) == 0) {
+            m_header->resizeSection(other, readable);
+        }
+    }
+}
+
+bool ResultView::columnSeen(int section) const {
+    return !m_header->isSectionHidden(section) && m_header->sectionSize(section) > 0;
+}
+
+void ResultView::restoreColumns(const QByteArray& state) {
+    m_header->restoreState(state);
+    // The saved state carries the flag of the program that saved it.
+    m_header->setStretchLastSection(true);
 }
 
 std::unique_ptr<QMenu> ResultView::makeColumnMenu() {
@@ -65,7 +89,7 @@ std::unique_ptr<QMenu> ResultView::makeColumnMenu() {
         const int section = m_header->logicalIndex(visual);
         QAction* entry = menu->addAction(model()->headerData(section, Qt::Horizontal).toString());
         entry->setCheckable(true);
-        entry->setChecked(!m_header->isSectionHidden(section));
+        entry->setChecked(columnSeen(section));
         connect(entry, &QAction::toggled, this, [this, section](bool shown) {
             setColumnShown(section, shown);
             emit columnsChanged();
@@ -78,6 +102,13 @@ void ResultView::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
         event->accept();
         emit copyRequested();
+        return;
+    }
+    // Taken here: the view lets it go on to the window, whose default button is Find, and a
+    // Return meant for a row would search again and empty the list.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        emit openRequested();
         return;
     }
     QTableView::keyPressEvent(event);

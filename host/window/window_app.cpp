@@ -22,7 +22,8 @@ constexpr int kReapIntervalMs = 10000;
 
 }  // namespace
 
-int runWindowApp(int argc, char** argv, const std::vector<std::filesystem::path>& engineFolders,
+int runWindowApp(int argc, char** argv, const std::string& program,
+                 const std::vector<std::filesystem::path>& engineFolders,
                  ProgramTranslations& translations) {
     // Before Qt starts any thread, so that every thread inherits the blocked signals.
     StopSignals stopSignals;
@@ -39,8 +40,9 @@ int runWindowApp(int argc, char** argv, const std::vector<std::filesystem::path>
     options.engineFolders = engineFolders;
     options.runnerPath = defaultRunnerPath();
     options.probeCache = ProbeCache::defaultFile();
+    options.program = program;
     MainWindow window(options);
-    reportSandbox(window.runnerService().sandbox(), std::cerr);
+    reportSandbox(window.runnerService().sandbox(), std::cerr, false, program);
     QObject::connect(&window, &QDialog::finished, &app, &QCoreApplication::quit);
 
     // A stop signal closes the window as Ctrl+Q does: every run ends, then the program.

@@ -90,6 +90,7 @@ QString findButtonText() {
 QString resultColumnCaption(const QString& caption) {
     // The host's column table (column_spec.cpp) holds them; marked here for lupdate.
     static const char* const kCaptions[] = {QT_TRANSLATE_NOOP("Window", "标题"),
+                                            QT_TRANSLATE_NOOP("Window", "类型"),
                                             QT_TRANSLATE_NOOP("Window", "地址")};
     for (const char* known : kCaptions) {
         if (caption == QString::fromUtf8(known)) {

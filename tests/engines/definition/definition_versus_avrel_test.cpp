@@ -108,10 +108,9 @@ TEST(DefinitionVersusAvrel, SameRequestsRowsAndOutcomes) {
         std::string outcome;   // of each engine, as describeOutcome words it
     };
     const Case cases[] = {
-        {"three pages", Service::ThreePages, 5, 3, "rows 5"},
-        {"every page names a next one", Service::EndlessPages, 100, 100,
-         "rows 100, page limit reached"},
-        {"the proxy refuses", Service::Refused, 0, 0, "failed, connection refused"},
+        {"three pages", Service::ThreePages, 5, 3, "结果 5"},
+        {"every page names a next one", Service::EndlessPages, 100, 100, "结果 100，已到页数上限"},
+        {"the proxy refuses", Service::Refused, 0, 0, "失败：连接被拒绝"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -298,7 +298,7 @@ TEST(CheckEngine, ListAndSearchTakeDefinitionsOfTheEngineFolder) {
             "电影 " + std::to_string(i) + "\t0\thttp://files.test/" + std::to_string(i) + "\n";
     }
     EXPECT_EQ(search.out, expected + "last\t0\thttp://files.test/last\n");
-    EXPECT_NE(search.err.find("List: rows 13"), std::string::npos) << search.err;
+    EXPECT_NE(search.err.find("List: 结果 13"), std::string::npos) << search.err;
     EXPECT_EQ(server.requests().size(), 2u);
 }
 
@@ -340,8 +340,8 @@ TEST(CheckEngine, AUtf8DefinitionSearchesKoreanWhereThePluginIsSkipped) {
     fs::remove(folder.engines() / "Gbk.toml");
     const auto all = varnook(folder.root(), {"--search", "한국어"});
     EXPECT_EQ(all.exitCode, 0) << all.err;
-    EXPECT_NE(all.err.find("Board: rows 2, "), std::string::npos) << all.err;
-    EXPECT_NE(all.err.find("Plug: skipped, cannot take U+D55C, "), std::string::npos) << all.err;
+    EXPECT_NE(all.err.find("Board: 结果 2, "), std::string::npos) << all.err;
+    EXPECT_NE(all.err.find("Plug: 已跳过，无法发送 U+D55C, "), std::string::npos) << all.err;
     EXPECT_NE(all.out.find("한국어 게시판 😀\t0\thttp://board.test/1\n"), std::string::npos);
 
     writeFile(folder.engines() / "Gbk.toml",

@@ -236,7 +236,8 @@ TEST(CommandLineSearch, FailedEngineGivesExitOneAndItsEarlierRowsStay) {
         << result.out;
     EXPECT_NE(result.out.find("basic kw 0\t0\thttp://basic.invalid/0\nbasic kw 1"),
               std::string::npos);
-    EXPECT_NE(result.err.find(kCompletion), std::string::npos);
+    EXPECT_NE(result.err.find("\n1 个引擎失败："), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(kCompletion), std::string::npos) << result.err;
 }
 
 // An engine's name is a file name, which may hold anything but a slash: on standard error it
@@ -248,8 +249,7 @@ TEST(CommandLineSearch, EngineNamesOnStandardErrorCannotDriveTheTerminal) {
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_NE(result.err.find("Crash\\x1b]0;owned\\x07 引擎出错\n"), std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find("Crash\\x1b]0;owned\\x07: failed, "), std::string::npos)
-        << result.err;
+    EXPECT_NE(result.err.find("Crash\\x1b]0;owned\\x07: 失败："), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find('\x07'), std::string::npos) << result.err;
 
@@ -308,21 +308,31 @@ TEST(CommandLineSearch, MessagesInTheLanguageOfTheLocale) {
     EngineFolder folder;
     folder.add("fake_crash_search", "Crash").add("fake_alpha", "Alpha");
     const std::string chineseFailure = "Crash 引擎出错\n";
-    const std::string chineseCompletion =
-        "已经全部完成,谢谢您的使用 Varnook 用户交流群欢迎您的意见和建议\n";
     const std::string englishFailure = "Engine Crash failed\n";
-    const std::string englishCompletion =
-        "All done, thank you! The Varnook user group welcomes your suggestions.\n";
+    // One engine failed: the end says so, not the thanks of a search that went well.
+    const std::string chineseCompletion = "\n1 个引擎失败：运行进程被信号 11 (SIGSEGV) 终止";
+    const std::string englishCompletion = "\n1 engine failed: runner killed by signal 11 (SIGSEGV)";
+    const std::string chineseSummary = "Alpha: 结果 2, ";
+    const std::string englishSummary = "Alpha: rows 2, ";
     const struct {
         const char* name;
         std::map<std::string, std::string> locale;
         std::string failure;
         std::string completion;
+        std::string summary;
     } cases[] = {
-        {"Chinese", {{"LANG", "zh_CN.UTF-8"}}, chineseFailure, chineseCompletion},
-        {"C", {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", "en"}}, chineseFailure, chineseCompletion},
-        {"English", {{"LANG", "en_US.UTF-8"}}, englishFailure, englishCompletion},
-        {"another language", {{"LC_MESSAGES", "de_DE.UTF-8"}}, englishFailure, englishCompletion},
+        {"Chinese", {{"LANG", "zh_CN.UTF-8"}}, chineseFailure, chineseCompletion, chineseSummary},
+        {"C",
+         {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", "en"}},
+         chineseFailure,
+         chineseCompletion,
+         chineseSummary},
+        {"English", {{"LANG", "en_US.UTF-8"}}, englishFailure, englishCompletion, englishSummary},
+        {"another language",
+         {{"LC_MESSAGES", "de_DE.UTF-8"}},
+         englishFailure,
+         englishCompletion,
+         englishSummary},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -339,7 +349,7 @@ TEST(CommandLineSearch, MessagesInTheLanguageOfTheLocale) {
         EXPECT_EQ(result.exitCode, 1) << result.err;
         EXPECT_NE(result.err.find(c.failure), std::string::npos) << result.err;
         EXPECT_NE(result.err.find(c.completion), std::string::npos) << result.err;
-        EXPECT_NE(result.err.find("Alpha: rows 2, "), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(c.summary), std::string::npos) << result.err;
     }
 }
 
@@ -497,9 +507,9 @@ TEST(CommandLineSearch, AnEarlyEndKeepsTheRowsWrittenAndEndsWithTheSummary) {
         EXPECT_EQ(WEXITSTATUS(end.status), c.exitCode);
         EXPECT_EQ(text, c.out);
         // The summary, in registry order, is the end of standard error.
-        const std::size_t summary = told.find("Hang: stopped, ");
+        const std::size_t summary = told.find("Hang: 已停止, ");
         ASSERT_NE(summary, std::string::npos) << told;
-        EXPECT_NE(told.find("\nP: rows 3, ", summary), std::string::npos) << told;
+        EXPECT_NE(told.find("\nP: 结果 3, ", summary), std::string::npos) << told;
         EXPECT_EQ(std::count(told.begin() + static_cast<std::ptrdiff_t>(summary), told.end(), '\n'),
                   2)
             << told;
@@ -590,9 +600,8 @@ TEST(CommandLineSearch, TimeLimitEndsARunAndSaysSo) {
     const auto result = search(folder, {"--search", "kw", "--time-limit", "1"});
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_NE(result.out.find("basic kw 0"), std::string::npos) << result.out;
-    EXPECT_NE(result.err.find("Hang: failed, time limit reached, "), std::string::npos)
-        << result.err;
-    EXPECT_NE(result.err.find("Basic: rows 3, "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Hang: 失败：已到时限, "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Basic: 结果 3, "), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("引擎出错"), std::string::npos) << result.err;
     EXPECT_TRUE(test::processGone(test::readPidFile(folder.childFile("Hang"))));
     EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});

@@ -38,7 +38,7 @@ TEST(ResultList, HostColumnTable) {
     ASSERT_EQ(table.size(), 3u);
     EXPECT_EQ(table[0].caption, "标题");  // 标题
     EXPECT_EQ(table[0].width, 640);
-    EXPECT_EQ(table[1].caption, "isweb");
+    EXPECT_EQ(table[1].caption, "类型");
     EXPECT_EQ(table[1].width, 0);
     EXPECT_EQ(table[2].caption, "地址");  // 地址
     EXPECT_EQ(table[2].width, 0);

@@ -245,10 +245,10 @@ TEST_F(Coordinator, StopEndsTheRunsThatAreLeftAsStoppedAndKeepsTheRows) {
     for (const EngineOutcome& outcome : observer.outcomes()) {
         told[outcome.engineName] = describeOutcome(outcome);
     }
-    EXPECT_EQ(told["Done"], "rows 3");
-    EXPECT_EQ(told["Waiting"], "stopped");
-    EXPECT_EQ(told["Hang"], "stopped");
-    EXPECT_TRUE(startsWith(told["Crash"], "failed, runner killed by signal 11")) << told["Crash"];
+    EXPECT_EQ(told["Done"], "结果 3");
+    EXPECT_EQ(told["Waiting"], "已停止");
+    EXPECT_EQ(told["Hang"], "已停止");
+    EXPECT_TRUE(startsWith(told["Crash"], "失败：运行进程被信号 11")) << told["Crash"];
 
     const std::vector<EngineReportRow> report = coordinator->report().rows();
     ASSERT_EQ(report.size(), 4u);
@@ -285,7 +285,7 @@ TEST_F(Coordinator, ReportFollowsTheSearch) {
     const std::vector<EngineReportRow> rows = coordinator->report().rows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].engineName, "A");
-    EXPECT_EQ(rows[0].detail, "rows 3");
+    EXPECT_EQ(rows[0].detail, "结果 3");
     EXPECT_EQ(rows[1].state, EngineState::Running);
 
     ASSERT_EQ(coordinator->find("kw", 1), FindResult::Started);
@@ -373,7 +373,7 @@ TEST_F(Coordinator, EachEngineTakesTheKeywordInItsEncodingOrIsSkippedAlone) {
     for (const int skipped : {0, 1}) {
         SCOPED_TRACE(lines[skipped].engineName);
         EXPECT_EQ(lines[skipped].state, EngineState::Skipped);
-        EXPECT_EQ(lines[skipped].detail, "skipped, cannot take U+D55C");
+        EXPECT_EQ(lines[skipped].detail, "已跳过，无法发送 U+D55C");
     }
     EXPECT_EQ(lines[2].state, EngineState::Failed);  // searched: its fetch was refused
     const SearchTally tally = coordinator->report().tally();

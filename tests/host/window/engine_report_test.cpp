@@ -15,6 +15,7 @@
 #include "host/search/search_coordinator.h"
 #include "host/search/search_messages.h"
 #include "host/window/engine_table_dialog.h"
+#include "host/window/status_line.h"
 #include "host/window/window_settings.h"
 #include "host/window/window_texts.h"
 #include "tests/host/window/window_test_support.h"
@@ -46,8 +47,8 @@ void search(MainWindow& window) {
 }
 
 // The field counts rows and engines as they end, the table opened from it lists each engine
-// with its state, rows and outcome, and the status line's own texts (searching, all done)
-// stay as they were.
+// with its state, rows and outcome, and the status line's own texts (searching, how it ended)
+// stay clear of the field.
 TEST(EngineReport, FieldAndTableFollowTheSearch) {
     WindowFixture fixture({"fake_basic", "fake_crash_search", "fake_hang"});
     MainWindow& window = fixture.window();
@@ -71,8 +72,8 @@ TEST(EngineReport, FieldAndTableFollowTheSearch) {
     EXPECT_TRUE(table->isVisible());
     EXPECT_FALSE(table->isModal());
     std::map<std::string, std::string> lines = tableLines(*table);
-    EXPECT_EQ(lines["fake_basic"], "完成|3|rows 3");
-    EXPECT_EQ(lines["fake_crash_search"].rfind("失败|0|failed, runner killed by signal 11", 0), 0u)
+    EXPECT_EQ(lines["fake_basic"], "完成|3|结果 3");
+    EXPECT_EQ(lines["fake_crash_search"].rfind("失败|0|失败：运行进程被信号 11", 0), 0u)
         << lines["fake_crash_search"];
     EXPECT_EQ(lines["fake_hang"], "运行中|0|");
     const QModelIndex hangTime = table->model().index(2, EngineTableModel::Time);
@@ -80,12 +81,40 @@ TEST(EngineReport, FieldAndTableFollowTheSearch) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return hangTime.data().toString() != before; }, 5000));
 
     window.stop();
-    EXPECT_EQ(tableLines(*table)["fake_hang"], "已停止|0|stopped");
+    EXPECT_EQ(tableLines(*table)["fake_hang"], "已停止|0|已停止");
     EXPECT_EQ(window.engineField()->text(), QStringLiteral("结果 3 · 完成 2 · 运行 0 · 失败 1"));
-    EXPECT_EQ(window.statusLabel()->text().toStdString(), completionMessage());
+    // One engine failed: the end says so, with its reason, instead of thanking for a search
+    // that went well.
+    EXPECT_TRUE(
+        window.statusLabel()->text().startsWith(QStringLiteral("1 个引擎失败：运行进程被信号 11")))
+        << window.statusLabel()->text().toStdString();
     // A second activation raises the same table.
     window.engineTableAction()->trigger();
     EXPECT_EQ(window.engineTable(), table);
+}
+
+// A message longer than the room left of the counters is drawn cut with an ellipsis, never
+// under them, and hovering shows it whole; one that fits is drawn whole.
+TEST(EngineReport, StatusMessageIsCutBeforeTheCounters) {
+    WindowFixture fixture({"fake_basic"});
+    MainWindow& window = fixture.window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    StatusLine* line = window.statusLabel();
+    const QString whole =
+        QString::fromStdString(failedCompletionMessage(21, "host name not resolved")) +
+        QStringLiteral(" ") + QString(400, QLatin1Char('x'));
+    line->setText(whole);
+    const QString shown = line->shownText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LT(line->fontMetrics().horizontalAdvance(shown), window.engineField()->x());
+    EXPECT_TRUE(line->hoverText().startsWith(whole));
+    EXPECT_EQ(line->text(), whole);  // the message itself stays whole
+
+    const QString fits = QStringLiteral("还剩1个引擎没有完成");
+    line->setText(fits);
+    EXPECT_EQ(line->shownText(), fits);
+    EXPECT_FALSE(line->hoverText().contains(fits));
 }
 
 // Stop from its key and from the context menu ends what still runs at once: outcome
@@ -151,7 +180,7 @@ TEST(EngineReport, TimeLimitIsAppliedAndRemembered) {
     ASSERT_TRUE(fixture.waitForSearch(10000));
     const std::vector<EngineReportRow> rows = window.coordinator().report().rows();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1].detail, "failed, time limit reached");
+    EXPECT_EQ(rows[1].detail, "失败：已到时限");
     EXPECT_EQ(fixture.titles(), (Strings{"basic kw 0", "basic kw 1", "basic kw 2"}));
     EXPECT_TRUE(fixture.messages.reports.empty());  // a limit reached is no plug-in failure
 

@@ -150,8 +150,22 @@ TEST(ListFeatures, CopiesOfTheSelectedRows) {
     EXPECT_EQ(addressesText(model, {0}), QStringLiteral("http://a/b"));
 }
 
-// The header's menu shows and hides columns (the engine column too), the arrangement outlives
-// the window, and sorting by engine follows the text rule.
+// Which columns the header's menu ticks, by caption.
+QStringList tickedColumns(ResultView* view) {
+    QStringList ticked;
+    const std::unique_ptr<QMenu> menu = view->makeColumnMenu();
+    for (QAction* entry : menu->actions()) {
+        if (entry->isChecked()) {
+            ticked << entry->text();
+        }
+    }
+    return ticked;
+}
+
+// The header's menu shows and hides columns (the engine column too) and ticks exactly the
+// columns seen: the kind and address columns start 0 pixels wide, and one shown from the menu
+// comes with a width to be read. The arrangement outlives the window, and sorting by engine
+// follows the text rule.
 TEST(ListFeatures, ColumnMenuAndRememberedColumns) {
     test::TempDir keep;
     const QString settings = QString::fromStdString((keep.path() / "varnook.ini").string());
@@ -159,30 +173,81 @@ TEST(ListFeatures, ColumnMenuAndRememberedColumns) {
         WindowFixture fixture({"fake_alpha", "fake_gamma", "fake_basic"}, settings);
         MainWindow& window = fixture.window();
         searchToTheEnd(fixture);
-        const std::unique_ptr<QMenu> menu = window.resultView()->makeColumnMenu();
+        ResultView* view = window.resultView();
+        const std::unique_ptr<QMenu> menu = view->makeColumnMenu();
         QStringList entries;
         for (QAction* entry : menu->actions()) {
             entries << entry->text();
         }
-        EXPECT_EQ(entries, (QStringList{QStringLiteral("标题"), QStringLiteral("isweb"),
+        EXPECT_EQ(entries, (QStringList{QStringLiteral("标题"), QStringLiteral("类型"),
                                         QStringLiteral("地址"), QStringLiteral("引擎")}));
-        EXPECT_FALSE(menu->actions()[3]->isChecked());
+        // The kind column is 0 pixels wide; the address column, last, has the list's rest.
+        EXPECT_EQ(tickedColumns(view),
+                  (QStringList{QStringLiteral("标题"), QStringLiteral("地址")}));
         menu->actions()[3]->trigger();  // show the engine column
-        menu->actions()[1]->trigger();  // hide the kind column
-        QHeaderView* header = window.resultView()->horizontalHeader();
+        menu->actions()[1]->trigger();  // show the kind column
+        QHeaderView* header = view->horizontalHeader();
+        const int readable = 8 * view->fontMetrics().averageCharWidth();
         EXPECT_FALSE(header->isSectionHidden(3));
-        EXPECT_GT(header->sectionSize(3), 0);
+        EXPECT_GE(header->sectionSize(3), readable);
+        EXPECT_GE(header->sectionSize(1), readable);
+        EXPECT_GE(header->sectionSize(2), readable);  // no longer last, still seen
+        EXPECT_EQ(tickedColumns(view),
+                  (QStringList{QStringLiteral("标题"), QStringLiteral("类型"),
+                               QStringLiteral("地址"), QStringLiteral("引擎")}));
+        view->makeColumnMenu()->actions()[1]->trigger();  // and hide it again
         EXPECT_TRUE(header->isSectionHidden(1));
+        // Shown once more, it comes back as wide as it went.
+        view->setColumnShown(1, true);
+        EXPECT_GE(header->sectionSize(1), readable);
+        view->setColumnShown(1, false);
 
-        window.resultView()->horizontalHeader()->sectionClicked(3);
+        header->sectionClicked(3);
         EXPECT_EQ(test::columnTexts(window, 3),
                   (Strings{"fake_alpha", "fake_alpha", "fake_basic", "fake_basic", "fake_basic",
                            "fake_gamma"}));
         window.reject();
     }
     WindowFixture second({}, settings);
-    EXPECT_TRUE(second.window().resultView()->horizontalHeader()->isSectionHidden(1));
-    EXPECT_FALSE(second.window().resultView()->horizontalHeader()->isSectionHidden(3));
+    QHeaderView* header = second.window().resultView()->horizontalHeader();
+    EXPECT_TRUE(header->isSectionHidden(1));
+    EXPECT_FALSE(header->isSectionHidden(3));
+    EXPECT_TRUE(header->stretchLastSection());  // whatever the saved state said of it
+}
+
+// The last column seen reaches the list's right edge in a wide window, whichever it is; the
+// column that gave up its stretch to one shown after it keeps a width to be read.
+TEST(ListFeatures, LastColumnTakesTheWidthOfAWideWindow) {
+    WindowFixture fixture({"fake_basic"});
+    MainWindow& window = fixture.window();
+    window.resize(1600, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    searchToTheEnd(fixture);
+    ResultView* view = window.resultView();
+    QHeaderView* header = view->horizontalHeader();
+    const auto rightEdge = [&] {
+        int last = -1;
+        for (int visual = 0; visual < header->count(); ++visual) {
+            if (!header->isSectionHidden(header->logicalIndex(visual))) {
+                last = header->logicalIndex(visual);
+            }
+        }
+        return header->sectionViewportPosition(last) + header->sectionSize(last);
+    };
+    EXPECT_EQ(rightEdge(), view->viewport()->width());
+    EXPECT_GT(header->sectionSize(2), 0);  // the address column, last, fills the room
+    EXPECT_TRUE(tickedColumns(view).contains(QStringLiteral("地址")));
+
+    const int readable = 8 * view->fontMetrics().averageCharWidth();
+    view->setColumnShown(3, true);  // the engine column, now last
+    EXPECT_EQ(rightEdge(), view->viewport()->width());
+    EXPECT_GE(header->sectionSize(2), readable);
+    EXPECT_GE(header->sectionSize(3), readable);
+
+    window.resize(2000, 700);  // the stretch follows the window
+    QApplication::processEvents();
+    EXPECT_EQ(rightEdge(), view->viewport()->width());
 }
 
 // The keyword field offers the keywords searched last, the latest first, without repeats; they

@@ -82,13 +82,15 @@ TEST(MainWindow, InitialisationEffects) {
     // The three columns of the list, and the engine column, hidden until the user wants it.
     ASSERT_EQ(model->columnCount(), 4);
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("标题"));
-    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("isweb"));
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("类型"));
     EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("地址"));
     EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("引擎"));
     QHeaderView* header = window.resultView()->horizontalHeader();
     EXPECT_EQ(header->sectionSize(0), 640);
     EXPECT_EQ(header->sectionSize(1), 0);
-    EXPECT_EQ(header->sectionSize(2), 0);
+    // The address column, last, takes what the title leaves of the list's width.
+    EXPECT_EQ(header->sectionViewportPosition(2) + header->sectionSize(2),
+              window.resultView()->viewport()->width());
     EXPECT_FALSE(header->isSectionHidden(2));
     EXPECT_TRUE(header->isSectionHidden(3));
     EXPECT_TRUE(header->sectionsMovable());
@@ -366,11 +368,15 @@ TEST(MainWindow, HundredThousandRowsArrive) {
               QStringLiteral("many kw 99999"));
 }
 
+// Find clears what the line said of the search before; the end of one without failures
+// thanks the user.
 TEST(MainWindow, ProgressTickShowsCompletion) {
     WindowFixture fixture({"fake_basic"});
     MainWindow& window = fixture.window();
+    window.statusLabel()->setText(QStringLiteral("1 个引擎失败：连接被拒绝"));
     window.keywordEdit()->setText(QStringLiteral("第一"));
     window.find();
+    EXPECT_EQ(window.statusLabel()->text(), QString());
     ASSERT_TRUE(fixture.waitForSearch());
 
     window.progressTick();
@@ -442,7 +448,10 @@ TEST(MainWindow, FailureBoxBlocksNothing) {
               QString::fromStdString(engineFailureMessage("fake_crash_search")));
     EXPECT_EQ(fixture.titles(), (Strings{"basic kw 0", "basic kw 1", "basic kw 2"}));
     window.progressTick();
-    EXPECT_EQ(window.statusLabel()->text().toStdString(), completionMessage());
+    // Not the thanks for a search that went well: the failure, counted, with its reason.
+    const std::string reason = window.coordinator().report().tally().commonReason;
+    EXPECT_TRUE(reason.starts_with("runner killed by signal 11")) << reason;
+    EXPECT_EQ(window.statusLabel()->text().toStdString(), failedCompletionMessage(1, reason));
     EXPECT_FALSE(window.progressTimer().isActive());
     fixture.messages.closeReports();
 }
@@ -559,9 +568,9 @@ TEST(MainWindow, ZeroWidthColumnsCanBeDraggedWider) {
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(border + 80, y));
     EXPECT_EQ(header->sectionSize(1), 80);
     EXPECT_EQ(header->sectionSize(0), 300);
-    EXPECT_EQ(header->sectionSize(2), 0);
-    // Now the address column's grip is at the end of the kind flag column.
-    EXPECT_EQ(header->zeroWidthSectionAt(header->sectionViewportPosition(2)), 2);
+    // The address column, last, gave the kind column its room and still reaches the edge.
+    EXPECT_EQ(header->sectionViewportPosition(2) + header->sectionSize(2),
+              header->viewport()->width());
 }
 
 TEST(MainWindow, InformationBox) {

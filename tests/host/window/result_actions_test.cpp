@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <filesystem>
@@ -88,6 +89,27 @@ TEST_F(ResultActions, DoubleClickOnARowActsOnIt) {
     EXPECT_EQ(fixture.opener.opened.back(), QStringLiteral("http://two.invalid/"));
     EXPECT_EQ(clipboard(), QStringLiteral("http://two.invalid/"));
     EXPECT_TRUE(window().statusLabel()->text().startsWith(QStringLiteral("1-")));
+}
+
+// Return in the list acts on the current row as a double-click does; it never reaches Find,
+// the window's default button, which would search again and empty the list.
+TEST_F(ResultActions, ReturnInTheListOpensTheRowAndNeverSearches) {
+    fillRows(window(), {{"0", "http://one.invalid/"}, {"0", "http://two.invalid/"}});
+    window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    window().keywordEdit()->setText(QStringLiteral("kw"));
+    ResultView* view = window().resultView();
+    view->setFocus();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        fixture.opener.opened.clear();
+        selectRow(window(), 1);
+        QTest::keyClick(view, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        ASSERT_EQ(fixture.opener.opened.size(), 1u);
+        EXPECT_EQ(fixture.opener.opened[0], QStringLiteral("http://two.invalid/"));
+        EXPECT_FALSE(window().progressTimer().isActive());  // no search started
+        EXPECT_EQ(window().resultModel()->rowCount(), 2);
+    }
 }
 
 TEST_F(ResultActions, OnlyWebAndDownloadAddressesAreOpened) {

@@ -11,10 +11,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "host/search/engine_outcome.h"
+#include "host/search/search_coordinator.h"
+#include "host/search/search_messages.h"
 #include "host/text/ui_language.h"
 #include "host/translation/program_translations.h"
 #include "host/window/about_dialog.h"
 #include "host/window/result_table_model.h"
+#include "host/window/window_texts.h"
 #include "tests/host/window/window_test_support.h"
 
 namespace varnook {
@@ -53,9 +57,27 @@ TEST(WindowLanguage, EnglishForAnEnglishLocale) {
     window.find();
     ASSERT_TRUE(fixture.waitForSearch());
     window.progressTick();
-    EXPECT_EQ(window.statusLabel()->text(),
-              QStringLiteral("All done, thank you! The Varnook user group welcomes your "
-                             "suggestions."));
+    EXPECT_TRUE(window.statusLabel()->text().startsWith(
+        QStringLiteral("1 engine failed: runner killed by signal 11")))
+        << window.statusLabel()->text().toStdString();
+    EXPECT_EQ(header(window, 1), QStringLiteral("Kind"));
+    // The outcome words and the reasons of the engine table, as the command line's summary.
+    std::vector<std::string> details;
+    for (const EngineReportRow& row : window.coordinator().report().rows()) {
+        details.push_back(row.detail);
+    }
+    ASSERT_EQ(details.size(), 2u);
+    EXPECT_EQ(details[0], "rows 2");
+    EXPECT_TRUE(details[1].starts_with("failed: runner killed by signal 11")) << details[1];
+    EngineOutcome outcome;
+    outcome.stopped = true;
+    outcome.rows = 12;
+    EXPECT_EQ(describeOutcome(outcome), "stopped, rows 12");
+    outcome.skipped = "U+D55C";
+    EXPECT_EQ(describeOutcome(outcome), "skipped, cannot take U+D55C");
+    EXPECT_EQ(failedCompletionMessage(21, "host name not resolved"),
+              "21 engines failed: host name not resolved (no network?)");
+    EXPECT_EQ(engineStateText(EngineState::Stopped), QStringLiteral("Stopped"));
     ASSERT_EQ(fixture.messages.reports.size(), 1u);
     EXPECT_EQ(fixture.messages.reports[0].caption, QStringLiteral("Notice"));
     EXPECT_TRUE(fixture.messages.reports[0].text.startsWith(

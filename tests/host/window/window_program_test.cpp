@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/leftover_processes.h"
@@ -61,6 +62,44 @@ TEST(WindowProgram, StopSignalClosesTheWindowAndEndsTheSearch) {
         EXPECT_EQ(WEXITSTATUS(end.status), 0);
         EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
     }
+}
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The window's lines on stderr (the sandbox's report, an engine left out) open with the name
+// the program was called by, as the command line's do.
+TEST(WindowProgram, StderrLinesNameTheProgramAsCalled) {
+    test::LeftoverProcesses leftovers;
+    test::EngineFolder folder;
+    folder.add("fake_basic", "Basic").add("fake_no_isweb", "Broken");
+    const fs::path err = folder.engines().parent_path() / "err.txt";
+    const pid_t varnook = fork();
+    if (varnook == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        const int log = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(log, 2);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("VARNOOK_SANDBOX_OFF", "cgroup", 1);  // so that the report has a line to write
+        execl(test::kVarnook.c_str(), "/somewhere/vk-called", "--engine-dir",
+              folder.engines().c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const bool reported = test::waitUntil(
+        [&] { return fileText(err).find("vk-called: sandbox") != std::string::npos; },
+        std::chrono::seconds(20));
+    kill(varnook, SIGTERM);
+    const test::ChildEnd end = test::waitOrKill(varnook, std::chrono::seconds(10));
+    ASSERT_TRUE(end.ended);
+    ASSERT_TRUE(reported) << fileText(err);
+    const std::string text = fileText(err);
+    EXPECT_NE(text.find("vk-called: left out engine Broken"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Varnook:"), std::string::npos) << text;
+    EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
 }
 
 }  // namespace
