@@ -317,7 +317,9 @@ TEST(HostilePlugin, CommandLineSearchSurvivesThemAllAndExitsOne) {
                             "daemon kw 1\t0\t", "x kw 1\t0\thttp://x.invalid/1\n"}) {
         EXPECT_NE(result.out.find(row), std::string::npos) << row;
     }
-    EXPECT_NE(result.err.find("已经全部完成"), std::string::npos);
+    // The end says how many failed, not that all went well.
+    EXPECT_NE(result.err.find("4 个引擎失败："), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("已经全部完成"), std::string::npos) << result.err;
     EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
 }
 

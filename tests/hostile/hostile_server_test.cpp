@@ -540,20 +540,20 @@ TEST(HostileServer, CommandLineNamesEachEngineWithItsOutcome) {
         int exitCode;
         const char* line;
     } cases[] = {
-        {"refused", refusing.baseUrl(), {}, 1, "Avrel: failed, connection refused, "},
-        {"HTTP 503", unavailable.baseUrl(), {}, 0, "Avrel: none, HTTP 503, "},
-        {"endless pages", endless.proxy(), {}, 0, "Avrel: rows 100, page limit reached, "},
+        {"refused", refusing.baseUrl(), {}, 1, "Avrel: 失败：连接被拒绝, "},
+        {"HTTP 503", unavailable.baseUrl(), {}, 0, "Avrel: 无结果，HTTP 503, "},
+        {"endless pages", endless.proxy(), {}, 0, "Avrel: 结果 100，已到页数上限, "},
         {"never answers",
          silent.proxy(),
          {lowerSilence},
          1,
-         "Avrel: failed, no answer within the silence limit, "},
-        {"plain text to a TLS handshake", toHttps.baseUrl(), {}, 1, "Avrel: failed, TLS failure, "},
+         "Avrel: 失败：超过静默时限仍无应答, "},
+        {"plain text to a TLS handshake", toHttps.baseUrl(), {}, 1, "Avrel: 失败：TLS 失败, "},
         {"trickles for ever",
          trickle.proxy(),
          {lowerTransfer},
          1,
-         "Avrel: failed, the transfer took over 2 s, "},
+         "Avrel: 失败：传输超过 2 s, "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -567,7 +567,7 @@ TEST(HostileServer, CommandLineNamesEachEngineWithItsOutcome) {
         EXPECT_EQ(WEXITSTATUS(end.status), c.exitCode);
         const std::string err = readText(folder.root() / "err.txt");
         EXPECT_NE(err.find(c.line), std::string::npos) << err;
-        EXPECT_NE(err.find("Other: rows 3, "), std::string::npos) << err;
+        EXPECT_NE(err.find("Other: 结果 3, "), std::string::npos) << err;
         // A fetch that failed is not a plug-in that failed: no failure line for it.
         EXPECT_EQ(err.find("引擎出错"), std::string::npos) << err;
         if (!c.env.empty()) {
@@ -604,8 +604,8 @@ TEST(HostileServer, CommandLineNamesUnresolvedAndSilentHostsInAPrivateNetwork) {
             faults += "not exit status 1: wait status " + std::to_string(end.status) + "\n";
         }
         for (const char* line :
-             {"Avrel: failed, host name not resolved, ",
-              "Ulvane: failed, no answer within the silence limit, ", "Other: rows 3, "}) {
+             {"Avrel: 失败：无法解析主机名, ",
+              "Ulvane: 失败：超过静默时限仍无应答, ", "Other: 结果 3, "}) {
             if (err.find(line) == std::string::npos) {
                 faults += std::string("no line \"") + line + "\"\n";
             }
