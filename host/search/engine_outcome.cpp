@@ -17,13 +17,16 @@ constexpr std::string_view kSiteNote = "site ";
 EngineOutcome makeEngineOutcome(int engineIndex, std::string engineName, std::size_t rows,
                                 const std::string& pluginFailure,
                                 const std::vector<std::string>& notes,
-                                std::chrono::milliseconds time, bool stopped) {
+                                std::chrono::milliseconds time, bool stopped,
+                                bool timeLimitReached) {
     EngineOutcome outcome;
     outcome.engineIndex = engineIndex;
     outcome.engineName = std::move(engineName);
     outcome.rows = rows;
     outcome.time = time;
     outcome.stopped = stopped && pluginFailure.empty();
+    outcome.timeLimitReached = timeLimitReached && pluginFailure.empty();
+    const bool endedEarly = outcome.stopped || outcome.timeLimitReached;
     std::string firstFetchFailure;
     for (const std::string& note : notes) {
         const std::string_view text(note);
@@ -33,7 +36,7 @@ EngineOutcome makeEngineOutcome(int engineIndex, std::string engineName, std::si
             } else {
                 continue;  // the first failure says it; the rest repeat it
             }
-            if (rows > 0 || outcome.stopped) {
+            if (rows > 0 || endedEarly) {
                 outcome.notes.push_back(firstFetchFailure);
             }
         } else if (text.starts_with(kInfoNote)) {
@@ -47,7 +50,7 @@ EngineOutcome makeEngineOutcome(int engineIndex, std::string engineName, std::si
     if (!pluginFailure.empty()) {
         outcome.failed = true;
         outcome.reason = pluginFailure;
-    } else if (rows == 0 && !firstFetchFailure.empty() && !outcome.stopped) {
+    } else if (rows == 0 && !firstFetchFailure.empty() && !endedEarly) {
         // Nothing found because nothing could be fetched: not "none", a failure.
         outcome.failed = true;
         outcome.reason = firstFetchFailure;
@@ -62,11 +65,14 @@ std::string describeOutcome(const EngineOutcome& outcome) {
     const std::string rows =
         outcome.rows > 0 ? fillText(uiText("Outcome", "rows %1"), {std::to_string(outcome.rows)})
                          : uiText("Outcome", "none");
-    std::string text = outcome.failed ? fillText(uiText("Outcome", "failed, %1"), {outcome.reason})
-                       : outcome.stopped
-                           ? (outcome.rows > 0 ? fillText(uiText("Outcome", "stopped, %1"), {rows})
-                                               : uiText("Outcome", "stopped"))
-                           : rows;
+    std::string text =
+        outcome.failed ? fillText(uiText("Outcome", "failed, %1"), {outcome.reason})
+        : outcome.timeLimitReached
+            ? (outcome.rows > 0 ? fillText(uiText("Outcome", "time limit reached, %1"), {rows})
+                                : uiText("Outcome", "time limit reached"))
+        : outcome.stopped ? (outcome.rows > 0 ? fillText(uiText("Outcome", "stopped, %1"), {rows})
+                                              : uiText("Outcome", "stopped"))
+                          : rows;
     for (const std::string& note : outcome.notes) {
         text += ", " + note;
     }

@@ -226,6 +226,14 @@ Try &apos;%2 --help&apos;.
         <source>skipped, cannot take %1</source>
         <translation>skipped, cannot take %1</translation>
     </message>
+    <message>
+        <source>time limit reached, %1</source>
+        <translation>time limit reached, %1</translation>
+    </message>
+    <message>
+        <source>time limit reached</source>
+        <translation>time limit reached</translation>
+    </message>
 </context>
 <context>
     <name>PageFiles</name>
