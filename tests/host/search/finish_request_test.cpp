@@ -51,22 +51,21 @@ protected:
 // fetch every page. The page being fetched is given up, and no further one is asked for.
 TEST_F(FinishRequest, StopAndTimeLimitKeepTheRowsOfThePagesRead) {
     const struct {
-        const char* name;
+        const char* keyword;
         bool byTimeLimit;
         const char* said;
-    } cases[] = {{"stop", false, "stopped, rows "},
-                 {"time limit", true, "time limit reached, rows "}};
+    } cases[] = {{"stop", false, "stopped, rows "}, {"limit", true, "time limit reached, rows "}};
     folder->add("fake_slow_pages", "Slow");
     EngineRegistry& registry = folder->load();
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.keyword);
         test::LeftoverProcesses leftovers;
         const auto coordinator = make(registry);
         if (c.byTimeLimit) {
             coordinator->setRunTimeLimit(kPageDelay * 5);
         }
         const int before = server.requests();
-        ASSERT_EQ(coordinator->find(c.name), FindResult::Started);
+        ASSERT_EQ(coordinator->find(c.keyword), FindResult::Started);
         if (!c.byTimeLimit) {
             // Two pages read, the third on its way.
             ASSERT_TRUE(folder->runUntil([&] { return server.requests() - before >= 3; }));
@@ -85,7 +84,7 @@ TEST_F(FinishRequest, StopAndTimeLimitKeepTheRowsOfThePagesRead) {
         EXPECT_EQ(outcome->rows % SlowPagesServer::kRowsPerPage, 0u) << outcome->rows;
         EXPECT_EQ(describeOutcome(*outcome), c.said + std::to_string(outcome->rows));
         EXPECT_EQ(sink.rows().size(), outcome->rows);
-        EXPECT_EQ(sink.titles().front(), std::string(c.name) + " p0 r0");
+        EXPECT_EQ(sink.titles().front(), std::string(c.keyword) + " p0 r0");
         EXPECT_LT(fetched, kLastPage + 1) << "it went on to the last page";
         if (!c.byTimeLimit) {
             // The page in progress is given up, not waited for, and none follows it.
