@@ -142,12 +142,13 @@ void SearchCoordinator::completed(EngineRun& run) {
 }
 
 ProgressTick SearchCoordinator::tick() {
+    // Runs of earlier searches that have ended since are let go here too, while a search runs.
+    pruneRetired();
     const int left = unfinishedCount();
     if (left > 0) {
         return {progressMessage(left), false};
     }
     m_runs.clear();
-    pruneRetired();
     return {completionMessage(), true};
 }
 
