@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "engine_frame/finish_request.h"
+
 namespace varnook::frame {
 namespace {
 
@@ -24,7 +26,10 @@ ResultStore& pluginResultStore() {
 std::int32_t runSearch(const char* keyword, SearchRoutine routine) noexcept {
     try {
         const std::string copy = keyword ? keyword : "";
-        return routine(copy, pluginResultStore());
+        const std::int32_t result = routine(copy, pluginResultStore());
+        // A routine reads the page that a finish cut short as a page that failed, and may
+        // answer 0 for it: what it found before is still the run's to send.
+        return finishRequested() ? 1 : result;
     } catch (...) {
         // Nothing crosses the plug-in boundary; a failed search is the result 0.
         return 0;

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "engine_frame/code_page.h"
+#include "engine_frame/finish_request.h"
 #include "engine_frame/run_notes.h"
 #include "engine_frame/transport_failure.h"
 #include "engine_frame/wire_url.h"
@@ -67,13 +68,19 @@ struct Clock {
     curl_off_t lastUp = 0;
     std::chrono::milliseconds silence{0};
     std::chrono::milliseconds transfer{0};
-    bool tooLong = false;  // the transfer limit ended it
+    bool tooLong = false;    // the transfer limit ended it
+    bool finishing = false;  // the host asked the run to finish
 };
 
-// libcurl calls this at least once a second while a transfer runs; a non-zero answer ends it.
+// libcurl calls this at least once a second while a transfer runs (and the finish request's
+// signal wakes its wait at once); a non-zero answer ends it.
 int endAfterSilenceOrTooLong(void* userdata, curl_off_t, curl_off_t down, curl_off_t,
                              curl_off_t up) {
     auto* clock = static_cast<Clock*>(userdata);
+    if (finishRequested()) {
+        clock->finishing = true;
+        return 1;
+    }
     const auto now = std::chrono::steady_clock::now();
     if (now - clock->started >= clock->transfer) {
         clock->tooLong = true;
@@ -120,7 +127,8 @@ struct ResetAfterFetch {
 
 PageFetcher::Response PageFetcher::fetch(std::string_view url, const FetchLimits& limits) {
     try {
-        if (!curlReady()) {
+        // Not one more page once the run is to finish.
+        if (finishRequested() || !curlReady()) {
             return {};
         }
         CURL* const h = threadHandle();
@@ -154,7 +162,11 @@ PageFetcher::Response PageFetcher::fetch(std::string_view url, const FetchLimits
             return {};
         }
         if (const CURLcode code = curl_easy_perform(h); code != CURLE_OK) {
-            // A transfer cut short is a failed fetch: half a page is not handed on.
+            // A transfer cut short is a failed fetch: half a page is not handed on. One the
+            // host's request to finish cut short is no failure of the site's.
+            if (clock.finishing) {
+                return {};
+            }
             noteForHost(body.overCap    ? std::string(kBodyOverCapNote)
                         : clock.tooLong ? transferTooLongNote(limits.transfer)
                                         : transportFailureNote(code));

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "engine_frame/code_page.h"
+#include "engine_frame/finish_request.h"
 #include "engine_frame/page_fetcher.h"
 #include "engine_frame/run_notes.h"
 #include "engine_frame/text_search.h"
@@ -238,6 +239,7 @@ struct Transfer {
     std::chrono::milliseconds idleLimit{0};
     std::chrono::milliseconds transferLimit{0};
     bool tooLong = false;
+    bool finishing = false;  // the host asked the run to finish
 };
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) noexcept {
@@ -276,6 +278,10 @@ std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* 
 // or once it has gone on for the transfer limit.
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) noexcept {
     auto* transfer = static_cast<Transfer*>(user);
+    if (frame::finishRequested()) {
+        transfer->finishing = true;
+        return 1;
+    }
     const auto now = std::chrono::steady_clock::now();
     if (now - transfer->started >= transfer->transferLimit) {
         transfer->tooLong = true;
@@ -393,7 +399,9 @@ std::string HttpRequestClient::request(std::string_view url, std::string* method
         if (port == 0) {
             port = kDefaultPort;
         }
-        if (!isPlainHost(host) || port < 1 || port > 65535 || !curlReady()) {
+        // No exchange starts once the run is to finish.
+        if (frame::finishRequested() || !isPlainHost(host) || port < 1 || port > 65535 ||
+            !curlReady()) {
             return {};
         }
         const std::string target =
@@ -470,6 +478,8 @@ std::string HttpRequestClient::request(std::string_view url, std::string* method
             if (transfer.overCap) {
                 frame::noteForHost(frame::kBodyOverCapNote);
                 transfer.body.clear();
+            } else if (transfer.finishing) {
+                // The host's request, no failure of the service's.
             } else if (transfer.tooLong) {
                 frame::noteForHost(frame::transferTooLongNote(m_limits.transfer));
             } else {

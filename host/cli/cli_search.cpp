@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine_frame/code_page.h"
@@ -185,17 +186,27 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
 
     auto nextTick = Clock::now() + std::chrono::milliseconds(SearchCoordinator::kTickIntervalMs);
     bool completionShown = false;
-    // A write that failed while engines still run ends them: nothing more would reach the
-    // reader. After the last block it is the caller's to report, as any write error.
-    const auto endedEarly = [&] {
-        return stopSignal != 0 || readerGone || (rows.failed() && !coordinator.allFinished());
+    // The first stop signal asks every run to finish: each completes as stopped, with what it
+    // found, within kFinishGrace. A second one does not wait for that: what still runs is
+    // killed and completes as stopped at once.
+    int stoppedBy = 0;
+    // A write that failed while engines still run ends them at once: nothing more would reach
+    // the reader. After the last block it is the caller's to report, as any write error.
+    const auto cutShort = [&] {
+        return readerGone || (rows.failed() && !coordinator.allFinished()) ||
+               (stoppedBy != 0 && stopSignal != 0);
     };
-    while (!coordinator.allFinished() && !endedEarly()) {
+    while (!coordinator.allFinished() && !cutShort()) {
+        if (stopSignal != 0 && stoppedBy == 0) {
+            stoppedBy = std::exchange(stopSignal, 0);
+            coordinator.stop();
+            continue;
+        }
         const auto wait =
             std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now());
         loop.runOnce(std::max(wait, std::chrono::milliseconds(0)));
-        if (endedEarly()) {
-            break;
+        if (cutShort() || (stopSignal != 0 && stoppedBy == 0)) {
+            continue;
         }
         if (Clock::now() >= nextTick) {
             const ProgressTick tick = coordinator.tick();
@@ -207,14 +218,15 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
             nextTick += std::chrono::milliseconds(SearchCoordinator::kTickIntervalMs);
         }
     }
-    if (endedEarly()) {
+    stoppedBy = stoppedBy != 0 ? stoppedBy : stopSignal;
+    if (stoppedBy != 0 || cutShort()) {
         readerGone = readerGone || (rows.failed() && readerHasLeft(outputFd));
         if (readerGone) {
             rows.stopWriting();
         }
         // Every process of the search ends (killed and reaped) before Varnook does; each
         // unfinished engine completes as stopped, its rows so far written as any block.
-        coordinator.stop();
+        coordinator.stopNow();
         if (readerGone) {
             err << commandLine.program << ": "
                 << uiText("CommandLine", "standard output was closed; the search was ended")
@@ -224,7 +236,7 @@ int runCommandLineSearch(const CommandLine& commandLine, std::ostream& out, std:
         }
         observer.writeSummary();
         // Any other write error is the caller's to report (runCommandLine), after the summary.
-        return stopSignal != 0 ? 128 + stopSignal : 1;
+        return stoppedBy != 0 ? 128 + stoppedBy : 1;
     }
     if (!completionShown) {
         // The tick's end text: the thanks, or the engines that failed and why.

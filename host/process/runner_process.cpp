@@ -139,6 +139,12 @@ std::optional<RunnerProcess> RunnerProcess::adopt(pid_t pid, UniqueFd stream, Ru
     return process;
 }
 
+void RunnerProcess::requestFinish() noexcept {
+    if (!m_reaped && m_pid > 0) {
+        ::kill(m_pid, kFinishSignal);
+    }
+}
+
 void RunnerProcess::killGroup() noexcept {
     if (!m_reaped && m_pid > 0) {
         // A plug-in may have started processes outside the group (setsid); the runner adopts

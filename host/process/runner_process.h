@@ -77,6 +77,10 @@ public:
     int exitFd() const { return m_exit.get(); }
     void closeStream() { m_stream.reset(); }
 
+    // Asks the run to finish (kFinishSignal to the keeper, which forwards it to the plug-in's
+    // process); does nothing once reaped. A plug-in built on the frame stops fetching and
+    // sends what it found; any other goes on until it is killed.
+    void requestFinish() noexcept;
     // SIGKILL to the runner's whole process group and to every process below the runner,
     // also those that left the group; does nothing once reaped.
     void killGroup() noexcept;

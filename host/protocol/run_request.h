@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -61,6 +62,12 @@ std::string encodeRunRequest(const RunRequest& request);
 
 // Nothing for a message that is not a request.
 std::optional<RunRequest> decodeRunRequest(std::string_view message);
+
+// The host's request that a run finish: sent to the keeper, which forwards it to the plug-in's
+// process, where the frame stops fetching and Search returns with what it found
+// (engine_frame/finish_request.h). A signal, because it is the one thing that crosses into
+// the run's PID namespace and Landlock's scope from outside without a descriptor of its own.
+inline constexpr int kFinishSignal = SIGUSR1;
 
 // Exit statuses of a run (its keeper mirrors the runner's status, or dies of its signal).
 namespace run_status {

@@ -25,6 +25,7 @@
 #include "host/runner/definition_call.h"
 #include "host/runner/descendants.h"
 #include "host/runner/engine_calls.h"
+#include "host/runner/finish_request.h"
 
 namespace varnook::runner {
 namespace {
@@ -252,6 +253,8 @@ void callEngine(const RunRequest& request) {
     // take is not searched as something else: the engine is skipped, with the character.
     const std::optional<UnsendableCharacter> unsendable =
         firstUnsendableCharacter(keyword, calls.keywordEncoding);
+    // A request to finish that came while the engine loaded is seen now, by its first fetch.
+    acceptFinishRequest();
     const std::int32_t result =
         unsendable ? 0 : calls.search(keywordInEncoding(keyword, calls.keywordEncoding).c_str());
     encoder.appendSearchResult(result);

@@ -14,6 +14,7 @@
 
 #include "host/runner/descendants.h"
 #include "host/runner/engine_call.h"
+#include "host/runner/finish_request.h"
 #include "host/runner/syscall_filter.h"
 #include "host/runner/write_rules.h"
 
@@ -137,6 +138,10 @@ void keepRun(const RunRequest& request, const KeeperFds& fds, const KeeperOrigin
     prctl(PR_SET_DUMPABLE, 0);
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
     const pid_t keeper = getpid();
+    // Before the fork: the plug-in's process starts with the request blocked, and lets it
+    // through when its Search is about to run (engine_call.cpp).
+    sigset_t waitMask;
+    catchFinishRequest(waitMask);
     const pid_t child = fork();
     if (child == 0) {
         runPlugin(request, fds, keeper, filter);
@@ -150,12 +155,22 @@ void keepRun(const RunRequest& request, const KeeperFds& fds, const KeeperOrigin
 
     int status = 0;
     bool done = false;
+    bool finishForwarded = false;
     while (!done) {
         pollfd watched[2] = {{childFd, POLLIN, 0}, {fds.lifeline, POLLIN, 0}};
-        const int timeout = request.processLimit > 0 ? kProcessCheckMs : -1;
-        const int ready = childFd >= 0 ? poll(watched, fds.lifeline >= 0 ? 2 : 1, timeout) : 0;
+        const timespec processCheck{0, kProcessCheckMs * 1000000L};
+        const timespec* timeout = request.processLimit > 0 ? &processCheck : nullptr;
+        // The request is let through only while waiting, so it can never come between the
+        // look at the flag and the wait, and wait there unseen.
+        const int ready =
+            childFd >= 0 ? ppoll(watched, fds.lifeline >= 0 ? 2 : 1, timeout, &waitMask) : 0;
         if (ready < 0 && errno != EINTR) {
             break;
+        }
+        if (finishRequested() && !finishForwarded) {
+            // Once: the host kills the run if it has not finished within its grace.
+            kill(child, kFinishSignal);
+            finishForwarded = true;
         }
         if (childFd < 0 || watched[0].revents != 0) {
             // Without a pidfd (never on the kernels the host needs) waiting blocks instead.

@@ -6,6 +6,8 @@
 //       cannot serve; every run is a keeper the server makes.
 //
 // Exit statuses of runs: host/protocol/run_request.h (run_status).
+#include <signal.h>
+
 #include <csignal>
 #include <cstdio>
 #include <string_view>
@@ -16,6 +18,13 @@
 int main(int argc, char** argv) {
     if (argc == 2 && std::string_view(argv[1]) == "--serve") {
         std::signal(SIGPIPE, SIG_IGN);
+        // Blocked from the start, and so in every keeper the server makes: a request to
+        // finish that reaches a keeper before it waits for one stays pending, instead of
+        // ending the keeper (the default action) or being dropped (process 1 of a namespace).
+        sigset_t finish;
+        sigemptyset(&finish);
+        sigaddset(&finish, varnook::kFinishSignal);
+        sigprocmask(SIG_BLOCK, &finish, nullptr);
         return varnook::runner::serveForks(3, 4);
     }
     std::fprintf(stderr, "usage: varnook-runner --serve\n");

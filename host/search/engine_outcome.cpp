@@ -18,13 +18,16 @@ constexpr std::string_view kSiteNote = "site ";
 EngineOutcome makeEngineOutcome(int engineIndex, std::string engineName, std::size_t rows,
                                 const std::string& pluginFailure,
                                 const std::vector<std::string>& notes,
-                                std::chrono::milliseconds time, bool stopped) {
+                                std::chrono::milliseconds time, bool stopped,
+                                bool timeLimitReached) {
     EngineOutcome outcome;
     outcome.engineIndex = engineIndex;
     outcome.engineName = std::move(engineName);
     outcome.rows = rows;
     outcome.time = time;
     outcome.stopped = stopped && pluginFailure.empty();
+    outcome.timeLimitReached = timeLimitReached && pluginFailure.empty();
+    const bool endedEarly = outcome.stopped || outcome.timeLimitReached;
     std::string firstFetchFailure;
     for (const std::string& note : notes) {
         const std::string_view text(note);
@@ -34,7 +37,7 @@ EngineOutcome makeEngineOutcome(int engineIndex, std::string engineName, std::si
             } else {
                 continue;  // the first failure says it; the rest repeat it
             }
-            if (rows > 0 || outcome.stopped) {
+            if (rows > 0 || endedEarly) {
                 outcome.notes.push_back(firstFetchFailure);
             }
         } else if (text.starts_with(kInfoNote)) {
@@ -48,7 +51,7 @@ EngineOutcome makeEngineOutcome(int engineIndex, std::string engineName, std::si
     if (!pluginFailure.empty()) {
         outcome.failed = true;
         outcome.reason = pluginFailure;
-    } else if (rows == 0 && !firstFetchFailure.empty() && !outcome.stopped) {
+    } else if (rows == 0 && !firstFetchFailure.empty() && !endedEarly) {
         // Nothing found because nothing could be fetched: not "none", a failure.
         outcome.failed = true;
         outcome.reason = firstFetchFailure;
@@ -69,8 +72,9 @@ std::string describeOutcome(const EngineOutcome& outcome) {
     };
     std::string text = outcome.failed
                            ? fillText(uiText("Outcome", "失败：%1"), {reasonText(outcome.reason)})
-                       : outcome.stopped ? withRows(uiText("Outcome", "已停止"))
-                                         : rows;
+                       : outcome.timeLimitReached ? withRows(uiText("Outcome", "已到时限"))
+                       : outcome.stopped          ? withRows(uiText("Outcome", "已停止"))
+                                                  : rows;
     for (const std::string& note : outcome.notes) {
         text = fillText(uiText("Outcome", "%1，%2"), {text, reasonText(note)});
     }

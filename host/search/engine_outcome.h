@@ -17,6 +17,8 @@ struct EngineOutcome {
     bool failed = false;
     // The user stopped the search before the engine was done; the rows it had sent stay.
     bool stopped = false;
+    // Its time limit ended the run as a stop would; the rows it had found stay.
+    bool timeLimitReached = false;
     // The engine could not take the keyword and was not searched: the first character it could
     // not take ("U+D55C"); empty when it was searched.
     std::string skipped;
@@ -28,16 +30,19 @@ struct EngineOutcome {
 
 // The outcome from a run's own account: `pluginFailure` (empty when the run ended well) and
 // the notes its frame sent ("fail ...", "info ..." or "site ...", engine_frame/run_notes.h).
-// A stopped run is neither failed nor done: its fetch failures are kept as notes.
+// A stopped run, or one its time limit ended, is neither failed nor done: its fetch failures
+// are kept as notes.
 EngineOutcome makeEngineOutcome(int engineIndex, std::string engineName, std::size_t rows,
                                 const std::string& pluginFailure,
                                 const std::vector<std::string>& notes,
-                                std::chrono::milliseconds time, bool stopped = false);
+                                std::chrono::milliseconds time, bool stopped = false,
+                                bool timeLimitReached = false);
 
 // In the user's language (the Chinese source texts under C): "结果 250", "无结果",
 // "无结果，HTTP 503", "结果 100，已到页数上限", "失败：连接被拒绝", "已停止，结果 12",
-// "已跳过，无法发送 U+D55C"; in English "rows 250", "none", "failed: connection refused",
-// "stopped, rows 12", ... The reason itself stays untranslated in `EngineOutcome::reason`.
+// "已到时限，结果 12", "已跳过，无法发送 U+D55C"; in English "rows 250", "none",
+// "failed: connection refused", "stopped, rows 12", "time limit reached, rows 12", ... The
+// reason itself stays untranslated in `EngineOutcome::reason`.
 std::string describeOutcome(const EngineOutcome& outcome);
 
 }  // namespace varnook

@@ -1,5 +1,6 @@
 #include "host/search/engine_run.h"
 
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
 #include <sys/wait.h>
@@ -105,8 +106,31 @@ void EngineRun::stopTimer(UniqueFd& timer) {
 
 void EngineRun::onTimeLimit() {
     stopTimer(m_timeTimer);
-    if (m_runner && !m_runner->isReaped()) {
+    if (m_runner && !m_runner->isReaped() && !m_finishRequested) {
         m_timedOut = true;
+        requestFinish();  // the exit completes the run
+    }
+}
+
+void EngineRun::requestFinish() {
+    if (m_finishRequested || !m_runner || m_runner->isReaped()) {
+        return;
+    }
+    m_finishRequested = true;
+    stopTimer(m_loadTimer);
+    stopTimer(m_timeTimer);
+    m_runner->requestFinish();
+    m_graceTimer = oneShotTimer(kFinishGrace);
+    if (m_graceTimer.isValid()) {
+        m_watcher.watch(m_graceTimer.get(), [this] { onGraceOver(); });
+    } else {
+        m_runner->killGroup();  // no grace to count: the exit completes the run
+    }
+}
+
+void EngineRun::onGraceOver() {
+    stopTimer(m_graceTimer);
+    if (m_runner && !m_runner->isReaped()) {
         m_runner->killGroup();  // the exit completes the run
     }
 }
@@ -139,6 +163,7 @@ void EngineRun::end() {
     }
     stopTimer(m_loadTimer);
     stopTimer(m_timeTimer);
+    stopTimer(m_graceTimer);
     if (m_runner) {
         closeStream();
         m_watcher.unwatch(m_runner->exitFd());
@@ -155,13 +180,69 @@ void EngineRun::stop() {
         complete();  // it could not start: that failure is its outcome
         return;
     }
-    m_stopped = true;
+    // A run its time limit already asked to finish stays "time limit reached".
+    m_stopped = !m_timedOut;
+    requestFinish();
+}
+
+void EngineRun::stopNow() {
+    if (m_finished) {
+        return;
+    }
+    if (!m_runner) {
+        complete();
+        return;
+    }
+    m_stopped = !m_timedOut;
     stopTimer(m_loadTimer);
     stopTimer(m_timeTimer);
+    stopTimer(m_graceTimer);
     // Dead and reaped first, so that the stream holds all it will ever hold.
     m_runner->killGroup();
     m_runner->reap();
     onExit();
+}
+
+void EngineRun::retire() {
+    if (m_finished) {
+        return;
+    }
+    m_retired = true;
+    if (!m_runner) {
+        end();
+        return;
+    }
+    requestFinish();
+}
+
+void EngineRun::awaitExit(std::chrono::steady_clock::time_point deadline) {
+    if (m_finished || !m_runner || m_runner->isReaped()) {
+        return;
+    }
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return;
+        }
+        // The stream is read, or a plug-in with many rows would wait on a full pipe.
+        pollfd watched[2] = {{m_runner->exitFd(), POLLIN, 0},
+                             {m_streamOpen ? m_runner->streamFd() : -1, POLLIN, 0}};
+        const int ready = poll(watched, 2, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR) {
+            return;
+        }
+        if (watched[0].revents != 0) {
+            return;
+        }
+        if (watched[1].revents != 0) {
+            char dropped[kChunk];
+            const ssize_t got = read(m_runner->streamFd(), dropped, sizeof dropped);
+            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
+                closeStream();
+            }
+        }
+    }
 }
 
 void EngineRun::closeStream() {
@@ -221,14 +302,21 @@ void EngineRun::onExit() {
 
     stopTimer(m_loadTimer);
     stopTimer(m_timeTimer);
+    stopTimer(m_graceTimer);
+    if (m_retired) {
+        // A later search has the list: nothing of this one reaches it.
+        m_ended = true;
+        m_finished = true;
+        return;
+    }
 
     m_outcome.rows = m_decoder.takeRows();
     m_outcome.notes = m_decoder.notes();
     const bool cleanExit = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (m_timedOut) {
         // Ended by the host, not failed by the plug-in: no failure box, and the rows it sent
-        // stay; with none, the outcome is a failure for that reason.
-        m_outcome.notes.push_back("fail time limit reached");
+        // stay.
+        m_outcome.timeLimitReached = true;
     } else if (m_stopped) {
         m_outcome.stopped = true;
     } else if (!m_decoder.sawMagic()) {

@@ -40,9 +40,15 @@ struct RunOutcome {
     // entry point): the run failed before any plug-in call.
     std::optional<BindFailure> notLoaded;
     bool stopped = false;            // stop() ended it: the user's choice, not the engine's failure
+    bool timeLimitReached = false;   // its time limit ended it, as stop() would
     std::vector<std::string> notes;  // what the plug-in's frame noted (run_notes.h)
     std::chrono::milliseconds time{0};  // from the start to the end of the run
 };
+
+// How long a run asked to finish may take to end before it is killed. A plug-in built on the
+// engine frame ends within a page's matching (engine_frame/finish_request.h); any other is
+// killed when this has passed.
+inline constexpr std::chrono::milliseconds kFinishGrace{2000};
 
 // One engine run, driven by the event loop: its keeper's result stream and its exit (a pidfd)
 // are watched through the FdWatcher. The stream is decoded as it comes; when the keeper has
@@ -51,12 +57,14 @@ struct RunOutcome {
 // constructor.
 //
 // The plug-in must have loaded within `loadLimit`, or the run is ended as not loaded. A run
-// still going after `timeLimit` (zero: none) is ended, keeping the rows it sent, with the note
-// "fail time limit reached".
+// still going after `timeLimit` (zero: none) is asked to finish, as stop() asks, and completes
+// with the rows it sent, as "time limit reached".
 //
-// end() kills the run and everything below it and reaps it at once, without calling
-// `completed`; so does the destructor. stop() does the same but completes the run at once,
-// with the rows it had sent and its outcome marked stopped. Nothing here waits for a plug-in.
+// stop() asks the run to finish and kills it if it has not ended kFinishGrace later; either
+// way it completes on the loop, with the rows it had sent and its outcome marked stopped.
+// retire() asks the same, but the run never completes: its rows go nowhere. stopNow() kills
+// it and completes it at once; end() kills it and reaps it at once, without completing, and so
+// does the destructor. Nothing here waits for a plug-in, but awaitExit.
 class EngineRun {
 public:
     using Completed = std::function<void(EngineRun&)>;
@@ -72,6 +80,11 @@ public:
 
     void end();
     void stop();
+    void stopNow();
+    void retire();
+    // Waits, reading and dropping its stream, until the keeper has exited or `deadline` has
+    // come (closing the window, where no loop turns any more); end() then reaps it.
+    void awaitExit(std::chrono::steady_clock::time_point deadline);
 
     // Completed or ended.
     bool isFinished() const { return m_finished; }
@@ -88,6 +101,9 @@ private:
     void onExit();
     void onLoadLimit();
     void onTimeLimit();
+    // Asks the plug-in to finish and starts the grace after which it is killed.
+    void requestFinish();
+    void onGraceOver();
     // Unwatches and closes `timer` when it is set.
     void stopTimer(UniqueFd& timer);
     void complete();
@@ -100,8 +116,11 @@ private:
     UniqueFd m_startFailed;  // an eventfd that completes a run that could not start
     UniqueFd m_loadTimer;    // a timerfd until the plug-in has loaded
     UniqueFd m_timeTimer;    // a timerfd for the run's time limit, when it has one
+    UniqueFd m_graceTimer;   // a timerfd from the request to finish to the kill
     bool m_timedOut = false;
     bool m_stopped = false;
+    bool m_finishRequested = false;
+    bool m_retired = false;  // never completes: a new search has taken its place
     std::chrono::milliseconds m_loadLimit{0};
     bool m_loadTimedOut = false;
     std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();

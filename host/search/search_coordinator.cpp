@@ -41,9 +41,12 @@ FindResult SearchCoordinator::find(const std::string& keyword, int engineIndex) 
         m_refused = *skipped.front();
         return FindResult::Unsendable;
     }
-    endAll();
+    pruneRetired();
     ++m_searches;
-    m_retiredRuns = std::move(m_runs);
+    for (std::unique_ptr<EngineRun>& run : m_runs) {
+        run->retire();
+        m_retiredRuns.push_back(std::move(run));
+    }
     m_runs.clear();
     m_sink.clearRows();
     if (keyword.empty()) {
@@ -100,6 +103,10 @@ std::uint64_t SearchCoordinator::rowShare(std::size_t runs) const {
 }
 
 void SearchCoordinator::completed(EngineRun& run) {
+    if (std::none_of(m_runs.begin(), m_runs.end(),
+                     [&run](const auto& listed) { return listed.get() == &run; })) {
+        return;  // a run of an earlier search: its rows belong to no list shown
+    }
     RunOutcome& outcome = run.outcome();
     const int index = run.job().engineIndex;
     const std::size_t rowCount = outcome.rows.size();
@@ -127,7 +134,8 @@ void SearchCoordinator::completed(EngineRun& run) {
                                                      !outcome.failed          ? ""
                                                      : outcome.reason.empty() ? "runner failed"
                                                                               : outcome.reason,
-                                                     outcome.notes, outcome.time, outcome.stopped);
+                                                     outcome.notes, outcome.time, outcome.stopped,
+                                                     outcome.timeLimitReached);
         m_report.finish(told);
         m_observer.engineOutcome(told);
     }
@@ -135,16 +143,21 @@ void SearchCoordinator::completed(EngineRun& run) {
 }
 
 ProgressTick SearchCoordinator::tick() {
+    // Runs of earlier searches that have ended since are let go here too, while a search runs.
+    pruneRetired();
     const int left = unfinishedCount();
     if (left > 0) {
         return {progressMessage(left), false};
     }
     m_runs.clear();
-    m_retiredRuns.clear();
     const SearchTally tally = m_report.tally();
     return {tally.failed > 0 ? failedCompletionMessage(tally.failed, tally.commonReason)
                              : completionMessage(),
             true};
+}
+
+void SearchCoordinator::pruneRetired() {
+    std::erase_if(m_retiredRuns, [](const auto& run) { return run->isFinished(); });
 }
 
 void SearchCoordinator::endAll() {
@@ -152,6 +165,35 @@ void SearchCoordinator::endAll() {
         run->end();
     }
     m_retiredRuns.clear();
+}
+
+void SearchCoordinator::finishAll() {
+    for (const auto& run : m_runs) {
+        run->retire();
+    }
+    for (const auto& run : m_retiredRuns) {
+        run->retire();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kFinishGrace;
+    for (const auto& run : m_runs) {
+        run->awaitExit(deadline);
+    }
+    for (const auto& run : m_retiredRuns) {
+        run->awaitExit(deadline);
+    }
+    endAll();
+}
+
+int SearchCoordinator::stopNow() {
+    int stopped = 0;
+    const std::uint64_t search = m_searches;
+    for (std::size_t i = 0; i < m_runs.size() && m_searches == search; ++i) {
+        if (!m_runs[i]->isFinished()) {
+            m_runs[i]->stopNow();
+            ++stopped;
+        }
+    }
+    return stopped;
 }
 
 int SearchCoordinator::stop() {

@@ -42,9 +42,9 @@ struct ProgressTick {
 //
 // Everything happens on the thread of the event loop behind the FdWatcher: find, tick, endAll,
 // the queries, and the calls to the RowSink and the SearchObserver, which come from the loop
-// when a run completes: its rows as one block, then its failure, then engineFinished. Ending a
-// search kills and reaps its runs at once; an ended run counts as finished and its rows never
-// reach the sink.
+// when a run completes: its rows as one block, then its failure, then engineFinished. A new
+// search asks the runs of the one before to finish and leaves them to end, or to be killed
+// after kFinishGrace, in the background: their rows never reach the sink.
 //
 // The registry, sink, observer, service and watcher must outlive the coordinator.
 class SearchCoordinator {
@@ -69,8 +69,9 @@ public:
     // index. An engine known not to take the keyword (EngineEntry::keywordEncoding) is skipped:
     // it gets no run, and its outcome, skipped with the character, comes at once. When every
     // chosen engine would be skipped the search is refused before anything else. Otherwise, in
-    // this order: ends every running run, clears the rows (sink.clearRows), refuses the empty
-    // keyword, then starts one run per chosen engine that is not skipped.
+    // this order: retires every running run (asked to finish, never completed), clears the rows
+    // (sink.clearRows), refuses the empty keyword, then starts one run per chosen engine that
+    // is not skipped. Nothing waits for the retired runs.
     FindResult find(const std::string& keyword, int engineIndex = kAllEngines);
 
     // The character the last find refused for (FindResult::Unsendable): the first chosen
@@ -82,14 +83,22 @@ public:
     // progressMessage with the number left.
     ProgressTick tick();
 
-    // Ends every run now (the command line on a signal). The runs stay listed and count as
-    // finished. Does not clear rows.
+    // Kills every run now, retired ones too. The runs stay listed and count as finished. Does
+    // not clear rows.
     void endAll();
 
-    // The user's Stop: ends every unfinished run now and completes it at once, as stopped,
-    // with the rows it had sent (to the sink and the observer as any completion). Returns how
-    // many runs it stopped.
+    // Closing: asks every run to finish, waits at most kFinishGrace for them (without the
+    // loop), then ends them all as endAll does. No run completes.
+    void finishAll();
+
+    // The user's Stop (and the command line's first stop signal): asks every unfinished run to
+    // finish; each completes on the loop as stopped, with the rows it had sent (to the sink and
+    // the observer as any completion), within kFinishGrace. Returns how many runs it asked.
     int stop();
+
+    // As stop(), but kills the runs and completes them at once (the command line's second
+    // stop signal). Returns how many runs it stopped.
+    int stopNow();
 
     // Every chosen engine of the current search and how it stands (cleared by find).
     const SearchReport& report() const { return m_report; }
@@ -118,6 +127,8 @@ public:
 
 private:
     void completed(EngineRun& run);
+    // Forgets the retired runs that have ended.
+    void pruneRetired();
 
     const EngineRegistry& m_registry;
     SearchObserver& m_observer;
@@ -133,8 +144,9 @@ private:
     std::uint64_t m_searches = 0;  // finds so far
     // The runs of the search shown.
     std::vector<std::unique_ptr<EngineRun>> m_runs;
-    // The ended search before it: find may run inside a callback of one of its runs, so they
-    // are destroyed only at the next find or tick.
+    // The runs of the searches before it, finishing in the background. Find may run inside a
+    // callback of one of them, so they are destroyed only at the next find or tick, and only
+    // once they have ended.
     std::vector<std::unique_ptr<EngineRun>> m_retiredRuns;
 };
 

@@ -36,10 +36,10 @@ void SearchReport::finish(const EngineOutcome& outcome) {
     if (row == nullptr) {
         return;
     }
-    row->state = !outcome.skipped.empty() ? EngineState::Skipped
-                 : outcome.failed         ? EngineState::Failed
-                 : outcome.stopped        ? EngineState::Stopped
-                                          : EngineState::Done;
+    row->state = !outcome.skipped.empty()                      ? EngineState::Skipped
+                 : outcome.failed                              ? EngineState::Failed
+                 : outcome.stopped || outcome.timeLimitReached ? EngineState::Stopped
+                                                               : EngineState::Done;
     row->rows = outcome.rows;
     row->skipped = outcome.skipped;
     row->time = outcome.time;

@@ -14,7 +14,7 @@ enum class EngineState {
     Running,
     Done,     // rows or none
     Failed,   // the plug-in failed, or nothing could be fetched
-    Stopped,  // the user stopped the search first
+    Stopped,  // the user stopped the search first, or its time limit did
     LeftOut,  // the plug-in did not load in its run (a search without probes)
     Skipped,  // it cannot take the keyword, and was not searched
 };

@@ -352,6 +352,7 @@ void MainWindow::find() {
     }
     switch (m_coordinator->find(coreText(m_keywordText), *engine)) {
         case FindResult::Started:
+            m_stopping = false;
             m_progressTimer.start();  // a running timer restarts with a full period
             m_recentKeywords->remember(m_keywordText);
             // What the line said belonged to the search just ended; this one has said nothing.
@@ -388,11 +389,18 @@ void MainWindow::stop() {
     if (m_coordinator->stop() == 0) {
         return;
     }
-    // The status line says at once that the search is over, not up to five seconds later.
-    progressTick();
+    m_stopping = true;
+    refreshEngineReport();
 }
 
 void MainWindow::refreshEngineReport() {
+    if (m_stopping && m_coordinator->allFinished()) {
+        // The status line says that the search is over as soon as the stopped runs have
+        // ended, not up to five seconds later. Queued: this may run inside the completion of
+        // a run, which the tick forgets.
+        m_stopping = false;
+        QMetaObject::invokeMethod(this, &MainWindow::progressTick, Qt::QueuedConnection);
+    }
     const SearchReport& report = m_coordinator->report();
     const SearchTally tally = report.tally();
     QString fieldText = tallyText(tally);
@@ -522,7 +530,10 @@ void MainWindow::done(int result) {
     saveColumns();
     m_progressTimer.stop();
     m_reportTimer.stop();
-    m_coordinator->endAll();
+    // Out of sight first: the runs get their grace to finish (killed after it), and nothing
+    // of them is shown any more.
+    hide();
+    m_coordinator->finishAll();
     QDialog::done(result);
 }
 

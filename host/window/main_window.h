@@ -202,6 +202,9 @@ private:
     // pasting, a completion.
     bool m_keywordChanged = false;
     bool m_refreshingKeyword = false;
+    // Stop has asked the runs to finish: the status line says the search is over once the
+    // last of them has completed.
+    bool m_stopping = false;
 
     // The fork server, started with the window, binds the engines and starts every run.
     std::unique_ptr<RunnerService> m_service;

@@ -13,6 +13,7 @@
 #include "tests/support/leftover_processes.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/search_fixture.h"
+#include "tests/support/slow_pages_server.h"
 
 namespace varnook {
 namespace {
@@ -591,16 +592,31 @@ TEST(CommandLineSearch, OutputThatCannotBeWrittenIsAFailure) {
     }
 }
 
-// --time-limit ends an engine's run that goes on too long: its outcome says so, no failure
-// line, the other engines' rows stay, and no process of the run is left.
+// --time-limit ends an engine's run that goes on too long: an engine on the frame with the
+// rows of the pages it read, one that takes no notice killed after the grace; each outcome
+// says so, no failure line (the user's limit is no engine's failure), the other engines' rows
+// stay, and no process of the run is left.
 TEST(CommandLineSearch, TimeLimitEndsARunAndSaysSo) {
     test::LeftoverProcesses leftovers;
+    // Before the folder: its runs take the server's address.
+    test::SlowPagesServer pages(std::chrono::milliseconds(300));
     EngineFolder folder;
     folder.add("fake_clone_parent_hang", "Hang").add("fake_basic", "Basic");
-    const auto result = search(folder, {"--search", "kw", "--time-limit", "1"});
-    EXPECT_EQ(result.exitCode, 1) << result.err;
+    folder.add("fake_slow_pages", "Slow");
+    const auto result = search(folder, {"--search", "kw", "--time-limit", "2"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("basic kw 0"), std::string::npos) << result.out;
-    EXPECT_NE(result.err.find("Hang: 失败：已到时限, "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Hang: 已到时限, "), std::string::npos) << result.err;
+    const std::string slowPrefix = "Slow: 已到时限，结果 ";
+    const std::size_t slow = result.err.find(slowPrefix);
+    ASSERT_NE(slow, std::string::npos) << result.err;
+    const std::size_t slowRows = std::stoul(result.err.substr(slow + slowPrefix.size()));
+    EXPECT_GT(slowRows, 0u);
+    EXPECT_EQ(slowRows % test::SlowPagesServer::kRowsPerPage, 0u);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(result.out.begin(), result.out.end(), '\n')),
+              slowRows + 3);
+    EXPECT_NE(result.out.find("kw p0 r0\t0\thttp://slow.invalid/0/0\n"), std::string::npos)
+        << result.out;
     EXPECT_NE(result.err.find("Basic: 结果 3, "), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("引擎出错"), std::string::npos) << result.err;
     EXPECT_TRUE(test::processGone(test::readPidFile(folder.childFile("Hang"))));

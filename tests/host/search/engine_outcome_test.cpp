@@ -82,5 +82,37 @@ TEST(EngineOutcome, RowsNoneOrFailedWithTheReason) {
         "a.example");
 }
 
+// A run its time limit ended is told as such, with the rows it found, and is no failure unless
+// the plug-in failed first.
+TEST(EngineOutcome, TimeLimitKeepsTheRowsAndIsNoFailure) {
+    const struct {
+        const char* name;
+        std::size_t rows;
+        std::string pluginFailure;
+        std::vector<std::string> notes;
+        bool failed;
+        const char* text;
+    } cases[] = {
+        {"with rows", 12, "", {}, false, "已到时限，结果 12"},
+        {"without rows", 0, "", {}, false, "已到时限"},
+        {"offline", 0, "", {"fail connection refused"}, false, "已到时限，连接被拒绝"},
+        {"a crash first",
+         3,
+         "runner killed by signal 11 (SIGSEGV)",
+         {},
+         true,
+         "失败：运行进程被信号 11 (SIGSEGV) 终止"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EngineOutcome outcome = makeEngineOutcome(1, "E", c.rows, c.pluginFailure, c.notes,
+                                                        milliseconds(900), false, true);
+        EXPECT_EQ(outcome.failed, c.failed);
+        EXPECT_EQ(outcome.timeLimitReached, !c.failed);
+        EXPECT_FALSE(outcome.stopped);
+        EXPECT_EQ(describeOutcome(outcome), c.text);
+    }
+}
+
 }  // namespace
 }  // namespace varnook

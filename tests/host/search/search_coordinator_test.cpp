@@ -223,8 +223,9 @@ TEST_F(Coordinator, EndAllCountsEndedRunsAsFinished) {
     EXPECT_TRUE(coordinator->tick().complete);
 }
 
-// Stop ends what still runs at once, as stopped and not failed; the rows in the list stay, the
-// report says how each engine stands, and no process of the search is left.
+// Stop ends what still runs (these take no notice of the request to finish: killed after the
+// grace), as stopped and not failed; the rows in the list stay, the report says how each
+// engine stands, and no process of the search is left.
 TEST_F(Coordinator, StopEndsTheRunsThatAreLeftAsStoppedAndKeepsTheRows) {
     test::LeftoverProcesses leftovers;
     folder.add("fake_basic", "Done").add("fake_gated", "Waiting").add("fake_hang", "Hang");
@@ -235,7 +236,7 @@ TEST_F(Coordinator, StopEndsTheRunsThatAreLeftAsStoppedAndKeepsTheRows) {
     ASSERT_TRUE(runUntil([&] { return fs::exists(folder.pidFile("Hang")); }));
 
     EXPECT_EQ(coordinator->stop(), 2);
-    EXPECT_TRUE(coordinator->allFinished());
+    ASSERT_TRUE(finishAll(*coordinator));
     EXPECT_EQ(coordinator->stop(), 0);
     EXPECT_EQ(sink.titles(), (std::vector<std::string>{"basic kw 0", "basic kw 1", "basic kw 2"}));
     ASSERT_EQ(observer.reports().size(), 1u);  // the crash, not the stop

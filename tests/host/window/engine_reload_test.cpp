@@ -126,7 +126,7 @@ TEST(EngineReload, NothingIsReloadedWhileASearchRuns) {
     EXPECT_EQ(chooserItems(window), (QStringList{"全部引擎", "fake_hang"}));
 
     window.stop();
-    EXPECT_TRUE(window.reloadAction()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.reloadAction()->isEnabled(); }, 10000));
     window.reloadEngines();
     EXPECT_EQ(chooserItems(window), (QStringList{"全部引擎", "Def", "fake_hang"}));
 }

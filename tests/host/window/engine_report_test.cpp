@@ -81,6 +81,8 @@ TEST(EngineReport, FieldAndTableFollowTheSearch) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return hangTime.data().toString() != before; }, 5000));
 
     window.stop();
+    // It takes no notice of the request to finish: killed after the grace.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.progressTimer().isActive(); }, 10000));
     EXPECT_EQ(tableLines(*table)["fake_hang"], "已停止|0|已停止");
     EXPECT_EQ(window.engineField()->text(), QStringLiteral("结果 3 · 完成 2 · 运行 0 · 失败 1"));
     // One engine failed: the end says so, with its reason, instead of thanking for a search
@@ -117,9 +119,9 @@ TEST(EngineReport, StatusMessageIsCutBeforeTheCounters) {
     EXPECT_FALSE(line->hoverText().contains(fits));
 }
 
-// Stop from its key and from the context menu ends what still runs at once: outcome
-// "stopped", the rows in the list stay, no runner is left, and the window stays open. The
-// table has a key too.
+// Stop from its key and from the context menu ends what still runs (within the grace, for a
+// plug-in that takes no notice of the request to finish): outcome "stopped", the rows in the
+// list stay, no runner is left, and the window stays open. The table has a key too.
 TEST(EngineReport, StopKeepsTheRowsAndTheWindow) {
     WindowFixture fixture({"fake_basic", "fake_hang"});
     MainWindow& window = fixture.window();
@@ -137,6 +139,7 @@ TEST(EngineReport, StopKeepsTheRowsAndTheWindow) {
             window.stopAction()->trigger();
         }
         EXPECT_TRUE(window.isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.progressTimer().isActive(); }, 10000));
         EXPECT_TRUE(window.coordinator().allFinished());
         EXPECT_TRUE(window.coordinator().runnerPids().empty());
         EXPECT_EQ(fixture.titles(), (Strings{"basic kw 0", "basic kw 1", "basic kw 2"}));
@@ -180,7 +183,7 @@ TEST(EngineReport, TimeLimitIsAppliedAndRemembered) {
     ASSERT_TRUE(fixture.waitForSearch(10000));
     const std::vector<EngineReportRow> rows = window.coordinator().report().rows();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1].detail, "失败：已到时限");
+    EXPECT_EQ(rows[1].detail, "已到时限");
     EXPECT_EQ(fixture.titles(), (Strings{"basic kw 0", "basic kw 1", "basic kw 2"}));
     EXPECT_TRUE(fixture.messages.reports.empty());  // a limit reached is no plug-in failure
 

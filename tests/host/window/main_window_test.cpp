@@ -22,6 +22,7 @@
 #include <map>
 #include <thread>
 
+#include "host/search/engine_run.h"
 #include "host/search/search_coordinator.h"
 #include "host/search/search_messages.h"
 #include "host/window/result_header.h"
@@ -456,8 +457,9 @@ TEST(MainWindow, FailureBoxBlocksNothing) {
     fixture.messages.closeReports();
 }
 
-// Every Find ends the runs of the search before it and keeps nothing of them: no thread, no
-// descriptor, no memory that grows with the number of Finds.
+// Every Find ends the runs of the search before it (killed after their grace, in the
+// background) and keeps nothing of them: no thread, no descriptor, no memory that grows with
+// the number of Finds.
 TEST(MainWindow, ManyFindsWithAHangingEngineLeaveTheWindowFlat) {
     WindowFixture fixture({"fake_hang"});
     MainWindow& window = fixture.window();
@@ -467,14 +469,22 @@ TEST(MainWindow, ManyFindsWithAHangingEngineLeaveTheWindowFlat) {
         return QTest::qWaitFor([&] { return window.coordinator().runnerPids().size() == 1; },
                                10000);
     };
+    // Past the grace of the runs before, which a tick then lets go; notifiers of ended runs
+    // are deleted once control is back in the loop.
+    const auto settle = [&] {
+        QTest::qWait(static_cast<int>(kFinishGrace.count()) + 500);
+        window.progressTick();
+        QTest::qWait(50);
+    };
     for (int i = 0; i < 10; ++i) {
         ASSERT_TRUE(findAndWait());
     }
+    settle();
     const ProcessFigures before = processFigures();
     for (int i = 0; i < 200; ++i) {
         ASSERT_TRUE(findAndWait());
     }
-    QTest::qWait(50);  // notifiers of ended runs are deleted once control is back in the loop
+    settle();
     const ProcessFigures after = processFigures();
     std::printf("200 Finds: threads %ld -> %ld, descriptors %ld -> %ld, VmSize %ld -> %ld KiB\n",
                 before.threads, after.threads, before.descriptors, after.descriptors,

@@ -120,7 +120,8 @@ TEST(WindowKeyboard, EscapeStopsTheSearchAndNeverClosesTheWindow) {
         startHangingSearch(fixture);
         control->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        EXPECT_TRUE(window.coordinator().allFinished());
+        // The hanging plug-in takes no notice of the request to finish: killed after the grace.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.coordinator().allFinished(); }, 10000));
         EXPECT_TRUE(window.coordinator().runnerPids().empty());
         EXPECT_FALSE(window.stopAction()->isEnabled());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // nothing runs now
