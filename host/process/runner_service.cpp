@@ -302,6 +302,9 @@ std::optional<RunnerProcess> RunnerService::startDirectly(const RunRequest& requ
 std::vector<RunnerService::StartedRun> RunnerService::startAll(
     const std::vector<RunOrder>& orders) {
     std::vector<StartedRun> started(orders.size());
+    if (orders.empty()) {
+        return started;  // a start whose probes are all in the cache starts no server
+    }
     std::string error;
     if (!serverAlive()) {
         stopServer(m_server);

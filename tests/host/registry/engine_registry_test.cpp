@@ -155,6 +155,18 @@ TEST_F(Registry, ProbeCacheSkipsUnchangedBoundLibrariesOnly) {
         cache.save();
         EXPECT_EQ(registryNames(registry), (std::vector<std::string>{"A"}));
     }
+    // Every library of the folder bound before (B, which did not, is away), so nothing starts
+    // a runner.
+    {
+        RunnerService fresh{test::kRunner};
+        fs::remove(engines / "B.so");
+        ProbeCache cache(file);
+        EngineRegistry registry;
+        registry.load(engines, fresh, &cache);
+        EXPECT_EQ(registryNames(registry), (std::vector<std::string>{"A"}));
+        EXPECT_EQ(fresh.forkServerPid(), 0);
+        putEngine(engines, "fake_no_isweb", "B.so");
+    }
     // No runner at all now: only what the cache knows can be bound.
     RunnerService noRunner(dir.path() / "no-such-runner");
     {
