@@ -9,9 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <utility>
 
 #include "host/process/runner_spawn.h"
 
@@ -22,6 +25,11 @@ namespace {
 
 // A healthy server answers within microseconds; one that is stopped or stuck is replaced.
 constexpr int kReplyTimeoutMs = 2000;
+
+// Requests sent ahead of their answers in startAll(): enough to keep the server forking while
+// the host prepares the next ones, few enough that their messages and descriptors always fit
+// in the socket's buffer, so that a send never blocks on a server that stopped reading.
+constexpr std::size_t kRequestsInFlight = 8;
 
 // The request with its descriptors: the keyword, the stream's write end, and the run's cgroup
 // when it has one (-1: none).
@@ -168,10 +176,15 @@ bool RunnerService::serverAlive() const {
 
 RunnerService::RunPlace RunnerService::makePlace(RunRequest& request) {
     RunPlace place;
-    // A run that cannot have a folder of its own writes nowhere at all; one without a cgroup
-    // has the keeper's count and its address-space limit.
+    // A probe only loads: it gets no folder and so writes nowhere at all, and the start makes
+    // and removes none. A run that cannot have a folder of its own writes nowhere either; one
+    // without a cgroup has the keeper's count and its address-space limit.
+    const bool probe = request.kind == RunRequest::Kind::Probe ||
+                       request.kind == RunRequest::Kind::DefinitionProbe;
     std::string error;
-    place.folder = RunFolder::make(error);
+    if (!probe) {
+        place.folder = RunFolder::make(error);
+    }
     request.privateFolder = place.folder.path().string();
     if (m_cgroups && (m_sandbox.granted & kSandboxCgroup) != 0) {
         place.cgroup = m_cgroups->make(m_limits.processes, m_limits.addressSpaceBytes);
@@ -179,57 +192,101 @@ RunnerService::RunPlace RunnerService::makePlace(RunRequest& request) {
     return place;
 }
 
-std::optional<RunnerProcess> RunnerService::startThrough(Server& server, const RunRequest& request,
-                                                         std::string_view keyword, RunPlace place,
-                                                         std::string& error) {
-    UniqueFd keywordFd = keywordFile(keyword, error);
-    std::optional<StreamPipe> stream = makeStreamPipe(error);
-    if (!keywordFd.isValid() || !stream) {
-        return std::nullopt;
-    }
-    if (!sendRequest(server.socket.get(), encodeRunRequest(request), keywordFd.get(),
-                     stream->write.get(), place.cgroup.fd())) {
-        error = errnoText("fork server", errno);
-        return std::nullopt;
-    }
-    const std::optional<std::int32_t> reply = receiveReply(server.socket.get());
-    if (!reply) {
-        error = "fork server: no answer";
-        return std::nullopt;
-    }
-    if (*reply <= 0) {
-        error = errnoText("fork server", -*reply);
-        return std::nullopt;
-    }
-    return RunnerProcess::adopt(static_cast<pid_t>(*reply), std::move(stream->read),
-                                std::move(place.folder), std::move(place.cgroup), m_own, error);
-}
-
-std::optional<RunnerProcess> RunnerService::start(RunRequest::Kind kind,
-                                                  const std::filesystem::path& library,
-                                                  std::string_view keyword, std::string& error) {
+RunRequest RunnerService::requestFor(RunRequest::Kind kind,
+                                     const std::filesystem::path& library) const {
     RunRequest request;
     request.kind = kind;
     request.addressSpaceLimit = m_limits.addressSpaceBytes;
     request.processLimit = m_limits.processes;
     request.sandbox = m_sandbox.granted;
     request.library = library.string();
-    if (kind == RunRequest::Kind::Probe) {
+    return request;
+}
+
+std::optional<RunnerService::Sent> RunnerService::send(Server& server, RunRequest request,
+                                                       std::string_view keyword,
+                                                       std::string& error) {
+    if (request.kind == RunRequest::Kind::Probe) {
         keyword = {};
     }
+    Sent sent{{}, makePlace(request)};
+    // The server holds its own copies of the descriptors once the message is sent.
+    UniqueFd keywordFd = keywordFile(keyword, error);
+    std::optional<StreamPipe> stream = makeStreamPipe(error);
+    if (!keywordFd.isValid() || !stream) {
+        return std::nullopt;
+    }
+    if (!sendRequest(server.socket.get(), encodeRunRequest(request), keywordFd.get(),
+                     stream->write.get(), sent.place.cgroup.fd())) {
+        error = errnoText("fork server", errno);
+        return std::nullopt;
+    }
+    sent.stream = std::move(stream->read);
+    return sent;
+}
+
+std::optional<RunnerProcess> RunnerService::await(Server& server, Sent sent, std::string& error,
+                                                  bool* silent) {
+    const std::optional<std::int32_t> reply = receiveReply(server.socket.get());
+    if (!reply) {
+        error = "fork server: no answer";
+        if (silent) {
+            *silent = true;
+        }
+        return std::nullopt;
+    }
+    if (*reply <= 0) {
+        error = errnoText("fork server", -*reply);
+        return std::nullopt;
+    }
+    return RunnerProcess::adopt(static_cast<pid_t>(*reply), std::move(sent.stream),
+                                std::move(sent.place.folder), std::move(sent.place.cgroup), m_own,
+                                error);
+}
+
+std::optional<RunnerProcess> RunnerService::startThrough(Server& server, const RunRequest& request,
+                                                         std::string_view keyword,
+                                                         std::string& error) {
+    std::optional<Sent> sent = send(server, request, keyword, error);
+    if (!sent) {
+        return std::nullopt;
+    }
+    return await(server, std::move(*sent), error);
+}
+
+std::optional<RunnerProcess> RunnerService::start(RunRequest::Kind kind,
+                                                  const std::filesystem::path& library,
+                                                  std::string_view keyword, std::string& error) {
+    const RunRequest request = requestFor(kind, library);
     if (!serverAlive()) {
         stopServer(m_server);
         m_server = spawnServer(error);
     }
     if (m_server) {
-        if (std::optional<RunnerProcess> run =
-                startThrough(*m_server, request, keyword, makePlace(request), error)) {
+        if (std::optional<RunnerProcess> run = startThrough(*m_server, request, keyword, error)) {
             return run;
         }
         // Replaced for the next run; this one must not wait for the new server to load.
         stopServer(m_server);
         m_server = spawnServer(error);
     }
+    return startDirectly(request, keyword, error);
+}
+
+std::optional<RunnerProcess> RunnerService::startAfterFailure(const RunRequest& request,
+                                                              std::string_view keyword,
+                                                              std::string& error) {
+    // As in start(): the server is replaced for the runs after it, and the run that found it
+    // failing does not wait for the new one to load.
+    stopServer(m_server);
+    std::string spawnError;
+    m_server = spawnServer(spawnError);
+    return startDirectly(request, keyword, error);
+}
+
+std::optional<RunnerProcess> RunnerService::startDirectly(const RunRequest& request,
+                                                          std::string_view keyword,
+                                                          std::string& error) {
     // A server of its own for this run alone, gone once it has made the keeper.
     ++m_directStarts;
     error.clear();
@@ -237,10 +294,76 @@ std::optional<RunnerProcess> RunnerService::start(RunRequest::Kind kind,
     if (!own) {
         return std::nullopt;
     }
-    std::optional<RunnerProcess> run =
-        startThrough(*own, request, keyword, makePlace(request), error);
+    std::optional<RunnerProcess> run = startThrough(*own, request, keyword, error);
     stopServer(own);
     return run;
+}
+
+std::vector<RunnerService::StartedRun> RunnerService::startAll(
+    const std::vector<RunOrder>& orders) {
+    std::vector<StartedRun> started(orders.size());
+    if (orders.empty()) {
+        return started;  // a start whose probes are all in the cache starts no server
+    }
+    std::string error;
+    if (!serverAlive()) {
+        stopServer(m_server);
+        m_server = spawnServer(error);
+    }
+    // What went wrong on the way through this server; each is started again as start() does.
+    std::vector<std::size_t> again;
+    std::deque<std::pair<std::size_t, Sent>> inFlight;
+    std::size_t next = 0;
+    bool answering = m_server.has_value();
+    while (answering && (next < orders.size() || !inFlight.empty())) {
+        while (next < orders.size() && inFlight.size() < kRequestsInFlight) {
+            const RunOrder& order = orders[next];
+            std::optional<Sent> sent = send(*m_server, requestFor(order.kind, order.library),
+                                            order.keyword, started[next].error);
+            if (!sent) {
+                again.push_back(next++);
+                break;
+            }
+            inFlight.emplace_back(next++, std::move(*sent));
+        }
+        if (inFlight.empty()) {
+            continue;
+        }
+        auto [index, sent] = std::move(inFlight.front());
+        inFlight.pop_front();
+        bool silent = false;
+        if (std::optional<RunnerProcess> run =
+                await(*m_server, std::move(sent), started[index].error, &silent)) {
+            started[index].run.emplace(std::move(*run));
+        } else {
+            again.push_back(index);
+            // No answer: what else is in flight will get none either.
+            answering = !silent;
+        }
+    }
+    // Requests left unanswered: dropping them closes their streams, so a keeper the server
+    // made for one has no one to tell, and is ended and reaped with what the host adopted.
+    for (auto& [index, sent] : inFlight) {
+        again.push_back(index);
+    }
+    inFlight.clear();
+    for (std::size_t index = next; index < orders.size(); ++index) {
+        again.push_back(index);
+    }
+    std::sort(again.begin(), again.end());
+    for (std::size_t i = 0; i < again.size(); ++i) {
+        const std::size_t index = again[i];
+        const RunOrder& order = orders[index];
+        started[index].error.clear();
+        std::optional<RunnerProcess> run =
+            i == 0 ? startAfterFailure(requestFor(order.kind, order.library), order.keyword,
+                                       started[index].error)
+                   : start(order.kind, order.library, order.keyword, started[index].error);
+        if (run) {
+            started[index].run.emplace(std::move(*run));
+        }
+    }
+    return started;
 }
 
 }  // namespace varnook

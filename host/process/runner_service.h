@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/process/own_children.h"
 #include "host/process/run_cgroups.h"
@@ -55,6 +56,22 @@ public:
     std::optional<RunnerProcess> start(RunRequest::Kind kind, const std::filesystem::path& library,
                                        std::string_view keyword, std::string& error);
 
+    // One of several runs started together (startAll).
+    struct RunOrder {
+        RunRequest::Kind kind = RunRequest::Kind::Probe;
+        std::filesystem::path library;
+        std::string keyword;
+    };
+    struct StartedRun {
+        std::optional<RunnerProcess> run;
+        std::string error;  // why `run` is empty
+    };
+    // Starts every order as start() would, in order, but without waiting for each keeper before
+    // asking for the next: several requests stay in flight, so the server makes keepers back to
+    // back while the host prepares the next requests (the probes of a start). A request the
+    // server refused or never answered is started again as start() does it.
+    std::vector<StartedRun> startAll(const std::vector<RunOrder>& orders);
+
     // The sandbox every run gets.
     const SandboxSupport& sandbox() const { return m_sandbox; }
     // The fork server's process id, or 0 while there is none.
@@ -79,9 +96,23 @@ private:
         RunCgroup cgroup;
     };
     RunPlace makePlace(RunRequest& request);
+    // A request on its way to a server: what the host keeps until the keeper's id comes back.
+    struct Sent {
+        UniqueFd stream;  // the read end
+        RunPlace place;
+    };
+    RunRequest requestFor(RunRequest::Kind kind, const std::filesystem::path& library) const;
+    std::optional<Sent> send(Server& server, RunRequest request, std::string_view keyword,
+                             std::string& error);
+    // `silent`, when given, is set when the server did not answer at all.
+    std::optional<RunnerProcess> await(Server& server, Sent sent, std::string& error,
+                                       bool* silent = nullptr);
     std::optional<RunnerProcess> startThrough(Server& server, const RunRequest& request,
-                                              std::string_view keyword, RunPlace place,
-                                              std::string& error);
+                                              std::string_view keyword, std::string& error);
+    std::optional<RunnerProcess> startAfterFailure(const RunRequest& request,
+                                                   std::string_view keyword, std::string& error);
+    std::optional<RunnerProcess> startDirectly(const RunRequest& request, std::string_view keyword,
+                                               std::string& error);
 
     std::filesystem::path m_runner;
     RunnerLimits m_limits;

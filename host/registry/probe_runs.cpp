@@ -48,19 +48,28 @@ ProbeRuns::ProbeRuns(RunnerService& service) : m_service(service) {}
 ProbeRuns::~ProbeRuns() = default;
 
 std::size_t ProbeRuns::start(RunRequest::Kind kind, const std::filesystem::path& path) {
-    auto probe = std::make_unique<Probe>();
-    std::string error;
-    if (std::optional<RunnerProcess> runner = m_service.start(kind, path, {}, error)) {
-        probe->runner.emplace(std::move(*runner));
-    } else {
-        probe->result.startError = error.empty() ? "cannot be started" : error;
-        probe->exited = true;
-    }
-    m_probes.push_back(std::move(probe));
+    m_probes.push_back(std::make_unique<Probe>());
+    m_orders.push_back({kind, path, {}});
     return m_probes.size() - 1;
 }
 
+void ProbeRuns::launch() {
+    std::vector<RunnerService::StartedRun> started = m_service.startAll(m_orders);
+    for (std::size_t i = 0; i < started.size(); ++i) {
+        Probe& probe = *m_probes[m_probes.size() - started.size() + i];
+        if (started[i].run) {
+            probe.runner.emplace(std::move(*started[i].run));
+        } else {
+            probe.result.startError =
+                started[i].error.empty() ? "cannot be started" : started[i].error;
+            probe.exited = true;
+        }
+    }
+    m_orders.clear();
+}
+
 void ProbeRuns::finish(std::chrono::milliseconds timeLimit) {
+    launch();
     PollLoop loop;
     for (const auto& probe : m_probes) {
         if (!probe->runner) {

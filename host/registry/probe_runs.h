@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "host/process/runner_service.h"
 #include "host/protocol/run_request.h"
 
 namespace varnook {
 
-class RunnerService;
-
 // Probe runs of engine files (a plug-in's RunRequest::Kind::Probe, a definition's
-// DefinitionProbe) through one runner service: all started first, then all waited for at once,
-// all within one time limit, so that one slow file costs the start no more than the limit.
+// DefinitionProbe) through one runner service: all started together (RunnerService::startAll),
+// then all waited for at once, all within one time limit, so that one slow file costs the start
+// no more than the limit.
 // Nothing of an engine file runs or is read here; what each probe answered is kept as it came.
 class ProbeRuns {
 public:
@@ -31,11 +31,11 @@ public:
     ProbeRuns(const ProbeRuns&) = delete;
     ProbeRuns& operator=(const ProbeRuns&) = delete;
 
-    // Starts a probe of `path`; its index among the results, in the order started.
+    // Adds a probe of `path`; its index among the results, in the order added.
     std::size_t start(RunRequest::Kind kind, const std::filesystem::path& path);
 
-    // Waits until every probe has ended or `timeLimit` has passed; a probe still running then
-    // is killed with everything it started.
+    // Starts every probe added, then waits until each has ended or `timeLimit` has passed; a
+    // probe still running then is killed with everything it started.
     void finish(std::chrono::milliseconds timeLimit);
 
     // How many were started.
@@ -46,8 +46,11 @@ public:
 private:
     struct Probe;
 
+    void launch();
+
     RunnerService& m_service;
     std::vector<std::unique_ptr<Probe>> m_probes;
+    std::vector<RunnerService::RunOrder> m_orders;  // of m_probes, until launch()
 };
 
 }  // namespace varnook

@@ -7,11 +7,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,9 +35,13 @@ struct Received {
     bool closed = false;
 };
 
-Received receive(int socketFd) {
+// Every page the server writes after a fork is copied while that keeper still shares it; a
+// buffer zeroed afresh for each request would cost every request all of its pages. This one is
+// written by the kernel as far as the message reaches, a page or two.
+using RequestBuffer = std::array<char, kMaxRequestBytes>;
+
+Received receive(int socketFd, RequestBuffer& buffer) {
     Received received;
-    std::vector<char> buffer(kMaxRequestBytes);
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)];
     iovec io{buffer.data(), buffer.size()};
     msghdr header{};
@@ -84,8 +90,9 @@ void reply(int socketFd, std::int32_t value) {
 std::int32_t startKeeper(const RunRequest& request, const KeeperFds& fds, int cgroupFd,
                          int socketFd, const SyscallFilter& filter) {
     KeeperOrigin origin;
-    const long keeper = cloneKeeper((request.sandbox & kSandboxNamespaces) != 0,
-                                    (request.sandbox & kSandboxCgroup) != 0 ? cgroupFd : -1, origin);
+    const long keeper =
+        cloneKeeper((request.sandbox & kSandboxNamespaces) != 0,
+                    (request.sandbox & kSandboxCgroup) != 0 ? cgroupFd : -1, origin);
     if (keeper == 0) {
         close(socketFd);
         if (cgroupFd >= 0) {
@@ -103,6 +110,7 @@ int serveForks(int socketFd, int lifelineFd) {
     prctl(PR_SET_DUMPABLE, 0);
     const Preloaded preloaded;
     const SyscallFilter filter;
+    const auto buffer = std::make_unique<RequestBuffer>();
     for (;;) {
         pollfd watched[2] = {{socketFd, POLLIN, 0}, {lifelineFd, POLLIN, 0}};
         if (poll(watched, 2, -1) < 0) {
@@ -117,7 +125,7 @@ int serveForks(int socketFd, int lifelineFd) {
         if (watched[0].revents == 0) {
             continue;
         }
-        Received received = receive(socketFd);
+        Received received = receive(socketFd, *buffer);
         if (received.closed) {
             return 0;
         }

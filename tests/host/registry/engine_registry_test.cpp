@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,6 +102,44 @@ TEST_F(Registry, PluginsWhoseLoadTimeCodeMisbehavesAreLeftOutWithTheReason) {
         "left out engine B (" + (engines / "B.so").string() + "): crashed while loading (SIGSEGV)");
 }
 
+// The probes of a start go to the fork server several at a time, more of them than it is sent
+// at once here. Each verdict still belongs to its own plug-in, in the folder's order, and a
+// server that stopped answering costs the start only its wait: every probe is made again by a
+// fresh server.
+TEST_F(Registry, ProbesSentTogetherKeepEachVerdictAlsoThroughAStoppedServer) {
+    test::TempDir dir;
+    const fs::path engines = dir.path() / "Engine";
+    std::vector<std::string> bound;
+    for (char name = 'A'; name <= 'L'; ++name) {
+        const bool crashes = name % 3 == 0;
+        putEngine(engines, crashes ? "fake_load_crash" : "fake_basic",
+                  std::string(1, name) + ".so");
+        if (!crashes) {
+            bound.emplace_back(1, name);
+        }
+    }
+    for (const bool stopServer : {false, true}) {
+        SCOPED_TRACE(stopServer ? "stopped server" : "healthy server");
+        service.startForkServer();
+        const pid_t server = service.forkServerPid();
+        ASSERT_GT(server, 0);
+        if (stopServer) {
+            ::kill(server, SIGSTOP);
+        }
+        EngineRegistry registry;
+        registry.scan(engines);
+        registry.bind(service, std::chrono::seconds(5));
+
+        EXPECT_EQ(registryNames(registry), bound);
+        ASSERT_EQ(registry.failures().size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(registry.failures()[i].name, std::string(1, static_cast<char>('B' + 3 * i)));
+            EXPECT_EQ(registry.failures()[i].reason, BindFailure::Reason::Crashed);
+        }
+        EXPECT_EQ(service.forkServerPid() != server, stopServer);
+    }
+}
+
 // A library that a probe bound is not loaded again while its file stays as it was; a changed
 // file is probed again, and what did not bind is never remembered.
 TEST_F(Registry, ProbeCacheSkipsUnchangedBoundLibrariesOnly) {
@@ -115,6 +154,18 @@ TEST_F(Registry, ProbeCacheSkipsUnchangedBoundLibrariesOnly) {
         registry.load(engines, service, &cache);
         cache.save();
         EXPECT_EQ(registryNames(registry), (std::vector<std::string>{"A"}));
+    }
+    // Every library of the folder bound before (B, which did not, is away), so nothing starts
+    // a runner.
+    {
+        RunnerService fresh{test::kRunner};
+        fs::remove(engines / "B.so");
+        ProbeCache cache(file);
+        EngineRegistry registry;
+        registry.load(engines, fresh, &cache);
+        EXPECT_EQ(registryNames(registry), (std::vector<std::string>{"A"}));
+        EXPECT_EQ(fresh.forkServerPid(), 0);
+        putEngine(engines, "fake_no_isweb", "B.so");
     }
     // No runner at all now: only what the cache knows can be bound.
     RunnerService noRunner(dir.path() / "no-such-runner");
