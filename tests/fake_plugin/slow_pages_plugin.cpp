@@ -3,13 +3,15 @@
 // PageFetcher, one row for each line "<title> <address>" of a page, at most 100 pages. An
 // empty page (or one that could not be fetched) ends the search with Search answering 0, as
 // a site search answers for a page that failed; so only the frame's finish makes the rows of
-// the pages before reach the host. A line "last" ends the search, with its rows.
+// the pages before reach the host. A line "last" ends the search, with its rows. It names its
+// site first, as the site searches do.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "engine_frame/engine_exports.h"
 #include "engine_frame/page_fetcher.h"
+#include "engine_frame/run_notes.h"
 
 namespace {
 
@@ -20,6 +22,7 @@ std::int32_t pagingSearch(const std::string& keyword, varnook::frame::ResultStor
     if (base == nullptr) {
         return 0;
     }
+    varnook::frame::noteForHost("site slow.invalid");
     for (int page = 0; page < kMaxPages; ++page) {
         const std::string text = varnook::frame::PageFetcher::fetchPageText(
             std::string(base) + "?q=" + keyword + "&p=" + std::to_string(page));

@@ -83,6 +83,8 @@ TEST_F(FinishRequest, StopAndTimeLimitKeepTheRowsOfThePagesRead) {
         ASSERT_GT(outcome->rows, 0u);
         EXPECT_EQ(outcome->rows % SlowPagesServer::kRowsPerPage, 0u) << outcome->rows;
         EXPECT_EQ(describeOutcome(*outcome), c.said + std::to_string(outcome->rows));
+        // The engine table shows the site of a stopped engine too: its notes came with its end.
+        EXPECT_EQ(outcome->site, "slow.invalid");
         EXPECT_EQ(sink.rows().size(), outcome->rows);
         EXPECT_EQ(sink.titles().front(), std::string(c.keyword) + " p0 r0");
         EXPECT_LT(fetched, kLastPage + 1) << "it went on to the last page";
