@@ -14,19 +14,28 @@ all: build
 deps:
 	@bash scripts/install-deps
 
-build: deps
+# Each tree is configured once; later builds leave it to the build tool, which configures
+# again by itself when a CMakeLists.txt changed. So `make install` and `make package` after a
+# build compile nothing and configure nothing.
+$(BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) -j $(JOBS)
 
-build-asan: deps
+$(ASAN_BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(ASAN_BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVARNOOK_SANITIZE=ON \
 	    -DVARNOOK_BENCHMARKS=OFF
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # libFuzzer needs clang; this tree holds only the frame, the engines and the fuzz targets.
-build-fuzz: deps
+$(FUZZ_BUILD)/CMakeCache.txt: | deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G $(GENERATOR) \
 	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOOK_FUZZ=ON -DVARNOOK_FUZZ_SECONDS=5
+
+build: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-asan: deps $(ASAN_BUILD)/CMakeCache.txt
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+build-fuzz: deps $(FUZZ_BUILD)/CMakeCache.txt
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 run: build
