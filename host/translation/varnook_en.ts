@@ -128,68 +128,138 @@
         <translation>no engine named &apos;%1&apos; (see &apos;%2 --list-engines&apos;)</translation>
     </message>
     <message>
-        <source>Usage: %1                                   open the search window
-       %1 --list-engines [--verbose]        list the engines, one a line
-                                                 (--verbose: with its file)
-       %1 --search KEYWORD [--engine NAME] [--json] [--time-limit SECONDS]
-                                                 search without a window
-       %1 --check-engine FILE [KEYWORD]     check an engine definition file,
-                                                 and with a keyword try its first page
-       %1 --help | --version
-       --engine-dir DIR, with any of them and given as often as needed, replaces
-       the engine folders
-
-Engines are the plug-ins (NAME.so) and engine definitions (NAME.toml) of the
-engine folders, in this order: Engine beside the program, the installed
-PREFIX/lib/varnook/Engine, and $XDG_DATA_HOME/varnook/Engine (by default
-~/.local/share/varnook/Engine). VARNOOK_ENGINE_DIR (folders separated by colons)
-or --engine-dir replaces that list. A name found twice is the first folder&apos;s.
---search prints one row a line: title, kind and address separated by a tab
-(--json: one JSON object a line). In a field a backslash, tab, CR and LF are
-written \\, \t, \r, \n, any other control character \xHH, one of
-U+0080 to U+009F \u{HH}, and a byte that is not UTF-8 \xHH, so that no result
-can drive the terminal; JSON writes them all as \u00XX. Progress and failures
-go to standard error (names escaped the same way), and at the end one line per
-engine: its outcome (rows N, none, or failed with the reason) and its time.
-Exit status: 0 every engine finished, 1 an engine failed or standard output could
-not be written (in any mode), 2 a usage error or no engine found, 128+N after
-signal N (HUP, INT, QUIT, TERM).
---check-engine prints each problem of the file as FILE:LINE: PROBLEM and exits
-with 2 when there is one. With a keyword it fetches the first page and prints the
-request URL, the HTTP status, the body&apos;s size, the number of matches and the first
-rows: exit status 0 with rows, 1 without.
+        <source>%1
+Try &apos;%2 --help&apos;.
 </source>
-        <translation>Usage: %1                                   open the search window
-       %1 --list-engines [--verbose]        list the engines, one a line
-                                                 (--verbose: with its file)
-       %1 --search KEYWORD [--engine NAME] [--json] [--time-limit SECONDS]
-                                                 search without a window
-       %1 --check-engine FILE [KEYWORD]     check an engine definition file,
-                                                 and with a keyword try its first page
-       %1 --help | --version
-       --engine-dir DIR, with any of them and given as often as needed, replaces
-       the engine folders
-
-Engines are the plug-ins (NAME.so) and engine definitions (NAME.toml) of the
-engine folders, in this order: Engine beside the program, the installed
-PREFIX/lib/varnook/Engine, and $XDG_DATA_HOME/varnook/Engine (by default
-~/.local/share/varnook/Engine). VARNOOK_ENGINE_DIR (folders separated by colons)
-or --engine-dir replaces that list. A name found twice is the first folder&apos;s.
---search prints one row a line: title, kind and address separated by a tab
-(--json: one JSON object a line). In a field a backslash, tab, CR and LF are
-written \\, \t, \r, \n, any other control character \xHH, one of
-U+0080 to U+009F \u{HH}, and a byte that is not UTF-8 \xHH, so that no result
-can drive the terminal; JSON writes them all as \u00XX. Progress and failures
-go to standard error (names escaped the same way), and at the end one line per
-engine: its outcome (rows N, none, or failed with the reason) and its time.
-Exit status: 0 every engine finished, 1 an engine failed or standard output could
-not be written (in any mode), 2 a usage error or no engine found, 128+N after
-signal N (HUP, INT, QUIT, TERM).
---check-engine prints each problem of the file as FILE:LINE: PROBLEM and exits
-with 2 when there is one. With a keyword it fetches the first page and prints the
-request URL, the HTTP status, the body&apos;s size, the number of matches and the first
-rows: exit status 0 with rows, 1 without.
+        <translation>%1
+Try &apos;%2 --help&apos;.
 </translation>
+    </message>
+    <message>
+        <source>list the engines, one a line
+(--verbose: with its file)</source>
+        <translation>no engine found in %1</source>
+        <translation>no engine found in %1</translation>
+    </message>
+    <message>
+        <source>no command-line mode given</source>
+        <translation>no command-line mode given</translation>
+    </message>
+    <message>
+        <source>request:  %1</source>
+        <translation>request:  %1</translation>
+    </message>
+    <message>
+        <source>status:   HTTP %1</source>
+        <translation>status:   HTTP %1</translation>
+    </message>
+    <message>
+        <source>status:   no response (%1)</source>
+        <translation>status:   no response (%1)</translation>
+    </message>
+    <message>
+        <source>status:   no response</source>
+        <translation>status:   no response</translation>
+    </message>
+    <message>
+        <source>body:     %1 bytes</source>
+        <translation>body:     %1 bytes</translation>
+    </message>
+    <message>
+        <source>matches:  %1</source>
+        <translation>matches:  %1</translation>
+    </message>
+    <message>
+        <source>  ... %1 more</source>
+        <translation>  ... %1 more</translation>
+    </message>
+    <message>
+        <source>%1: a valid definition of the engine %2</source>
+        <translation>%1: a valid definition of the engine %2</translation>
+    </message>
+    <message>
+        <source>an engine folder lists only files named NAME.toml</source>
+        <translation>an engine folder lists only files named NAME.toml</translation>
+    </message>
+    <message>
+        <source>cannot set up signal handling</source>
+        <translation>cannot set up signal handling</translation>
+    </message>
+    <message>
+        <source>the check of %1 failed: %2</source>
+        <translation>the check of %1 failed: %2</translation>
+    </message>
+    <message>
+        <source>the keyword holds a character that cannot be sent: %1</source>
+        <translation>the keyword holds a character that cannot be sent: %1</translation>
+    </message>
+    <message>
+        <source>standard output was closed; the search was ended</source>
+        <translation>standard output was closed; the search was ended</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; cannot be combined with another command</source>
+        <translation>&apos;%1&apos; cannot be combined with another command</translation>
+    </message>
+    <message>
+        <source>&apos;--search&apos; needs a keyword</source>
+        <translation>&apos;--search&apos; needs a keyword</translation>
+    </message>
+    <message>
+        <source>&apos;--check-engine&apos; needs a definition file</source>
+        <translation>&apos;--check-engine&apos; needs a definition file</translation>
+    </message>
+    <message>
+        <source>&apos;--engine&apos; needs an engine name</source>
+        <translation>&apos;--engine&apos; needs an engine name</translation>
+    </message>
+    <message>
+        <source>&apos;--engine&apos; given twice</source>
+        <translation>&apos;--engine&apos; given twice</translation>
+    </message>
+    <message>
+        <source>&apos;--engine-dir&apos; needs a folder</source>
+        <translation>&apos;--engine-dir&apos; needs a folder</translation>
+    </message>
+    <message>
+        <source>&apos;--time-limit&apos; needs a whole number of seconds from 1 to 86400</source>
+        <translation>&apos;--time-limit&apos; needs a whole number of seconds from 1 to 86400</translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%1&apos;</source>
+        <translation>unknown option &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; goes with &apos;%2&apos;</source>
+        <translation>&apos;%1&apos; goes with &apos;%2&apos;</translation>
+    </message>
+    <message>
+        <source>cannot write to standard output</source>
+        <translation>cannot write to standard output</translation>
+    </message>
+    <message>
+        <source>next page: found (&quot;%1&quot;)</source>
+        <translation>next page: found (&quot;%1&quot;)</translation>
+    </message>
+    <message>
+        <source>next page: not found (&quot;%1&quot;); a search reads only the first page</source>
+        <translation>next page: not found (&quot;%1&quot;); a search reads only the first page</translation>
+    </message>
+    <message>
+        <source>warning: titles shown hold markup tags (such as &lt;b&gt;); strip_tags = true removes them</source>
+        <translation>warning: titles shown hold markup tags (such as &lt;b&gt;); strip_tags = true removes them</translation>
+    </message>
+    <message>
+        <source>warning: rows shown hold HTML character references (such as &amp;amp;); decode_entities = true decodes them</source>
+        <translation>warning: rows shown hold HTML character references (such as &amp;amp;); decode_entities = true decodes them</translation>
+    </message>
+    <message>
+        <source>warning: addresses shown are relative: they will be resolved against the page&apos;s address (base_url sets another base where that is not the right one)</source>
+        <translation>warning: addresses shown are relative: they will be resolved against the page&apos;s address (base_url sets another base where that is not the right one)</translation>
+    </message>
+    <message>
+        <source>no engine named &apos;%1&apos; (see &apos;%2 --list-engines&apos;)</source>
+        <translation>no engine named &apos;%1&apos; (see &apos;%2 --list-engines&apos;)</translation>
     </message>
     <message>
         <source>%1
@@ -197,6 +267,72 @@ Try &apos;%2 --help&apos;.
 </source>
         <translation>%1
 Try &apos;%2 --help&apos;.
+</translation>
+    </message>
+    <message>
+        <source>list the engines, one a line
+(--verbose: with its file)</translation>
+    </message>
+    <message>
+        <source>search without a window</source>
+        <translation>search without a window</translation>
+    </message>
+    <message>
+        <source>check an engine definition file,
+and with a keyword try its first page</source>
+        <translation>check an engine definition file,
+and with a keyword try its first page</translation>
+    </message>
+    <message>
+        <source>%1, with any of them and given as often as needed, replaces
+the engine folders</source>
+        <translation>%1, with any of them and given as often as needed, replaces
+the engine folders</translation>
+    </message>
+    <message>
+        <source>open the search window</source>
+        <translation>open the search window</translation>
+    </message>
+    <message>
+        <source>Engines are the plug-ins (NAME.so) and engine definitions (NAME.toml) of the
+engine folders, in this order: Engine beside the program, the installed
+PREFIX/lib/varnook/Engine, and $XDG_DATA_HOME/varnook/Engine (by default
+~/.local/share/varnook/Engine). VARNOOK_ENGINE_DIR (folders separated by colons)
+or --engine-dir replaces that list. A name found twice is the first folder&apos;s.
+--search prints one row a line: title, kind and address separated by a tab
+(--json: one JSON object a line). In a field a backslash, tab, CR and LF are
+written \\, \t, \r, \n, any other control character \xHH, one of
+U+0080 to U+009F \u{HH}, and a byte that is not UTF-8 \xHH, so that no result
+can drive the terminal; JSON writes them all as \u00XX. Progress and failures
+go to standard error (names escaped the same way), and at the end one line per
+engine: its outcome (rows N, none, or failed with the reason) and its time.
+Exit status: 0 every engine finished, 1 an engine failed or standard output could
+not be written (in any mode), 2 a usage error or no engine found, 128+N after
+signal N (HUP, INT, QUIT, TERM).
+--check-engine prints each problem of the file as FILE:LINE: PROBLEM and exits
+with 2 when there is one. With a keyword it fetches the first page and prints the
+request URL, the HTTP status, the body&apos;s size, the number of matches and the first
+rows: exit status 0 with rows, 1 without.
+</source>
+        <translation>Engines are the plug-ins (NAME.so) and engine definitions (NAME.toml) of the
+engine folders, in this order: Engine beside the program, the installed
+PREFIX/lib/varnook/Engine, and $XDG_DATA_HOME/varnook/Engine (by default
+~/.local/share/varnook/Engine). VARNOOK_ENGINE_DIR (folders separated by colons)
+or --engine-dir replaces that list. A name found twice is the first folder&apos;s.
+--search prints one row a line: title, kind and address separated by a tab
+(--json: one JSON object a line). In a field a backslash, tab, CR and LF are
+written \\, \t, \r, \n, any other control character \xHH, one of
+U+0080 to U+009F \u{HH}, and a byte that is not UTF-8 \xHH, so that no result
+can drive the terminal; JSON writes them all as \u00XX. Progress and failures
+go to standard error (names escaped the same way), and at the end one line per
+engine: its outcome (rows N, none, or failed with the reason) and its time.
+Exit status: 0 every engine finished, 1 an engine failed or standard output could
+not be written (in any mode), 2 a usage error or no engine found, 128+N after
+signal N (HUP, INT, QUIT, TERM).
+--check-engine prints each problem of the file as FILE:LINE: PROBLEM and exits
+with 2 when there is one. With a keyword it fetches the first page and prints the
+request URL, the HTTP status, the body&apos;s size, the number of matches and the first
+rows: exit status 0 with rows, 1 without.
 </translation>
     </message>
 </context>
