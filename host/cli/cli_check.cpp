@@ -1,10 +1,7 @@
 // Varnook --check-engine FILE [KEYWORD]: an engine definition checked as the registry checks
 // it, by a definition probe in a runner (the host reads no definition), and with a keyword its
 // first page fetched and matched in a runner, as a search runs it.
-#include <signal.h>
-
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -12,11 +9,8 @@
 
 #include "engine_frame/code_page.h"
 #include "host/cli/cli_app.h"
+#include "host/cli/cli_session.h"
 #include "host/cli/search_output_format.h"
-#include "host/process/blocked_signals.h"
-#include "host/process/poll_loop.h"
-#include "host/process/runner_process.h"
-#include "host/process/runner_service.h"
 #include "host/protocol/check_notes.h"
 #include "host/protocol/definition_problems.h"
 #include "host/registry/definition_probe.h"
@@ -137,29 +131,12 @@ std::string rowWarnings(const PageCheckReport& page, const std::string& program)
     return text;
 }
 
-}  // namespace
-
-int runCheckEngine(const CommandLine& commandLine, std::ostream& out, std::ostream& err) {
-    const fs::path file = commandLine.definitionFile;
+// The probe's verdict told: nothing when the file is a valid definition (said on `out`), or
+// the exit status of its problems (each on `err`).
+std::optional<int> reportVerdict(const DefinitionVerdict& verdict, const fs::path& file,
+                                 const std::string& name, const CommandLine& commandLine,
+                                 std::ostream& out, std::ostream& err) {
     const std::string shownFile = escapeTerminalText(file.string());
-    const std::string name = engineName(file);
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(file, ec);
-    const fs::path runFile = ec ? file : absolute;
-
-    // As the search does: the stop signals end the run, every process of it, before Varnook.
-    BlockedSignals signals({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
-    if (signals.fd() < 0) {
-        err << commandLine.program << ": " << uiText("CommandLine", "cannot set up signal handling")
-            << '\n';
-        return 1;
-    }
-    std::signal(SIGPIPE, SIG_IGN);
-    RunnerService service(defaultRunnerPath());
-    reportSandbox(service.sandbox(), err, false, commandLine.program);
-
-    const DefinitionVerdict verdict =
-        probeDefinition(service, name, runFile, EngineRegistry::kBindTimeLimit);
     if (verdict.failure && verdict.failure->reason == BindFailure::Reason::NoRunner) {
         err << commandLine.program << ": "
             << escapeTerminalText(bindFailureReason(*verdict.failure)) << '\n';
@@ -184,38 +161,28 @@ int runCheckEngine(const CommandLine& commandLine, std::ostream& out, std::ostre
         err << commandLine.program << ": "
             << uiText("CommandLine", "an engine folder lists only files named NAME.toml") << '\n';
     }
-    if (!commandLine.checkKeyword) {
-        return 0;
-    }
+    return std::nullopt;
+}
 
-    const std::string& keyword = *commandLine.checkKeyword;
+// As --search refuses a keyword, before anything runs: the probe said which encoding the
+// definition takes. Whether `keyword` can be searched (else said on `err`).
+bool keywordSendable(const std::string& keyword, const DefinitionVerdict& verdict,
+                     const CommandLine& commandLine, std::ostream& err) {
     if (keyword.empty()) {
         err << emptyKeywordMessage() << '\n';
-        return 2;
+        return false;
     }
-    // As --search refuses it, before anything runs: the probe said which encoding it takes.
     if (const auto unsendable = firstUnsendableCharacter(
             keyword, verdict.keywordEncoding.value_or(KeywordEncoding::Utf8))) {
         err << unsendableKeywordLine(commandLine.program, describeUnsendable(*unsendable)) << '\n';
-        return 2;
+        return false;
     }
+    return true;
+}
 
-    PollLoop loop;
-    int stopSignal = 0;
-    loop.watch(signals.fd(), [&] { stopSignal = signals.take(); });
-    bool finished = false;
-    EngineRun run(EngineJob{0, name, runFile, RunRequest::Kind::DefinitionCheck}, keyword, service,
-                  loop, RunnerStreamDecoder::kMaxResultBytes, EngineRegistry::kBindTimeLimit,
-                  kCheckTimeLimit, [&](EngineRun&) { finished = true; });
-    while (!finished && stopSignal == 0) {
-        loop.runOnce(std::chrono::milliseconds(-1));
-    }
-    if (stopSignal != 0) {
-        run.end();
-        return 128 + stopSignal;
-    }
-
-    const RunOutcome& outcome = run.outcome();
+// The first page's report, its warnings, and the exit status they make.
+int reportPageCheck(const RunOutcome& outcome, const std::string& name,
+                    const CommandLine& commandLine, std::ostream& out, std::ostream& err) {
     const PageCheckReport page = readCheckNotes(outcome.notes);
     out << pageReport(outcome, page) << std::flush;
     err << rowWarnings(page, commandLine.program);
@@ -227,6 +194,54 @@ int runCheckEngine(const CommandLine& commandLine, std::ostream& out, std::ostre
         return 1;
     }
     return outcome.rows.empty() ? 1 : 0;
+}
+
+// The definition run on `keyword` as a search runs it, in a runner; a stop signal ends the
+// run, every process of it, before Varnook.
+int checkPage(CommandLineSession& session, const std::string& name, const fs::path& runFile,
+              const std::string& keyword, const CommandLine& commandLine, std::ostream& out,
+              std::ostream& err) {
+    bool finished = false;
+    EngineRun run(EngineJob{0, name, runFile, RunRequest::Kind::DefinitionCheck}, keyword,
+                  session.service(), session.loop(), RunnerStreamDecoder::kMaxResultBytes,
+                  EngineRegistry::kBindTimeLimit, kCheckTimeLimit,
+                  [&](EngineRun&) { finished = true; });
+    CommandLineSession::Steps steps;
+    steps.finished = [&] { return finished; };
+    const CommandLineSession::End end = session.run(steps);
+    if (end.stoppedBy != 0) {
+        run.end();
+        return 128 + end.stoppedBy;
+    }
+    return reportPageCheck(run.outcome(), name, commandLine, out, err);
+}
+
+}  // namespace
+
+int runCheckEngine(const CommandLine& commandLine, std::ostream& out, std::ostream& err) {
+    const fs::path file = commandLine.definitionFile;
+    const std::string name = engineName(file);
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(file, ec);
+    const fs::path runFile = ec ? file : absolute;
+
+    CommandLineSession session(commandLine.program, err);
+    if (!session.ready()) {
+        return 1;
+    }
+    const DefinitionVerdict verdict =
+        probeDefinition(session.service(), name, runFile, EngineRegistry::kBindTimeLimit);
+    if (const std::optional<int> status =
+            reportVerdict(verdict, file, name, commandLine, out, err)) {
+        return *status;
+    }
+    if (!commandLine.checkKeyword) {
+        return 0;
+    }
+    if (!keywordSendable(*commandLine.checkKeyword, verdict, commandLine, err)) {
+        return 2;
+    }
+    return checkPage(session, name, runFile, *commandLine.checkKeyword, commandLine, out, err);
 }
 
 }  // namespace varnook

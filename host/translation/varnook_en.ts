@@ -128,75 +128,79 @@
         <translation>no engine named &apos;%1&apos; (see &apos;%2 --list-engines&apos;)</translation>
     </message>
     <message>
-        <source>Usage: %1                                   open the search window
-       %1 --list-engines [--verbose]        list the engines, one a line
-                                                 (--verbose: with its file)
-       %1 --search KEYWORD [--engine NAME] [--json] [--time-limit SECONDS]
-                                                 search without a window
-       %1 --check-engine FILE [KEYWORD]     check an engine definition file,
-                                                 and with a keyword try its first page
-       %1 --help | --version
-       --engine-dir DIR, with any of them and given as often as needed, replaces
-       the engine folders
-
-Engines are the plug-ins (NAME.so) and engine definitions (NAME.toml) of the
-engine folders, in this order: Engine beside the program, the installed
-PREFIX/lib/varnook/Engine, and $XDG_DATA_HOME/varnook/Engine (by default
-~/.local/share/varnook/Engine). VARNOOK_ENGINE_DIR (folders separated by colons)
-or --engine-dir replaces that list. A name found twice is the first folder&apos;s.
---search prints one row a line: title, kind and address separated by a tab
-(--json: one JSON object a line). In a field a backslash, tab, CR and LF are
-written \\, \t, \r, \n, any other control character \xHH, one of
-U+0080 to U+009F \u{HH}, and a byte that is not UTF-8 \xHH, so that no result
-can drive the terminal; JSON writes them all as \u00XX. Progress and failures
-go to standard error (names escaped the same way), and at the end one line per
-engine: its outcome (rows N, none, or failed with the reason) and its time.
-Exit status: 0 every engine finished, 1 an engine failed or standard output could
-not be written (in any mode), 2 a usage error or no engine found, 128+N after
-signal N (HUP, INT, QUIT, TERM).
---check-engine prints each problem of the file as FILE:LINE: PROBLEM and exits
-with 2 when there is one. With a keyword it fetches the first page and prints the
-request URL, the HTTP status, the body&apos;s size, the number of matches and the first
-rows: exit status 0 with rows, 1 without.
-</source>
-        <translation>Usage: %1                                   open the search window
-       %1 --list-engines [--verbose]        list the engines, one a line
-                                                 (--verbose: with its file)
-       %1 --search KEYWORD [--engine NAME] [--json] [--time-limit SECONDS]
-                                                 search without a window
-       %1 --check-engine FILE [KEYWORD]     check an engine definition file,
-                                                 and with a keyword try its first page
-       %1 --help | --version
-       --engine-dir DIR, with any of them and given as often as needed, replaces
-       the engine folders
-
-Engines are the plug-ins (NAME.so) and engine definitions (NAME.toml) of the
-engine folders, in this order: Engine beside the program, the installed
-PREFIX/lib/varnook/Engine, and $XDG_DATA_HOME/varnook/Engine (by default
-~/.local/share/varnook/Engine). VARNOOK_ENGINE_DIR (folders separated by colons)
-or --engine-dir replaces that list. A name found twice is the first folder&apos;s.
---search prints one row a line: title, kind and address separated by a tab
-(--json: one JSON object a line). In a field a backslash, tab, CR and LF are
-written \\, \t, \r, \n, any other control character \xHH, one of
-U+0080 to U+009F \u{HH}, and a byte that is not UTF-8 \xHH, so that no result
-can drive the terminal; JSON writes them all as \u00XX. Progress and failures
-go to standard error (names escaped the same way), and at the end one line per
-engine: its outcome (rows N, none, or failed with the reason) and its time.
-Exit status: 0 every engine finished, 1 an engine failed or standard output could
-not be written (in any mode), 2 a usage error or no engine found, 128+N after
-signal N (HUP, INT, QUIT, TERM).
---check-engine prints each problem of the file as FILE:LINE: PROBLEM and exits
-with 2 when there is one. With a keyword it fetches the first page and prints the
-request URL, the HTTP status, the body&apos;s size, the number of matches and the first
-rows: exit status 0 with rows, 1 without.
-</translation>
-    </message>
-    <message>
         <source>%1
 Try &apos;%2 --help&apos;.
 </source>
         <translation>%1
 Try &apos;%2 --help&apos;.
+</translation>
+    </message>
+    <message>
+        <source>list the engines, one a line
+(--verbose: with its file)</source>
+        <translation>list the engines, one a line
+(--verbose: with its file)</translation>
+    </message>
+    <message>
+        <source>search without a window</source>
+        <translation>search without a window</translation>
+    </message>
+    <message>
+        <source>check an engine definition file,
+and with a keyword try its first page</source>
+        <translation>check an engine definition file,
+and with a keyword try its first page</translation>
+    </message>
+    <message>
+        <source>%1, with any of them and given as often as needed, replaces
+the engine folders</source>
+        <translation>%1, with any of them and given as often as needed, replaces
+the engine folders</translation>
+    </message>
+    <message>
+        <source>open the search window</source>
+        <translation>open the search window</translation>
+    </message>
+    <message>
+        <source>Engines are the plug-ins (NAME.so) and engine definitions (NAME.toml) of the
+engine folders, in this order: Engine beside the program, the installed
+PREFIX/lib/varnook/Engine, and $XDG_DATA_HOME/varnook/Engine (by default
+~/.local/share/varnook/Engine). VARNOOK_ENGINE_DIR (folders separated by colons)
+or --engine-dir replaces that list. A name found twice is the first folder&apos;s.
+--search prints one row a line: title, kind and address separated by a tab
+(--json: one JSON object a line). In a field a backslash, tab, CR and LF are
+written \\, \t, \r, \n, any other control character \xHH, one of
+U+0080 to U+009F \u{HH}, and a byte that is not UTF-8 \xHH, so that no result
+can drive the terminal; JSON writes them all as \u00XX. Progress and failures
+go to standard error (names escaped the same way), and at the end one line per
+engine: its outcome (rows N, none, or failed with the reason) and its time.
+Exit status: 0 every engine finished, 1 an engine failed or standard output could
+not be written (in any mode), 2 a usage error or no engine found, 128+N after
+signal N (HUP, INT, QUIT, TERM).
+--check-engine prints each problem of the file as FILE:LINE: PROBLEM and exits
+with 2 when there is one. With a keyword it fetches the first page and prints the
+request URL, the HTTP status, the body&apos;s size, the number of matches and the first
+rows: exit status 0 with rows, 1 without.
+</source>
+        <translation>Engines are the plug-ins (NAME.so) and engine definitions (NAME.toml) of the
+engine folders, in this order: Engine beside the program, the installed
+PREFIX/lib/varnook/Engine, and $XDG_DATA_HOME/varnook/Engine (by default
+~/.local/share/varnook/Engine). VARNOOK_ENGINE_DIR (folders separated by colons)
+or --engine-dir replaces that list. A name found twice is the first folder&apos;s.
+--search prints one row a line: title, kind and address separated by a tab
+(--json: one JSON object a line). In a field a backslash, tab, CR and LF are
+written \\, \t, \r, \n, any other control character \xHH, one of
+U+0080 to U+009F \u{HH}, and a byte that is not UTF-8 \xHH, so that no result
+can drive the terminal; JSON writes them all as \u00XX. Progress and failures
+go to standard error (names escaped the same way), and at the end one line per
+engine: its outcome (rows N, none, or failed with the reason) and its time.
+Exit status: 0 every engine finished, 1 an engine failed or standard output could
+not be written (in any mode), 2 a usage error or no engine found, 128+N after
+signal N (HUP, INT, QUIT, TERM).
+--check-engine prints each problem of the file as FILE:LINE: PROBLEM and exits
+with 2 when there is one. With a keyword it fetches the first page and prints the
+request URL, the HTTP status, the body&apos;s size, the number of matches and the first
+rows: exit status 0 with rows, 1 without.
 </translation>
     </message>
 </context>
