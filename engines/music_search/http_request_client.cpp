@@ -1,20 +1,14 @@
 #include "engines/music_search/http_request_client.h"
 
-#include <curl/curl.h>
-
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <memory>
-#include <mutex>
+#include <vector>
 
 #include "engine_frame/code_page.h"
-#include "engine_frame/finish_request.h"
-#include "engine_frame/page_fetcher.h"
 #include "engine_frame/run_notes.h"
 #include "engine_frame/text_search.h"
-#include "engine_frame/transport_failure.h"
+#include "engine_frame/transfer.h"
 #include "engine_frame/wait_limits.h"
 
 namespace varnook::engines {
@@ -185,119 +179,21 @@ bool isPost(std::string_view method) {
     return true;
 }
 
-bool curlReady() {
-    static std::once_flag once;
-    static CURLcode code = CURLE_FAILED_INIT;
-    std::call_once(once, [] { code = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    return code == CURLE_OK;
-}
-
-struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
-using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
-
-bool appendLine(HeaderList& list, const std::string& line) {
-    curl_slist* head = curl_slist_append(list.get(), line.c_str());
-    if (head == nullptr) {
-        return false;
-    }
-    // curl_slist_append returns the old head unless the list was empty.
-    (void)list.release();
-    list.reset(head);
-    return true;
-}
-
 // One libcurl entry per header line of the block; CR, LF or CR LF end a line.
-bool appendBlock(HeaderList& list, std::string_view block) {
+std::vector<std::string> blockLines(std::string_view block) {
+    std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < block.size()) {
         std::size_t end = block.find_first_of("\r\n", start);
         if (end == std::string_view::npos) {
             end = block.size();
         }
-        if (end > start && !appendLine(list, std::string(block.substr(start, end - start)))) {
-            return false;
+        if (end > start) {
+            lines.emplace_back(block.substr(start, end - start));
         }
         start = end + 1;
     }
-    return true;
-}
-
-// What one transfer collects, and the clock by which a silent or endless exchange is ended.
-struct Transfer {
-    std::string body;
-    bool overCap = false;
-    std::string headerBlock;
-    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point lastActivity = started;
-    curl_off_t lastUploaded = 0;
-    std::chrono::milliseconds idleLimit{0};
-    std::chrono::milliseconds transferLimit{0};
-    bool tooLong = false;
-    bool finishing = false;  // the host asked the run to finish
-};
-
-std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) noexcept {
-    auto* transfer = static_cast<Transfer*>(user);
-    const std::size_t bytes = size * count;
-    if (bytes > frame::kMaxBodyBytes - std::min(frame::kMaxBodyBytes, transfer->body.size())) {
-        transfer->overCap = true;
-        return 0;  // libcurl ends the transfer
-    }
-    try {
-        transfer->body.append(data, bytes);
-    } catch (...) {
-        return 0;  // libcurl ends the transfer; the bytes so far are the body
-    }
-    transfer->lastActivity = std::chrono::steady_clock::now();
-    return size * count;
-}
-
-std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* user) noexcept {
-    auto* transfer = static_cast<Transfer*>(user);
-    const std::string_view line(data, size * count);
-    try {
-        // A status line starts a new response (after an interim 1xx): keep the final one only.
-        if (line.starts_with("HTTP/")) {
-            transfer->headerBlock.clear();
-        }
-        transfer->headerBlock.append(line);
-    } catch (...) {
-        return 0;
-    }
-    transfer->lastActivity = std::chrono::steady_clock::now();
-    return size * count;
-}
-
-// Ends the exchange once neither a received nor a sent byte has been seen for the idle limit,
-// or once it has gone on for the transfer limit.
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) noexcept {
-    auto* transfer = static_cast<Transfer*>(user);
-    if (frame::finishRequested()) {
-        transfer->finishing = true;
-        return 1;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (now - transfer->started >= transfer->transferLimit) {
-        transfer->tooLong = true;
-        return 1;
-    }
-    if (uploaded != transfer->lastUploaded) {
-        transfer->lastUploaded = uploaded;
-        transfer->lastActivity = now;
-        return 0;
-    }
-    return now - transfer->lastActivity >= transfer->idleLimit ? 1 : 0;
-}
-
-template <typename T>
-bool setOption(CURL* handle, CURLoption option, T value) {
-    return curl_easy_setopt(handle, option, value) == CURLE_OK;
+    return lines;
 }
 
 }  // namespace
@@ -399,101 +295,57 @@ std::string HttpRequestClient::request(std::string_view url, std::string* method
         if (port == 0) {
             port = kDefaultPort;
         }
-        // No exchange starts once the run is to finish.
-        if (frame::finishRequested() || !isPlainHost(host) || port < 1 || port > 65535 ||
-            !curlReady()) {
+        if (!isPlainHost(host) || port < 1 || port > 65535) {
             return {};
         }
         const std::string target =
             std::string(kScheme) + host + ":" + std::to_string(port) + wirePath(urlPath(url));
 
-        EasyHandle handle(curl_easy_init());
-        if (!handle) {
-            return {};
-        }
-        HeaderList lines;
-        if (!appendBlock(lines, block)) {
-            return {};
-        }
+        frame::TransferRequest request;
+        request.url = target;
+        request.schemes = frame::Schemes::Http;
+        request.pathAsIs = true;
+        request.refuseUserInUrl = true;
+        request.http11Only = true;
+        request.userAgent = kUserAgent;
+        request.headerLines = blockLines(block);
         for (const char* line : kSuppressedCurlLines) {
-            if (!appendLine(lines, line)) {
-                return {};
-            }
+            request.headerLines.emplace_back(line);
         }
-
-        Transfer transfer;
-        transfer.idleLimit = m_limits.silence;
-        transfer.transferLimit = m_limits.transfer;
-        const auto connectMs = static_cast<long>(m_limits.connect.count());
-        const std::string proxyText(proxy ? upToZero(*proxy) : std::string_view());
-        CURL* h = handle.get();
-        bool ok = setOption(h, CURLOPT_URL, target.c_str()) &&
-                  setOption(h, CURLOPT_PROTOCOLS_STR, "http") &&
-                  setOption(h, CURLOPT_PATH_AS_IS, 1L) &&
-                  setOption(h, CURLOPT_DISALLOW_USERNAME_IN_URL, 1L) &&
-                  setOption(h, CURLOPT_NOSIGNAL, 1L) &&
-                  setOption(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) &&
-                  setOption(h, CURLOPT_USERAGENT, kUserAgent) &&
-                  setOption(h, CURLOPT_HTTPHEADER, lines.get()) &&
-                  setOption(h, CURLOPT_CONNECTTIMEOUT_MS, connectMs) &&
-                  setOption(h, CURLOPT_NOPROGRESS, 0L) &&
-                  setOption(h, CURLOPT_XFERINFOFUNCTION, &onProgress) &&
-                  setOption(h, CURLOPT_XFERINFODATA, &transfer) &&
-                  setOption(h, CURLOPT_WRITEFUNCTION, &onBody) &&
-                  setOption(h, CURLOPT_WRITEDATA, &transfer) &&
-                  setOption(h, CURLOPT_HEADERFUNCTION, &onHeaderLine) &&
-                  setOption(h, CURLOPT_HEADERDATA, &transfer);
-        // The environment's proxy variables never apply: an empty proxy text turns them off,
-        // and without a given proxy every host is exempt as well.
+        // The environment's proxy variables never apply.
         if (proxy) {
-            ok = ok && setOption(h, CURLOPT_PROXY, proxyText.c_str()) &&
-                 setOption(h, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP)) &&
-                 setOption(h, CURLOPT_NOPROXY, "");
+            request.proxyChoice = frame::ProxyChoice::Given;
+            request.proxy = upToZero(*proxy);
         } else {
-            ok = ok && setOption(h, CURLOPT_PROXY, "") && setOption(h, CURLOPT_NOPROXY, "*");
+            request.proxyChoice = frame::ProxyChoice::Direct;
         }
         if (post) {
-            ok = ok && setOption(h, CURLOPT_POST, 1L) &&
-                 setOption(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                           static_cast<curl_off_t>(payload.size())) &&
-                 setOption(h, CURLOPT_POSTFIELDS, payload.data());
-            // libcurl writes "POST" itself; a verb in other letter case goes out as written.
-            if (verb != "POST") {
-                ok = ok && setOption(h, CURLOPT_CUSTOMREQUEST, verb.c_str());
-            }
-        } else {
-            ok = ok && setOption(h, CURLOPT_HTTPGET, 1L);
+            request.post = frame::TransferRequest::Post{verb, std::string(payload)};
         }
-        if (!ok) {
+        request.keepResponseHeaders = true;
+        request.limits = m_limits;
+        frame::TransferResponse response = frame::transfer(request);
+        if (response.end == frame::TransferEnd::NotStarted) {
             return {};
         }
-
-        transfer.started = std::chrono::steady_clock::now();
-        transfer.lastActivity = transfer.started;
-        if (const CURLcode code = curl_easy_perform(h); code != CURLE_OK) {
-            // Whatever arrived before the exchange failed (nothing for a refused connection;
-            // part of the body when it went silent or took too long) is still the answer; the
-            // host hears why. A body over its cap is no answer at all: half a page of songs
-            // is not handed on.
-            if (transfer.overCap) {
-                frame::noteForHost(frame::kBodyOverCapNote);
-                transfer.body.clear();
-            } else if (transfer.finishing) {
-                // The host's request, no failure of the service's.
-            } else if (transfer.tooLong) {
-                frame::noteForHost(frame::transferTooLongNote(m_limits.transfer));
-            } else {
-                frame::noteForHost(frame::transportFailureNote(code));
-            }
+        // Whatever arrived before the exchange failed (nothing for a refused connection;
+        // part of the body when it went silent or took too long) is still the answer; the
+        // host hears why. A body over its cap is no answer at all: half a page of songs
+        // is not handed on.
+        if (const auto note = frame::failureNote(response, m_limits.transfer)) {
+            frame::noteForHost(*note);
+        }
+        if (response.end == frame::TransferEnd::OverCap) {
+            response.body.clear();
         }
         if (responseHeaders) {
-            *responseHeaders = std::move(transfer.headerBlock);
+            *responseHeaders = std::move(response.headerBlock);
         }
-        const std::size_t zero = transfer.body.find('\0');
+        const std::size_t zero = response.body.find('\0');
         if (zero != std::string::npos) {
-            transfer.body.resize(zero);
+            response.body.resize(zero);
         }
-        return std::move(transfer.body);
+        return std::move(response.body);
     } catch (...) {
         return {};
     }
