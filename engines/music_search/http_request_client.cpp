@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -196,6 +197,95 @@ std::vector<std::string> blockLines(std::string_view block) {
     return lines;
 }
 
+// POST in any letter case stays as written; everything else, nothing included, is GET.
+std::string verbToSend(std::string_view asked) {
+    return isPost(asked) ? std::string(asked) : std::string("GET");
+}
+
+// The caller's lines, then each default line their text does not hold; a body to post brings
+// its content lines.
+std::string headerBlock(std::string_view callerLines, std::string_view url,
+                        std::string_view payload) {
+    std::string block(callerLines);
+    if (!contains(block, kAcceptTest)) {
+        block += kAcceptLine;
+    }
+    if (!contains(block, kRefererTest)) {
+        block += kRefererTest;
+        block += headerSafe(url);
+        block += kCrLf;
+    }
+    if (!contains(block, kAcceptLanguageTest)) {
+        block += kAcceptLanguageLine;
+    }
+    if (!payload.empty()) {
+        block += kContentTypeLine;
+        block += "Content-Length: " + std::to_string(payload.size());
+        block += kCrLf;
+    }
+    return block;
+}
+
+// "http://host:port/path" as the request goes out, or nothing for a host or port that no
+// request may go to.
+std::optional<std::string> wireTarget(std::string_view url) {
+    const std::string host = HttpRequestClient::urlHost(url);
+    int port = HttpRequestClient::urlPort(url);
+    if (port == 0) {
+        port = kDefaultPort;
+    }
+    if (!isPlainHost(host) || port < 1 || port > 65535) {
+        return std::nullopt;
+    }
+    return std::string(kScheme) + host + ":" + std::to_string(port) +
+           wirePath(HttpRequestClient::urlPath(url));
+}
+
+// The exchange as this old service wants it: http only, no redirect, the path and the header
+// block exactly as built, HTTP/1.1, and never the environment's proxy.
+frame::TransferRequest transferRequest(const std::string& target, std::string_view block,
+                                       const std::string& verb, std::string_view payload,
+                                       std::optional<std::string_view> proxy,
+                                       const frame::WaitLimits& limits) {
+    frame::TransferRequest request;
+    request.url = target;
+    request.schemes = frame::Schemes::Http;
+    request.pathAsIs = true;
+    request.refuseUserInUrl = true;
+    request.http11Only = true;
+    request.userAgent = HttpRequestClient::kUserAgent;
+    request.headerLines = blockLines(block);
+    request.headerLines.insert(request.headerLines.end(), std::begin(kSuppressedCurlLines),
+                               std::end(kSuppressedCurlLines));
+    // A given proxy, even an empty one (which names none), or none at all.
+    request.proxyChoice = proxy ? frame::ProxyChoice::Given : frame::ProxyChoice::Direct;
+    request.proxy = proxy ? upToZero(*proxy) : std::string_view();
+    if (verb != "GET") {
+        request.post = frame::TransferRequest::Post{verb, std::string(payload)};
+    }
+    request.keepResponseHeaders = true;
+    request.limits = limits;
+    return request;
+}
+
+// Whatever arrived before the exchange failed (nothing for a refused connection; part of the
+// body when it went silent or took too long) is still the answer, up to its first zero byte;
+// the host hears why. A body over its cap is no answer at all: half a page of songs is not
+// handed on.
+std::string answer(frame::TransferResponse response, std::chrono::milliseconds transferLimit) {
+    if (const auto note = frame::failureNote(response, transferLimit)) {
+        frame::noteForHost(*note);
+    }
+    if (response.end == frame::TransferEnd::OverCap) {
+        return {};
+    }
+    const std::size_t zero = response.body.find('\0');
+    if (zero != std::string::npos) {
+        response.body.resize(zero);
+    }
+    return std::move(response.body);
+}
+
 }  // namespace
 
 HttpRequestClient::HttpRequestClient() : m_limits(frame::waitLimits()) {}
@@ -255,97 +345,29 @@ std::string HttpRequestClient::request(std::string_view url, std::string* method
                                        std::string* responseHeaders) const {
     try {
         url = upToZero(url);
-
-        // The verb: POST in any letter case stays as written, everything else is GET.
-        std::string verb = method ? *method : std::string();
-        if (!isPost(verb)) {
-            verb = "GET";
-        }
+        const std::string verb = verbToSend(method ? std::string_view(*method) : "");
         if (method) {
             *method = verb;
         }
-        const bool post = verb != "GET";
-
-        // The header block: the caller's lines, then each default line its text does not hold.
-        std::string block(headers ? upToZero(*headers) : std::string_view());
-        if (!contains(block, kAcceptTest)) {
-            block += kAcceptLine;
-        }
-        if (!contains(block, kRefererTest)) {
-            block += kRefererTest;
-            block += headerSafe(url);
-            block += kCrLf;
-        }
-        if (!contains(block, kAcceptLanguageTest)) {
-            block += kAcceptLanguageLine;
-        }
-        // Never a null pointer: libcurl would read a null POST body from standard input.
-        const std::string_view payload = post && body ? *body : std::string_view("");
-        if (post && !payload.empty()) {
-            block += kContentTypeLine;
-            block += "Content-Length: " + std::to_string(payload.size());
-            block += kCrLf;
-        }
+        const std::string_view payload = verb != "GET" && body ? *body : std::string_view();
+        const std::string block =
+            headerBlock(headers ? upToZero(*headers) : std::string_view(), url, payload);
         if (headers) {
             *headers = block;
         }
-
-        const std::string host = urlHost(url);
-        int port = urlPort(url);
-        if (port == 0) {
-            port = kDefaultPort;
-        }
-        if (!isPlainHost(host) || port < 1 || port > 65535) {
+        const std::optional<std::string> target = wireTarget(url);
+        if (!target) {
             return {};
         }
-        const std::string target =
-            std::string(kScheme) + host + ":" + std::to_string(port) + wirePath(urlPath(url));
-
-        frame::TransferRequest request;
-        request.url = target;
-        request.schemes = frame::Schemes::Http;
-        request.pathAsIs = true;
-        request.refuseUserInUrl = true;
-        request.http11Only = true;
-        request.userAgent = kUserAgent;
-        request.headerLines = blockLines(block);
-        for (const char* line : kSuppressedCurlLines) {
-            request.headerLines.emplace_back(line);
-        }
-        // The environment's proxy variables never apply.
-        if (proxy) {
-            request.proxyChoice = frame::ProxyChoice::Given;
-            request.proxy = upToZero(*proxy);
-        } else {
-            request.proxyChoice = frame::ProxyChoice::Direct;
-        }
-        if (post) {
-            request.post = frame::TransferRequest::Post{verb, std::string(payload)};
-        }
-        request.keepResponseHeaders = true;
-        request.limits = m_limits;
-        frame::TransferResponse response = frame::transfer(request);
+        frame::TransferResponse response =
+            frame::transfer(transferRequest(*target, block, verb, payload, proxy, m_limits));
         if (response.end == frame::TransferEnd::NotStarted) {
             return {};
-        }
-        // Whatever arrived before the exchange failed (nothing for a refused connection;
-        // part of the body when it went silent or took too long) is still the answer; the
-        // host hears why. A body over its cap is no answer at all: half a page of songs
-        // is not handed on.
-        if (const auto note = frame::failureNote(response, m_limits.transfer)) {
-            frame::noteForHost(*note);
-        }
-        if (response.end == frame::TransferEnd::OverCap) {
-            response.body.clear();
         }
         if (responseHeaders) {
             *responseHeaders = std::move(response.headerBlock);
         }
-        const std::size_t zero = response.body.find('\0');
-        if (zero != std::string::npos) {
-            response.body.resize(zero);
-        }
-        return std::move(response.body);
+        return answer(std::move(response), m_limits.transfer);
     } catch (...) {
         return {};
     }
