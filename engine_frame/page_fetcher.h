@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine_frame/transfer.h"
 #include "engine_frame/wait_limits.h"
 
 namespace varnook::frame {
@@ -23,11 +24,7 @@ namespace varnook::frame {
 // body comes back like any other; its status, and why a fetch failed, go to the host as notes
 // (run_notes.h). Only http and https are fetched, also at the end of a redirect: a page can
 // never lead the fetcher to a local file. Safe to call from several threads at once; each
-// thread keeps its own connection.
-//
-// A body longer than kMaxBodyBytes ends the fetch as a failure: a page never grows without
-// bound. Every client of an engine that reads whole answers holds to it.
-inline constexpr std::size_t kMaxBodyBytes = 32u << 20;
+// thread keeps its own connection. The exchange itself is the frame's transfer (transfer.h).
 
 struct FetchLimits {
     std::chrono::milliseconds connect = waitLimits().connect;

@@ -1,20 +1,15 @@
 #include "engines/music_search/http_request_client.h"
 
-#include <curl/curl.h>
-
-#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
-#include <memory>
-#include <mutex>
+#include <vector>
 
 #include "engine_frame/code_page.h"
-#include "engine_frame/finish_request.h"
-#include "engine_frame/page_fetcher.h"
 #include "engine_frame/run_notes.h"
 #include "engine_frame/text_search.h"
-#include "engine_frame/transport_failure.h"
+#include "engine_frame/transfer.h"
 #include "engine_frame/wait_limits.h"
 
 namespace varnook::engines {
@@ -185,119 +180,110 @@ bool isPost(std::string_view method) {
     return true;
 }
 
-bool curlReady() {
-    static std::once_flag once;
-    static CURLcode code = CURLE_FAILED_INIT;
-    std::call_once(once, [] { code = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    return code == CURLE_OK;
-}
-
-struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
-using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
-
-bool appendLine(HeaderList& list, const std::string& line) {
-    curl_slist* head = curl_slist_append(list.get(), line.c_str());
-    if (head == nullptr) {
-        return false;
-    }
-    // curl_slist_append returns the old head unless the list was empty.
-    (void)list.release();
-    list.reset(head);
-    return true;
-}
-
 // One libcurl entry per header line of the block; CR, LF or CR LF end a line.
-bool appendBlock(HeaderList& list, std::string_view block) {
+std::vector<std::string> blockLines(std::string_view block) {
+    std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < block.size()) {
         std::size_t end = block.find_first_of("\r\n", start);
         if (end == std::string_view::npos) {
             end = block.size();
         }
-        if (end > start && !appendLine(list, std::string(block.substr(start, end - start)))) {
-            return false;
+        if (end > start) {
+            lines.emplace_back(block.substr(start, end - start));
         }
         start = end + 1;
     }
-    return true;
+    return lines;
 }
 
-// What one transfer collects, and the clock by which a silent or endless exchange is ended.
-struct Transfer {
-    std::string body;
-    bool overCap = false;
-    std::string headerBlock;
-    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point lastActivity = started;
-    curl_off_t lastUploaded = 0;
-    std::chrono::milliseconds idleLimit{0};
-    std::chrono::milliseconds transferLimit{0};
-    bool tooLong = false;
-    bool finishing = false;  // the host asked the run to finish
-};
-
-std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) noexcept {
-    auto* transfer = static_cast<Transfer*>(user);
-    const std::size_t bytes = size * count;
-    if (bytes > frame::kMaxBodyBytes - std::min(frame::kMaxBodyBytes, transfer->body.size())) {
-        transfer->overCap = true;
-        return 0;  // libcurl ends the transfer
-    }
-    try {
-        transfer->body.append(data, bytes);
-    } catch (...) {
-        return 0;  // libcurl ends the transfer; the bytes so far are the body
-    }
-    transfer->lastActivity = std::chrono::steady_clock::now();
-    return size * count;
+// POST in any letter case stays as written; everything else, nothing included, is GET.
+std::string verbToSend(std::string_view asked) {
+    return isPost(asked) ? std::string(asked) : std::string("GET");
 }
 
-std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* user) noexcept {
-    auto* transfer = static_cast<Transfer*>(user);
-    const std::string_view line(data, size * count);
-    try {
-        // A status line starts a new response (after an interim 1xx): keep the final one only.
-        if (line.starts_with("HTTP/")) {
-            transfer->headerBlock.clear();
-        }
-        transfer->headerBlock.append(line);
-    } catch (...) {
-        return 0;
+// The caller's lines, then each default line their text does not hold; a body to post brings
+// its content lines.
+std::string headerBlock(std::string_view callerLines, std::string_view url,
+                        std::string_view payload) {
+    std::string block(callerLines);
+    if (!contains(block, kAcceptTest)) {
+        block += kAcceptLine;
     }
-    transfer->lastActivity = std::chrono::steady_clock::now();
-    return size * count;
+    if (!contains(block, kRefererTest)) {
+        block += kRefererTest;
+        block += headerSafe(url);
+        block += kCrLf;
+    }
+    if (!contains(block, kAcceptLanguageTest)) {
+        block += kAcceptLanguageLine;
+    }
+    if (!payload.empty()) {
+        block += kContentTypeLine;
+        block += "Content-Length: " + std::to_string(payload.size());
+        block += kCrLf;
+    }
+    return block;
 }
 
-// Ends the exchange once neither a received nor a sent byte has been seen for the idle limit,
-// or once it has gone on for the transfer limit.
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) noexcept {
-    auto* transfer = static_cast<Transfer*>(user);
-    if (frame::finishRequested()) {
-        transfer->finishing = true;
-        return 1;
+// "http://host:port/path" as the request goes out, or nothing for a host or port that no
+// request may go to.
+std::optional<std::string> wireTarget(std::string_view url) {
+    const std::string host = HttpRequestClient::urlHost(url);
+    int port = HttpRequestClient::urlPort(url);
+    if (port == 0) {
+        port = kDefaultPort;
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (now - transfer->started >= transfer->transferLimit) {
-        transfer->tooLong = true;
-        return 1;
+    if (!isPlainHost(host) || port < 1 || port > 65535) {
+        return std::nullopt;
     }
-    if (uploaded != transfer->lastUploaded) {
-        transfer->lastUploaded = uploaded;
-        transfer->lastActivity = now;
-        return 0;
-    }
-    return now - transfer->lastActivity >= transfer->idleLimit ? 1 : 0;
+    return std::string(kScheme) + host + ":" + std::to_string(port) +
+           wirePath(HttpRequestClient::urlPath(url));
 }
 
-template <typename T>
-bool setOption(CURL* handle, CURLoption option, T value) {
-    return curl_easy_setopt(handle, option, value) == CURLE_OK;
+// The exchange as this old service wants it: http only, no redirect, the path and the header
+// block exactly as built, HTTP/1.1, and never the environment's proxy.
+frame::TransferRequest transferRequest(const std::string& target, std::string_view block,
+                                       const std::string& verb, std::string_view payload,
+                                       std::optional<std::string_view> proxy,
+                                       const frame::WaitLimits& limits) {
+    frame::TransferRequest request;
+    request.url = target;
+    request.schemes = frame::Schemes::Http;
+    request.pathAsIs = true;
+    request.refuseUserInUrl = true;
+    request.http11Only = true;
+    request.userAgent = HttpRequestClient::kUserAgent;
+    request.headerLines = blockLines(block);
+    request.headerLines.insert(request.headerLines.end(), std::begin(kSuppressedCurlLines),
+                               std::end(kSuppressedCurlLines));
+    // A given proxy, even an empty one (which names none), or none at all.
+    request.proxyChoice = proxy ? frame::ProxyChoice::Given : frame::ProxyChoice::Direct;
+    request.proxy = proxy ? upToZero(*proxy) : std::string_view();
+    if (verb != "GET") {
+        request.post = frame::TransferRequest::Post{verb, std::string(payload)};
+    }
+    request.keepResponseHeaders = true;
+    request.limits = limits;
+    return request;
+}
+
+// Whatever arrived before the exchange failed (nothing for a refused connection; part of the
+// body when it went silent or took too long) is still the answer, up to its first zero byte;
+// the host hears why. A body over its cap is no answer at all: half a page of songs is not
+// handed on.
+std::string answer(frame::TransferResponse response, std::chrono::milliseconds transferLimit) {
+    if (const auto note = frame::failureNote(response, transferLimit)) {
+        frame::noteForHost(*note);
+    }
+    if (response.end == frame::TransferEnd::OverCap) {
+        return {};
+    }
+    const std::size_t zero = response.body.find('\0');
+    if (zero != std::string::npos) {
+        response.body.resize(zero);
+    }
+    return std::move(response.body);
 }
 
 }  // namespace
@@ -359,141 +345,29 @@ std::string HttpRequestClient::request(std::string_view url, std::string* method
                                        std::string* responseHeaders) const {
     try {
         url = upToZero(url);
-
-        // The verb: POST in any letter case stays as written, everything else is GET.
-        std::string verb = method ? *method : std::string();
-        if (!isPost(verb)) {
-            verb = "GET";
-        }
+        const std::string verb = verbToSend(method ? std::string_view(*method) : "");
         if (method) {
             *method = verb;
         }
-        const bool post = verb != "GET";
-
-        // The header block: the caller's lines, then each default line its text does not hold.
-        std::string block(headers ? upToZero(*headers) : std::string_view());
-        if (!contains(block, kAcceptTest)) {
-            block += kAcceptLine;
-        }
-        if (!contains(block, kRefererTest)) {
-            block += kRefererTest;
-            block += headerSafe(url);
-            block += kCrLf;
-        }
-        if (!contains(block, kAcceptLanguageTest)) {
-            block += kAcceptLanguageLine;
-        }
-        // Never a null pointer: libcurl would read a null POST body from standard input.
-        const std::string_view payload = post && body ? *body : std::string_view("");
-        if (post && !payload.empty()) {
-            block += kContentTypeLine;
-            block += "Content-Length: " + std::to_string(payload.size());
-            block += kCrLf;
-        }
+        const std::string_view payload = verb != "GET" && body ? *body : std::string_view();
+        const std::string block =
+            headerBlock(headers ? upToZero(*headers) : std::string_view(), url, payload);
         if (headers) {
             *headers = block;
         }
-
-        const std::string host = urlHost(url);
-        int port = urlPort(url);
-        if (port == 0) {
-            port = kDefaultPort;
-        }
-        // No exchange starts once the run is to finish.
-        if (frame::finishRequested() || !isPlainHost(host) || port < 1 || port > 65535 ||
-            !curlReady()) {
+        const std::optional<std::string> target = wireTarget(url);
+        if (!target) {
             return {};
         }
-        const std::string target =
-            std::string(kScheme) + host + ":" + std::to_string(port) + wirePath(urlPath(url));
-
-        EasyHandle handle(curl_easy_init());
-        if (!handle) {
+        frame::TransferResponse response =
+            frame::transfer(transferRequest(*target, block, verb, payload, proxy, m_limits));
+        if (response.end == frame::TransferEnd::NotStarted) {
             return {};
-        }
-        HeaderList lines;
-        if (!appendBlock(lines, block)) {
-            return {};
-        }
-        for (const char* line : kSuppressedCurlLines) {
-            if (!appendLine(lines, line)) {
-                return {};
-            }
-        }
-
-        Transfer transfer;
-        transfer.idleLimit = m_limits.silence;
-        transfer.transferLimit = m_limits.transfer;
-        const auto connectMs = static_cast<long>(m_limits.connect.count());
-        const std::string proxyText(proxy ? upToZero(*proxy) : std::string_view());
-        CURL* h = handle.get();
-        bool ok = setOption(h, CURLOPT_URL, target.c_str()) &&
-                  setOption(h, CURLOPT_PROTOCOLS_STR, "http") &&
-                  setOption(h, CURLOPT_PATH_AS_IS, 1L) &&
-                  setOption(h, CURLOPT_DISALLOW_USERNAME_IN_URL, 1L) &&
-                  setOption(h, CURLOPT_NOSIGNAL, 1L) &&
-                  setOption(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) &&
-                  setOption(h, CURLOPT_USERAGENT, kUserAgent) &&
-                  setOption(h, CURLOPT_HTTPHEADER, lines.get()) &&
-                  setOption(h, CURLOPT_CONNECTTIMEOUT_MS, connectMs) &&
-                  setOption(h, CURLOPT_NOPROGRESS, 0L) &&
-                  setOption(h, CURLOPT_XFERINFOFUNCTION, &onProgress) &&
-                  setOption(h, CURLOPT_XFERINFODATA, &transfer) &&
-                  setOption(h, CURLOPT_WRITEFUNCTION, &onBody) &&
-                  setOption(h, CURLOPT_WRITEDATA, &transfer) &&
-                  setOption(h, CURLOPT_HEADERFUNCTION, &onHeaderLine) &&
-                  setOption(h, CURLOPT_HEADERDATA, &transfer);
-        // The environment's proxy variables never apply: an empty proxy text turns them off,
-        // and without a given proxy every host is exempt as well.
-        if (proxy) {
-            ok = ok && setOption(h, CURLOPT_PROXY, proxyText.c_str()) &&
-                 setOption(h, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP)) &&
-                 setOption(h, CURLOPT_NOPROXY, "");
-        } else {
-            ok = ok && setOption(h, CURLOPT_PROXY, "") && setOption(h, CURLOPT_NOPROXY, "*");
-        }
-        if (post) {
-            ok = ok && setOption(h, CURLOPT_POST, 1L) &&
-                 setOption(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                           static_cast<curl_off_t>(payload.size())) &&
-                 setOption(h, CURLOPT_POSTFIELDS, payload.data());
-            // libcurl writes "POST" itself; a verb in other letter case goes out as written.
-            if (verb != "POST") {
-                ok = ok && setOption(h, CURLOPT_CUSTOMREQUEST, verb.c_str());
-            }
-        } else {
-            ok = ok && setOption(h, CURLOPT_HTTPGET, 1L);
-        }
-        if (!ok) {
-            return {};
-        }
-
-        transfer.started = std::chrono::steady_clock::now();
-        transfer.lastActivity = transfer.started;
-        if (const CURLcode code = curl_easy_perform(h); code != CURLE_OK) {
-            // Whatever arrived before the exchange failed (nothing for a refused connection;
-            // part of the body when it went silent or took too long) is still the answer; the
-            // host hears why. A body over its cap is no answer at all: half a page of songs
-            // is not handed on.
-            if (transfer.overCap) {
-                frame::noteForHost(frame::kBodyOverCapNote);
-                transfer.body.clear();
-            } else if (transfer.finishing) {
-                // The host's request, no failure of the service's.
-            } else if (transfer.tooLong) {
-                frame::noteForHost(frame::transferTooLongNote(m_limits.transfer));
-            } else {
-                frame::noteForHost(frame::transportFailureNote(code));
-            }
         }
         if (responseHeaders) {
-            *responseHeaders = std::move(transfer.headerBlock);
+            *responseHeaders = std::move(response.headerBlock);
         }
-        const std::size_t zero = transfer.body.find('\0');
-        if (zero != std::string::npos) {
-            transfer.body.resize(zero);
-        }
-        return std::move(transfer.body);
+        return answer(std::move(response), m_limits.transfer);
     } catch (...) {
         return {};
     }
