@@ -167,9 +167,9 @@ PageFetcher::Response PageFetcher::fetch(std::string_view url, const FetchLimits
             if (clock.finishing) {
                 return {};
             }
-            noteForHost(body.overCap    ? std::string(kBodyOverCapNote)
-                        : clock.tooLong ? transferTooLongNote(limits.transfer)
-                                        : transportFailureNote(code));
+            noteForHost(NoteKind::Fail, body.overCap    ? std::string(kBodyOverCapText)
+                                        : clock.tooLong ? transferTooLongText(limits.transfer)
+                                                        : transportFailureText(code));
             return {};
         }
         long status = 0;
@@ -177,7 +177,7 @@ PageFetcher::Response PageFetcher::fetch(std::string_view url, const FetchLimits
             status = 0;
         }
         if (status >= 400) {
-            noteForHost("info HTTP " + std::to_string(status));
+            noteForHost(NoteKind::Info, "HTTP " + std::to_string(status));
         }
         // libcurl's own copy, valid until the handle is reset when this fetch ends.
         const char* effectiveUrl = nullptr;

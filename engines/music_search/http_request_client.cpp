@@ -476,14 +476,15 @@ std::string HttpRequestClient::request(std::string_view url, std::string* method
             // host hears why. A body over its cap is no answer at all: half a page of songs
             // is not handed on.
             if (transfer.overCap) {
-                frame::noteForHost(frame::kBodyOverCapNote);
+                frame::noteForHost(frame::NoteKind::Fail, frame::kBodyOverCapText);
                 transfer.body.clear();
             } else if (transfer.finishing) {
                 // The host's request, no failure of the service's.
             } else if (transfer.tooLong) {
-                frame::noteForHost(frame::transferTooLongNote(m_limits.transfer));
+                frame::noteForHost(frame::NoteKind::Fail,
+                                   frame::transferTooLongText(m_limits.transfer));
             } else {
-                frame::noteForHost(frame::transportFailureNote(code));
+                frame::noteForHost(frame::NoteKind::Fail, frame::transportFailureText(code));
             }
         }
         if (responseHeaders) {
