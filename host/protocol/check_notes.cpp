@@ -62,14 +62,13 @@ std::vector<frame::RunNote> checkNotes(const PageCheckReport& report) {
     return notes;
 }
 
-PageCheckReport readCheckNotes(const std::vector<std::string>& notes) {
+PageCheckReport readCheckNotes(const std::vector<frame::RunNote>& notes) {
     PageCheckReport report;
-    for (const std::string& line : notes) {
-        const std::optional<frame::RunNote> note = frame::readNoteLine(line);
-        if (!note || note->kind != frame::NoteKind::Check) {
+    for (const frame::RunNote& note : notes) {
+        if (note.kind != frame::NoteKind::Check) {
             continue;
         }
-        const std::string_view text(note->text);
+        const std::string_view text(note.text);
         if (text.starts_with(kUrl)) {
             report.url = std::string(text.substr(kUrl.size()));
         } else if (text.starts_with(kStatus)) {

@@ -40,6 +40,6 @@ struct PageCheckReport {
 std::vector<frame::RunNote> checkNotes(const PageCheckReport& report);
 
 // The report that a run's notes hold; the notes of other kinds are passed over.
-PageCheckReport readCheckNotes(const std::vector<std::string>& notes);
+PageCheckReport readCheckNotes(const std::vector<frame::RunNote>& notes);
 
 }  // namespace varnook
