@@ -30,7 +30,7 @@ PageFetcher::Response PageFetcher::fetch(std::string_view url, const FetchLimits
         // An error status only becomes a note for the host; an error page's body is a body
         // like any other.
         if (response.status >= 400) {
-            noteForHost("info HTTP " + std::to_string(response.status));
+            noteForHost(NoteKind::Info, "HTTP " + std::to_string(response.status));
         }
         return {std::move(response.body), response.status, std::move(response.url)};
     } catch (...) {

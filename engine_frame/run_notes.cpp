@@ -17,14 +17,18 @@ NoteFn runnerNote() {
 
 }  // namespace
 
-void noteForHost(std::string_view note) noexcept {
+void noteForHost(NoteKind kind, std::string_view text) noexcept {
     try {
         if (const NoteFn send = runnerNote()) {
-            send(std::string(note).c_str());
+            send(noteLine(kind, text).c_str());
         }
     } catch (...) {
         // A note is worth no failure of its own.
     }
+}
+
+void noteForHost(const RunNote& note) noexcept {
+    noteForHost(note.kind, note.text);
 }
 
 }  // namespace varnook::frame

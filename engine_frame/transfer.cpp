@@ -282,15 +282,15 @@ TransferResponse transfer(const TransferRequest& request) {
     return perform(handle.get(), request, lines.get());
 }
 
-std::optional<std::string> failureNote(const TransferResponse& response,
-                                       std::chrono::milliseconds transferLimit) {
+std::optional<RunNote> failureNote(const TransferResponse& response,
+                                   std::chrono::milliseconds transferLimit) {
     switch (response.end) {
         case TransferEnd::OverCap:
-            return std::string(kBodyOverCapNote);
+            return RunNote{NoteKind::Fail, std::string(kBodyOverCapText)};
         case TransferEnd::TooLong:
-            return transferTooLongNote(transferLimit);
+            return RunNote{NoteKind::Fail, transferTooLongText(transferLimit)};
         case TransferEnd::Failed:
-            return transportFailureNote(response.curlCode);
+            return RunNote{NoteKind::Fail, transportFailureText(response.curlCode)};
         case TransferEnd::NotStarted:
         case TransferEnd::Done:
         case TransferEnd::Finishing:

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_frame/run_note.h"
 #include "engine_frame/wait_limits.h"
 
 namespace varnook::frame {
@@ -93,9 +94,9 @@ struct TransferResponse {
 // limit the whole. Safe from several threads at once. Throws nothing but std::bad_alloc.
 TransferResponse transfer(const TransferRequest& request);
 
-// The note (run_notes.h) that tells the host why a transfer failed; none for one that did not
+// The note (run_note.h) that tells the host why a transfer failed; none for one that did not
 // fail: done, never started, or ended at the host's request.
-std::optional<std::string> failureNote(const TransferResponse& response,
-                                       std::chrono::milliseconds transferLimit);
+std::optional<RunNote> failureNote(const TransferResponse& response,
+                                   std::chrono::milliseconds transferLimit);
 
 }  // namespace varnook::frame

@@ -4,37 +4,37 @@
 
 namespace varnook::frame {
 
-std::string transportFailureNote(int curlCode) {
+std::string transportFailureText(int curlCode) {
     const auto code = static_cast<CURLcode>(curlCode);
     switch (code) {
         case CURLE_ABORTED_BY_CALLBACK:
-            return "fail no answer within the silence limit";
+            return "no answer within the silence limit";
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
-            return "fail host name not resolved";
+            return "host name not resolved";
         case CURLE_COULDNT_CONNECT:
-            return "fail connection refused";
+            return "connection refused";
         case CURLE_OPERATION_TIMEDOUT:
-            return "fail no connection within the time limit";
+            return "no connection within the time limit";
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR:
         case CURLE_GOT_NOTHING:
         case CURLE_PARTIAL_FILE:
-            return "fail connection reset";
+            return "connection reset";
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CERTPROBLEM:
         case CURLE_SSL_CIPHER:
         case CURLE_SSL_CACERT_BADFILE:
-            return "fail TLS failure";
+            return "TLS failure";
         default:
-            return std::string("fail ") + curl_easy_strerror(code);
+            return curl_easy_strerror(code);
     }
 }
 
-std::string transferTooLongNote(std::chrono::milliseconds limit) {
+std::string transferTooLongText(std::chrono::milliseconds limit) {
     const long long ms = limit.count();
-    return "fail the transfer took over " +
+    return "the transfer took over " +
            (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms");
 }
 

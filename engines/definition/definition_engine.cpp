@@ -45,7 +45,7 @@ std::int32_t DefinitionEngine::run(const std::string& keyword, frame::ResultStor
     bool cutShortNoted = false;
     store.clear();
     if (!m_definition.site.empty()) {
-        frame::noteForHost("site " + m_definition.site);
+        frame::noteForHost(frame::NoteKind::Site, m_definition.site);
     }
     for (int pagesBefore = 0; pagesBefore < maxPages; ++pagesBefore) {
         const std::string url = requestUrl(keyword, pagesBefore);
@@ -64,7 +64,7 @@ std::int32_t DefinitionEngine::run(const std::string& keyword, frame::ResultStor
                 store.appendTitle(rowTitle(matcher.subMatch(i, m_definition.titleGroup)));
             }
             if (matcher.cutShort() && !std::exchange(cutShortNoted, true)) {
-                frame::noteForHost(frame::kPatternTimeNote);
+                frame::noteForHost(frame::NoteKind::Info, frame::kPatternTimeNote);
             }
         }
         // UTF-8 finds a whole character only where one starts: a plain search will do.
@@ -88,7 +88,7 @@ std::int32_t DefinitionEngine::run(const std::string& keyword, frame::ResultStor
         }
     }
     if (check == nullptr) {
-        frame::noteForHost("info page limit reached");
+        frame::noteForHost(frame::NoteKind::Info, "page limit reached");
     }
     return 1;  // what the pages held is kept
 }

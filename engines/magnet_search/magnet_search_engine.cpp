@@ -37,14 +37,14 @@ MagnetSearchEngine::MagnetSearchEngine(std::string siteHost, PageSource pageSour
 std::int32_t MagnetSearchEngine::search(const std::string& keyword,
                                         frame::ResultStore& store) const {
     store.clear();
-    frame::noteForHost("site " + m_siteHost);
+    frame::noteForHost(frame::NoteKind::Site, m_siteHost);
     const std::string encoded = encodeKeyword(keyword);
     int pageNumber = 1;
     while (pageNumber <= kMaxPages && scanPage(requestUrl(encoded, pageNumber), store)) {
         ++pageNumber;
     }
     if (pageNumber > kMaxPages) {
-        frame::noteForHost("info page limit reached");
+        frame::noteForHost(frame::NoteKind::Info, "page limit reached");
     }
     return 1;
 }

@@ -133,7 +133,7 @@ std::string MusicSearchEngine::textBetween(std::string_view text, std::string_vi
 std::int32_t MusicSearchEngine::search(const std::string& keyword,
                                        frame::ResultStore& store) const {
     store.clear();
-    frame::noteForHost("site " + m_endpoints.searchHost);
+    frame::noteForHost(frame::NoteKind::Site, m_endpoints.searchHost);
 
     const std::string url =
         "http://" + m_endpoints.searchHost + std::string(kSearchPath) + encodeKeyword(keyword);

@@ -40,7 +40,7 @@ std::int32_t SiteSearchEngine::search(const std::string& keyword, frame::ResultS
     frame::RegexMatcher matcher;
     bool cutShortNoted = false;
     store.clear();
-    frame::noteForHost("site " + m_targetDomain);
+    frame::noteForHost(frame::NoteKind::Site, m_targetDomain);
     for (int pageIndex = 0; pageIndex < kMaxPages; ++pageIndex) {
         const std::string page = m_pageSource(requestUrl(keyword, pageIndex));
         if (page.empty()) {
@@ -54,14 +54,14 @@ std::int32_t SiteSearchEngine::search(const std::string& keyword, frame::ResultS
                 store.appendTitle(cutTitle(matcher.subMatch(i, 1)));
             }
             if (matcher.cutShort() && !std::exchange(cutShortNoted, true)) {
-                frame::noteForHost(frame::kPatternTimeNote);
+                frame::noteForHost(frame::NoteKind::Info, frame::kPatternTimeNote);
             }
         }
         if (findText(page, kNextPageMarker) == kNotFound) {
             return 1;
         }
     }
-    frame::noteForHost("info page limit reached");
+    frame::noteForHost(frame::NoteKind::Info, "page limit reached");
     return 1;  // what the pages held is kept
 }
 

@@ -43,11 +43,11 @@ std::string problemLine(const std::string& shownFile, const ReportedProblem& pro
     return where + ": " + escapeTerminalText(problem.text) + '\n';
 }
 
-// The first "fail" note's words: why the fetch brought nothing.
-std::optional<std::string> fetchFailure(const std::vector<std::string>& notes) {
-    for (const std::string& note : notes) {
-        if (note.starts_with("fail ")) {
-            return note.substr(5);
+// The first Fail note's words: why the fetch brought nothing.
+std::optional<std::string> fetchFailure(const std::vector<frame::RunNote>& notes) {
+    for (const frame::RunNote& note : notes) {
+        if (note.kind == frame::NoteKind::Fail) {
+            return note.text;
         }
     }
     return std::nullopt;

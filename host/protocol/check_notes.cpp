@@ -6,15 +6,15 @@
 namespace varnook {
 namespace {
 
-constexpr std::string_view kUrl = "check url ";
-constexpr std::string_view kStatus = "check status ";
-constexpr std::string_view kBytes = "check bytes ";
-constexpr std::string_view kMatches = "check matches ";
-constexpr std::string_view kNextFound = "check next found ";
-constexpr std::string_view kNextMissing = "check next missing ";
-constexpr std::string_view kRowsWithTags = "check rows-with tags";
-constexpr std::string_view kRowsWithEntities = "check rows-with entities";
-constexpr std::string_view kRowsWithRelative = "check rows-with relative";
+constexpr std::string_view kUrl = "url ";
+constexpr std::string_view kStatus = "status ";
+constexpr std::string_view kBytes = "bytes ";
+constexpr std::string_view kMatches = "matches ";
+constexpr std::string_view kNextFound = "next found ";
+constexpr std::string_view kNextMissing = "next missing ";
+constexpr std::string_view kRowsWithTags = "rows-with tags";
+constexpr std::string_view kRowsWithEntities = "rows-with entities";
+constexpr std::string_view kRowsWithRelative = "rows-with relative";
 
 template <typename Number>
 std::optional<Number> numberAfter(std::string_view note, std::string_view prefix) {
@@ -29,40 +29,46 @@ std::optional<Number> numberAfter(std::string_view note, std::string_view prefix
 
 }  // namespace
 
-std::vector<std::string> checkNotes(const PageCheckReport& report) {
-    std::vector<std::string> notes;
+std::vector<frame::RunNote> checkNotes(const PageCheckReport& report) {
+    std::vector<frame::RunNote> notes;
+    const auto add = [&notes](std::string text) {
+        notes.push_back({frame::NoteKind::Check, std::move(text)});
+    };
     if (report.url) {
-        notes.push_back(std::string(kUrl) + *report.url);
+        add(std::string(kUrl) + *report.url);
     }
     if (report.status) {
-        notes.push_back(std::string(kStatus) + std::to_string(*report.status));
+        add(std::string(kStatus) + std::to_string(*report.status));
     }
     if (report.bodyBytes) {
-        notes.push_back(std::string(kBytes) + std::to_string(*report.bodyBytes));
+        add(std::string(kBytes) + std::to_string(*report.bodyBytes));
     }
     if (report.matches) {
-        notes.push_back(std::string(kMatches) + std::to_string(*report.matches));
+        add(std::string(kMatches) + std::to_string(*report.matches));
     }
     if (report.nextPage) {
-        notes.push_back(std::string(report.nextPage->found ? kNextFound : kNextMissing) +
-                        report.nextPage->text);
+        add(std::string(report.nextPage->found ? kNextFound : kNextMissing) +
+            report.nextPage->text);
     }
     if (report.rowsWithTags) {
-        notes.emplace_back(kRowsWithTags);
+        add(std::string(kRowsWithTags));
     }
     if (report.rowsWithEntities) {
-        notes.emplace_back(kRowsWithEntities);
+        add(std::string(kRowsWithEntities));
     }
     if (report.rowsWithRelativeAddresses) {
-        notes.emplace_back(kRowsWithRelative);
+        add(std::string(kRowsWithRelative));
     }
     return notes;
 }
 
-PageCheckReport readCheckNotes(const std::vector<std::string>& notes) {
+PageCheckReport readCheckNotes(const std::vector<frame::RunNote>& notes) {
     PageCheckReport report;
-    for (const std::string& note : notes) {
-        const std::string_view text(note);
+    for (const frame::RunNote& note : notes) {
+        if (note.kind != frame::NoteKind::Check) {
+            continue;
+        }
+        const std::string_view text(note.text);
         if (text.starts_with(kUrl)) {
             report.url = std::string(text.substr(kUrl.size()));
         } else if (text.starts_with(kStatus)) {

@@ -5,16 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "engine_frame/run_note.h"
+
 namespace varnook {
 
 // The rows a check shows of its page; what the runner says of the rows is about these.
 inline constexpr std::size_t kCheckRowsShown = 10;
 
 // How a definition check's run (RunRequest::Kind::DefinitionCheck) tells the host about the
-// one page it fetched: notes of the kind "check" (engine_frame/run_notes.h) beside the usual
-// ones, "check url <url>", "check status <n>", "check bytes <n>", "check matches <n>",
-// "check next found <text>" or "check next missing <text>" (the definition's next_page text),
-// and one "check rows-with tags|entities|relative" for each sign the rows shown gave.
+// one page it fetched: notes of the kind Check (engine_frame/run_note.h) beside the usual
+// ones, "url <url>", "status <n>", "bytes <n>", "matches <n>", "next found <text>" or
+// "next missing <text>" (the definition's next_page text), and one
+// "rows-with tags|entities|relative" for each sign the rows shown gave.
 struct PageCheckReport {
     // The definition's next_page text, and whether the page held it.
     struct NextPage {
@@ -35,9 +37,9 @@ struct PageCheckReport {
 };
 
 // The notes for `report`, in the order above (what the report lacks is left out).
-std::vector<std::string> checkNotes(const PageCheckReport& report);
+std::vector<frame::RunNote> checkNotes(const PageCheckReport& report);
 
 // The report that a run's notes hold; the notes of other kinds are passed over.
-PageCheckReport readCheckNotes(const std::vector<std::string>& notes);
+PageCheckReport readCheckNotes(const std::vector<frame::RunNote>& notes);
 
 }  // namespace varnook

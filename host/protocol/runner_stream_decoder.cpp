@@ -7,8 +7,6 @@
 namespace varnook {
 namespace {
 
-constexpr std::string_view kMagic = "VNR1";
-
 std::uint32_t readU32(const std::string& bytes, std::size_t at) {
     std::uint32_t value = 0;
     for (int k = 3; k >= 0; --k) {
@@ -84,147 +82,191 @@ RunnerStreamDecoder::State RunnerStreamDecoder::finish() {
 }
 
 bool RunnerStreamDecoder::decodeOne() {
-    const std::size_t available = m_pending.size() - m_offset;
     if (m_expect == Expect::Magic) {
-        const std::size_t have = std::min(available, kMagic.size());
-        if (std::string_view(m_pending).substr(m_offset, have) != kMagic.substr(0, have)) {
-            fail("bad magic");
-            return false;
-        }
-        if (have < kMagic.size()) {
-            return false;
-        }
-        m_offset += kMagic.size();
-        m_expect = Expect::Kind;
-        return true;
+        return decodeMagic();
     }
-    if (available < 1) {
+    if (m_offset >= m_pending.size()) {
         return false;
     }
-    const char tag = m_pending[m_offset];
-    const std::size_t body = m_offset + 1;
-    auto need = [&](std::size_t bytes) { return m_pending.size() - body >= bytes; };
-
-    switch (tag) {
-        case 'K':
-        case 'S':
-        case 'N':
-        case 'E': {
-            const bool allowed =
-                (tag == 'K' && m_expect == Expect::Kind) ||
-                (tag == 'S' && m_expect == Expect::Search) ||
-                (tag == 'N' && m_expect == Expect::CountOrEnd && m_searchResult.value_or(0) != 0) ||
-                (tag == 'E' && m_expect == Expect::CountOrEnd && m_searchResult.value_or(0) == 0) ||
-                (tag == 'E' && m_expect == Expect::RowOrEnd);
-            if (!allowed) {
-                fail(std::string("record '") + tag + "' out of order");
-                return false;
-            }
-            if (!need(4)) {
-                return false;
-            }
-            const std::uint32_t value = readU32(m_pending, body);
-            m_offset = body + 4;
-            if (tag == 'K') {
-                m_kind = toI32(value);
-                m_kindText = std::to_string(*m_kind);
-                m_expect = Expect::Search;
-            } else if (tag == 'S') {
-                m_searchResult = toI32(value);
-                m_expect = Expect::CountOrEnd;
-            } else if (tag == 'N') {
-                m_count = toI32(value);
-                m_expect = Expect::RowOrEnd;
-            } else {
-                const std::uint32_t announced =
-                    static_cast<std::uint32_t>(std::max<std::int32_t>(m_count.value_or(0), 0));
-                if (value != m_rowsDecoded || m_rowsDecoded != announced) {
-                    fail("end record counts " + std::to_string(value) + " rows, " +
-                         std::to_string(m_rowsDecoded) + " sent of " + std::to_string(announced));
-                    return false;
-                }
-                m_expect = Expect::Nothing;
-                m_state = State::Complete;
-                return false;
-            }
-            return true;
-        }
-        case 'T': {
-            if (m_expect != Expect::CountOrEnd && m_expect != Expect::RowOrEnd) {
-                fail("record 'T' out of order");
-                return false;
-            }
-            if (m_notes.size() >= kMaxNotes) {
-                fail("more notes than " + std::to_string(kMaxNotes));
-                return false;
-            }
-            if (!need(4)) {
-                return false;
-            }
-            const std::uint32_t length = readU32(m_pending, body);
-            if (length > kMaxNoteBytes) {
-                fail("note longer than its cap");
-                return false;
-            }
-            if (!need(4 + std::size_t{length})) {
-                return false;
-            }
-            m_notes.push_back(
-                frame::toValidUtf8(std::string_view(m_pending).substr(body + 4, length)));
-            m_offset = body + 4 + length;
-            return true;
-        }
-        case 'R': {
-            if (m_expect != Expect::RowOrEnd) {
-                fail("record 'R' out of order");
-                return false;
-            }
-            if (static_cast<std::int64_t>(m_rowsDecoded) >= m_count.value_or(0)) {
-                fail("more rows than GetSize announced");
-                return false;
-            }
-            if (!need(4)) {
-                return false;
-            }
-            const std::uint32_t titleLength = readU32(m_pending, body);
-            if (titleLength > kMaxFieldBytes) {
-                fail("title longer than the field cap");
-                return false;
-            }
-            const std::size_t addressAt = body + 4 + titleLength;
-            if (!need(4 + std::size_t{titleLength} + 4)) {
-                return false;
-            }
-            const std::uint32_t addressLength = readU32(m_pending, addressAt);
-            if (addressLength > kMaxFieldBytes) {
-                fail("address longer than the field cap");
-                return false;
-            }
-            if (!need(4 + std::size_t{titleLength} + 4 + addressLength)) {
-                return false;
-            }
-            // The host's texts are well-formed UTF-8 whatever a runner sends: what is not
-            // becomes U+FFFD (and a text ends at a zero byte, as the engine's own did).
-            ResultRow row{
-                frame::toValidUtf8(std::string_view(m_pending).substr(body + 4, titleLength)),
-                m_kindText,
-                frame::toValidUtf8(
-                    std::string_view(m_pending).substr(addressAt + 4, addressLength))};
-            const std::uint64_t cost = row.title.size() + row.address.size() + kRowOverheadBytes;
-            if (m_resultBytes + cost > m_rowCap) {
-                fail("rows beyond the cap of " + byteSizeText(m_rowCap));
-                return false;
-            }
-            m_resultBytes += cost;
-            m_rows.push_back(std::move(row));
-            ++m_rowsDecoded;
-            m_offset = addressAt + 4 + addressLength;
-            return true;
-        }
+    switch (const char tag = m_pending[m_offset]) {
+        case runner_stream::kKindTag:
+            return decodeKind();
+        case runner_stream::kSearchTag:
+            return decodeSearchResult();
+        case runner_stream::kCountTag:
+            return decodeCount();
+        case runner_stream::kEndTag:
+            return decodeEnd();
+        case runner_stream::kNoteTag:
+            return decodeNote();
+        case runner_stream::kRowTag:
+            return decodeRow();
         default:
             fail("unknown record tag " + std::to_string(static_cast<unsigned char>(tag)));
             return false;
     }
+}
+
+bool RunnerStreamDecoder::decodeMagic() {
+    const std::size_t available = m_pending.size() - m_offset;
+    const std::size_t have = std::min(available, runner_stream::kMagic.size());
+    if (std::string_view(m_pending).substr(m_offset, have) !=
+        runner_stream::kMagic.substr(0, have)) {
+        fail("bad magic");
+        return false;
+    }
+    if (have < runner_stream::kMagic.size()) {
+        return false;
+    }
+    m_offset += runner_stream::kMagic.size();
+    m_expect = Expect::Kind;
+    return true;
+}
+
+std::optional<std::uint32_t> RunnerStreamDecoder::takeNumberRecord(char tag, bool allowed) {
+    if (!allowed) {
+        fail(std::string("record '") + tag + "' out of order");
+        return std::nullopt;
+    }
+    if (!bodyHas(4)) {
+        return std::nullopt;
+    }
+    const std::uint32_t value = readU32(m_pending, m_offset + 1);
+    m_offset += 1 + 4;
+    return value;
+}
+
+bool RunnerStreamDecoder::decodeKind() {
+    const std::optional<std::uint32_t> value =
+        takeNumberRecord(runner_stream::kKindTag, m_expect == Expect::Kind);
+    if (!value) {
+        return false;
+    }
+    m_kind = toI32(*value);
+    m_kindText = std::to_string(*m_kind);
+    m_expect = Expect::Search;
+    return true;
+}
+
+bool RunnerStreamDecoder::decodeSearchResult() {
+    const std::optional<std::uint32_t> value =
+        takeNumberRecord(runner_stream::kSearchTag, m_expect == Expect::Search);
+    if (!value) {
+        return false;
+    }
+    m_searchResult = toI32(*value);
+    m_expect = Expect::CountOrEnd;
+    return true;
+}
+
+bool RunnerStreamDecoder::decodeCount() {
+    const std::optional<std::uint32_t> value =
+        takeNumberRecord(runner_stream::kCountTag,
+                         m_expect == Expect::CountOrEnd && m_searchResult.value_or(0) != 0);
+    if (!value) {
+        return false;
+    }
+    m_count = toI32(*value);
+    m_expect = Expect::RowOrEnd;
+    return true;
+}
+
+bool RunnerStreamDecoder::decodeEnd() {
+    // Straight after S only when Search found nothing; otherwise after N and its rows.
+    const bool allowed = (m_expect == Expect::CountOrEnd && m_searchResult.value_or(0) == 0) ||
+                         m_expect == Expect::RowOrEnd;
+    const std::optional<std::uint32_t> value = takeNumberRecord(runner_stream::kEndTag, allowed);
+    if (!value) {
+        return false;
+    }
+    const std::uint32_t announced =
+        static_cast<std::uint32_t>(std::max<std::int32_t>(m_count.value_or(0), 0));
+    if (*value != m_rowsDecoded || m_rowsDecoded != announced) {
+        fail("end record counts " + std::to_string(*value) + " rows, " +
+             std::to_string(m_rowsDecoded) + " sent of " + std::to_string(announced));
+        return false;
+    }
+    m_expect = Expect::Nothing;
+    m_state = State::Complete;
+    return false;
+}
+
+bool RunnerStreamDecoder::decodeNote() {
+    if (m_expect != Expect::CountOrEnd && m_expect != Expect::RowOrEnd) {
+        fail("record 'T' out of order");
+        return false;
+    }
+    if (m_noteRecords >= kMaxNotes) {
+        fail("more notes than " + std::to_string(kMaxNotes));
+        return false;
+    }
+    if (!bodyHas(4)) {
+        return false;
+    }
+    const std::size_t body = m_offset + 1;
+    const std::uint32_t length = readU32(m_pending, body);
+    if (length > kMaxNoteBytes) {
+        fail("note longer than its cap");
+        return false;
+    }
+    if (!bodyHas(4 + std::size_t{length})) {
+        return false;
+    }
+    const std::string line =
+        frame::toValidUtf8(std::string_view(m_pending).substr(body + 4, length));
+    if (std::optional<frame::RunNote> note = frame::readNoteLine(line)) {
+        m_notes.push_back(std::move(*note));
+    }
+    ++m_noteRecords;
+    m_offset = body + 4 + length;
+    return true;
+}
+
+bool RunnerStreamDecoder::decodeRow() {
+    if (m_expect != Expect::RowOrEnd) {
+        fail("record 'R' out of order");
+        return false;
+    }
+    if (static_cast<std::int64_t>(m_rowsDecoded) >= m_count.value_or(0)) {
+        fail("more rows than GetSize announced");
+        return false;
+    }
+    if (!bodyHas(4)) {
+        return false;
+    }
+    const std::size_t body = m_offset + 1;
+    const std::uint32_t titleLength = readU32(m_pending, body);
+    if (titleLength > kMaxFieldBytes) {
+        fail("title longer than the field cap");
+        return false;
+    }
+    const std::size_t addressAt = body + 4 + titleLength;
+    if (!bodyHas(4 + std::size_t{titleLength} + 4)) {
+        return false;
+    }
+    const std::uint32_t addressLength = readU32(m_pending, addressAt);
+    if (addressLength > kMaxFieldBytes) {
+        fail("address longer than the field cap");
+        return false;
+    }
+    if (!bodyHas(4 + std::size_t{titleLength} + 4 + addressLength)) {
+        return false;
+    }
+    // The host's texts are well-formed UTF-8 whatever a runner sends: what is not becomes
+    // U+FFFD (and a text ends at a zero byte, as the engine's own did).
+    ResultRow row{
+        frame::toValidUtf8(std::string_view(m_pending).substr(body + 4, titleLength)), m_kindText,
+        frame::toValidUtf8(std::string_view(m_pending).substr(addressAt + 4, addressLength))};
+    const std::uint64_t cost = row.title.size() + row.address.size() + kRowOverheadBytes;
+    if (m_resultBytes + cost > m_rowCap) {
+        fail("rows beyond the cap of " + byteSizeText(m_rowCap));
+        return false;
+    }
+    m_resultBytes += cost;
+    m_rows.push_back(std::move(row));
+    ++m_rowsDecoded;
+    m_offset = addressAt + 4 + addressLength;
+    return true;
 }
 
 }  // namespace varnook

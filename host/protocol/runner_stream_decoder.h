@@ -8,34 +8,22 @@
 #include <string_view>
 #include <vector>
 
+#include "engine_frame/run_note.h"
+#include "host/protocol/runner_stream_format.h"
 #include "host/results/result_row.h"
 
 namespace varnook {
 
-// Reads the stream that varnook-runner writes to the host on its file descriptor 3.
+// Reads the stream that varnook-runner writes to the host (runner_stream_format.h).
 //
-// Wire format. Integers are 32 bits, little-endian; i32 signed, u32 unsigned.
-//
-//   magic    "VNR1"                      4 bytes, first, as soon as the plug-in has loaded
-//   'K' i32  IsWeb's result              once, right after the magic
-//   'S' i32  Search's result             once, after K
-//   'T' u32 n, n bytes                   a note of the run (what went wrong on the way, a
-//                                        limit reached): after S and before E (among the
-//                                        rows too, for what only reading them shows), at most
-//                                        kMaxNotes of at most kMaxNoteBytes each
-//   'N' i32  GetSize's result            once, after S, only when Search's result is not 0
-//   'R' u32 n, n bytes, u32 m, m bytes   one result: title, then address (UTF-8, converted
-//                                        by the runner from what GetData gave; a null text
-//                                        is sent as empty); after N, in index order, exactly
-//                                        max(count, 0) of them
-//   'E' u32  number of R records sent    last: after S when Search returned 0, otherwise after
-//                                        N and all its rows
-//
-// Anything else is malformed: another tag, a record out of this order, a field longer than
-// kMaxFieldBytes, rows beyond the run's row cap (kMaxResultBytes unless the host gives it a
-// smaller share), more rows than GetSize announced, an E whose number is not the rows sent (or
+// Anything the format does not allow is malformed: another tag, a record out of this order, a field
+// longer than kMaxFieldBytes, rows beyond the run's row cap (kMaxResultBytes unless the host gives
+// it a smaller share), more rows than GetSize announced, an E whose number is not the rows sent (or
 // that comes before all announced rows), any byte after E. A stream that ends before E is
 // truncated. Either way the engine counts as failed; the rows decoded before the fault stay.
+//
+// A note whose line names no kind (frame::readNoteLine) is passed over, though it counts
+// towards kMaxNotes.
 //
 // Texts (rows and notes) are kept as well-formed UTF-8: a byte sequence that is not becomes
 // U+FFFD, and a text ends at a zero byte; a row's cost counts its texts as kept.
@@ -44,21 +32,15 @@ namespace varnook {
 // next feed. The decoder touches no file and no process, so it can be fed any bytes.
 class RunnerStreamDecoder {
 public:
-    // One field (title or address) may hold at most 16 MiB. Real titles and addresses are
-    // far shorter; the cap keeps a broken or hostile runner from making the host allocate
-    // without bound.
-    static constexpr std::uint32_t kMaxFieldBytes = 16u * 1024 * 1024;
+    static constexpr std::uint32_t kMaxFieldBytes = runner_stream::kMaxFieldBytes;
     // All rows of one run together may cost the host at most 256 MiB, each row counted as its
     // two fields plus kRowOverheadBytes. Real engines stay far below it (a thousand pages of
     // fifty results are some 10 MiB); without it a plug-in whose GetSize answers 2^31 - 1 grew
     // the host by some 130 MB a second until memory ran out. The rows within it are kept.
     static constexpr std::uint64_t kMaxResultBytes = 256u * 1024 * 1024;
     static constexpr std::uint64_t kRowOverheadBytes = sizeof(ResultRow);
-    static constexpr std::size_t kMaxNotes = 16;
-    // The runner's own note, among the rows, when it had to cut a field to kMaxFieldBytes: the
-    // row is kept, shorter than the plug-in gave it.
-    static constexpr std::string_view kFieldCutNote = "info a field over 16 MiB was cut";
-    static constexpr std::uint32_t kMaxNoteBytes = 1024;
+    static constexpr std::size_t kMaxNotes = runner_stream::kMaxNotes;
+    static constexpr std::uint32_t kMaxNoteBytes = runner_stream::kMaxNoteBytes;
 
     enum class State { Reading, Complete, Malformed };
 
@@ -88,14 +70,28 @@ public:
     const std::vector<ResultRow>& rows() const { return m_rows; }
     std::vector<ResultRow> takeRows() { return std::move(m_rows); }
     // Notes decoded so far, in the order sent.
-    const std::vector<std::string>& notes() const { return m_notes; }
+    const std::vector<frame::RunNote>& notes() const { return m_notes; }
 
 private:
     enum class Expect { Magic, Kind, Search, CountOrEnd, RowOrEnd, Nothing };
 
     // Decodes one record at m_pending[m_offset]; false when it is not complete yet (or the
-    // stream turned malformed).
+    // stream turned malformed, or ended).
     bool decodeOne();
+    // One function a record kind, called with m_offset at its first byte; each returns as
+    // decodeOne does.
+    bool decodeMagic();
+    bool decodeKind();
+    bool decodeSearchResult();
+    bool decodeCount();
+    bool decodeEnd();
+    bool decodeNote();
+    bool decodeRow();
+    // The value of a record of one i32 or u32 (K, S, N, E), m_offset past it; none when it is
+    // not complete yet, or when `allowed` is false (the stream is then malformed).
+    std::optional<std::uint32_t> takeNumberRecord(char tag, bool allowed);
+    // Whether `bytes` have arrived after the record's tag.
+    bool bodyHas(std::size_t bytes) const { return m_pending.size() - m_offset - 1 >= bytes; }
     void fail(std::string reason);
 
     State m_state = State::Reading;
@@ -111,7 +107,8 @@ private:
     std::uint64_t m_resultBytes = 0;
     std::uint64_t m_rowCap;
     std::vector<ResultRow> m_rows;
-    std::vector<std::string> m_notes;
+    std::size_t m_noteRecords = 0;
+    std::vector<frame::RunNote> m_notes;
 };
 
 }  // namespace varnook

@@ -4,17 +4,21 @@
 #include <string>
 #include <string_view>
 
+#include "engine_frame/run_note.h"
+
 namespace varnook {
 
-// Builds the runner's stream (format: runner_stream_decoder.h) into a byte buffer. The runner
+// Builds the runner's stream (runner_stream_format.h) into a byte buffer. The runner
 // appends records and writes the buffer out whenever it grows; tests use it to make streams.
 class RunnerStreamEncoder {
 public:
     void appendMagic();
     void appendKind(std::int32_t isWeb);
     void appendSearchResult(std::int32_t result);
-    // A note is cut to RunnerStreamDecoder::kMaxNoteBytes.
-    void appendNote(std::string_view text);
+    // A note's line is cut to runner_stream::kMaxNoteBytes. A plug-in's notes come as lines
+    // already (varnook_runner_note) and go on as they came; the runner's own are typed.
+    void appendNote(std::string_view line);
+    void appendNote(const frame::RunNote& note);
     void appendCount(std::int32_t count);
     // A null text is sent as the empty text. A field over kMaxFieldBytes is cut to that length,
     // since the host would refuse the whole stream otherwise; false when that happened.

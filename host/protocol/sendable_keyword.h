@@ -39,8 +39,4 @@ std::optional<KeywordEncoding> keywordEncodingNamed(std::string_view name);
 // "U+1F600" for a character, "byte 0xFF" for a stray byte.
 std::string describeUnsendable(const UnsendableCharacter& character);
 
-// The note a run sends (after Search's result, which is 0) when it skipped its engine: this,
-// then describeUnsendable of the character.
-inline constexpr std::string_view kSkipNote = "skip ";
-
 }  // namespace varnook

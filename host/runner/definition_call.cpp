@@ -91,7 +91,7 @@ std::int32_t DefinitionCall::search(const char* keyword) {
         report.rowsWithTags = check.markupInTitles;
         report.rowsWithEntities = check.characterReferences;
         report.rowsWithRelativeAddresses = check.relativeAddresses;
-        for (const std::string& note : checkNotes(report)) {
+        for (const frame::RunNote& note : checkNotes(report)) {
             frame::noteForHost(note);
         }
         // A check shows the rows of its page, whatever the page's end.

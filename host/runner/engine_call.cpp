@@ -19,8 +19,8 @@
 
 #include "engine_frame/code_page.h"
 #include "host/protocol/run_request.h"
-#include "host/protocol/runner_stream_decoder.h"
 #include "host/protocol/runner_stream_encoder.h"
+#include "host/protocol/runner_stream_format.h"
 #include "host/protocol/sendable_keyword.h"
 #include "host/runner/definition_call.h"
 #include "host/runner/descendants.h"
@@ -259,7 +259,7 @@ void callEngine(const RunRequest& request) {
         unsendable ? 0 : calls.search(keywordInEncoding(keyword, calls.keywordEncoding).c_str());
     encoder.appendSearchResult(result);
     if (unsendable) {
-        encoder.appendNote(std::string(kSkipNote) + describeUnsendable(*unsendable));
+        encoder.appendNote(frame::RunNote{frame::NoteKind::Skip, describeUnsendable(*unsendable)});
     }
     {
         std::lock_guard lock(notes().mutex);
@@ -281,7 +281,8 @@ void callEngine(const RunRequest& request) {
             const std::string address = inUtf8(calls.getData(i, 1), cp936);
             if (!encoder.appendRow(title, address) && !cutNoted) {
                 // The row stays, cut; the user is told once (a note slot is kept for it).
-                encoder.appendNote(RunnerStreamDecoder::kFieldCutNote);
+                encoder.appendNote(frame::RunNote{frame::NoteKind::Info,
+                                                  std::string(runner_stream::kFieldCutText)});
                 cutNoted = true;
             }
             ++sent;
@@ -325,7 +326,7 @@ void probeDefinition(const char* path) {
 
 // The runner's side of the note channel: a plug-in built with the engine frame looks this up
 // at run time (engine_frame/run_notes.h), so the plug-in contract keeps its four exports and a
-// plug-in built elsewhere simply sends no notes. The first RunnerStreamDecoder::kMaxNotes - 1
+// plug-in built elsewhere simply sends no notes. The first runner_stream::kMaxNotes - 1
 // notes are kept: the last slot is the runner's own, for a field it has to cut.
 extern "C" __attribute__((visibility("default"))) void varnook_runner_note(const char* text) {
     if (text == nullptr) {
@@ -333,7 +334,7 @@ extern "C" __attribute__((visibility("default"))) void varnook_runner_note(const
     }
     auto& kept = varnook::runner::notes();
     std::lock_guard lock(kept.mutex);
-    if (kept.texts.size() + 1 < varnook::RunnerStreamDecoder::kMaxNotes) {
+    if (kept.texts.size() + 1 < varnook::runner_stream::kMaxNotes) {
         kept.texts.emplace_back(text);
     }
 }

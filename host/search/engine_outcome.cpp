@@ -1,57 +1,52 @@
 #include "host/search/engine_outcome.h"
 
-#include <string_view>
-
-#include "host/protocol/sendable_keyword.h"
 #include "host/search/outcome_reasons.h"
 #include "host/text/ui_text.h"
 
 namespace varnook {
-namespace {
 
-constexpr std::string_view kFailNote = "fail ";
-constexpr std::string_view kInfoNote = "info ";
-constexpr std::string_view kSiteNote = "site ";
-
-}  // namespace
-
-EngineOutcome makeEngineOutcome(int engineIndex, std::string engineName, std::size_t rows,
-                                const std::string& pluginFailure,
-                                const std::vector<std::string>& notes,
-                                std::chrono::milliseconds time, bool stopped,
-                                bool timeLimitReached) {
+EngineOutcome makeEngineOutcome(const EngineRunAccount& run) {
     EngineOutcome outcome;
-    outcome.engineIndex = engineIndex;
-    outcome.engineName = std::move(engineName);
-    outcome.rows = rows;
-    outcome.time = time;
-    outcome.stopped = stopped && pluginFailure.empty();
-    outcome.timeLimitReached = timeLimitReached && pluginFailure.empty();
+    outcome.engineIndex = run.engineIndex;
+    outcome.engineName = run.engineName;
+    outcome.rows = run.rows;
+    outcome.time = run.time;
+    outcome.stopped = run.stopped && run.pluginFailure.empty();
+    outcome.timeLimitReached = run.timeLimitReached && run.pluginFailure.empty();
     const bool endedEarly = outcome.stopped || outcome.timeLimitReached;
     std::string firstFetchFailure;
-    for (const std::string& note : notes) {
-        const std::string_view text(note);
-        if (text.starts_with(kFailNote)) {
-            if (firstFetchFailure.empty()) {
-                firstFetchFailure = std::string(text.substr(kFailNote.size()));
-            } else {
-                continue;  // the first failure says it; the rest repeat it
-            }
-            if (rows > 0 || endedEarly) {
-                outcome.notes.push_back(firstFetchFailure);
-            }
-        } else if (text.starts_with(kInfoNote)) {
-            outcome.notes.emplace_back(text.substr(kInfoNote.size()));
-        } else if (text.starts_with(kSkipNote) && pluginFailure.empty()) {
-            outcome.skipped = text.substr(kSkipNote.size());
-        } else if (text.starts_with(kSiteNote) && outcome.site.empty()) {
-            outcome.site = text.substr(kSiteNote.size());
+    for (const frame::RunNote& note : run.notes) {
+        switch (note.kind) {
+            case frame::NoteKind::Fail:
+                if (!firstFetchFailure.empty()) {
+                    break;  // the first failure says it; the rest repeat it
+                }
+                firstFetchFailure = note.text;
+                if (run.rows > 0 || endedEarly) {
+                    outcome.notes.push_back(firstFetchFailure);
+                }
+                break;
+            case frame::NoteKind::Info:
+                outcome.notes.push_back(note.text);
+                break;
+            case frame::NoteKind::Skip:
+                if (run.pluginFailure.empty()) {
+                    outcome.skipped = note.text;
+                }
+                break;
+            case frame::NoteKind::Site:
+                if (outcome.site.empty()) {
+                    outcome.site = note.text;
+                }
+                break;
+            case frame::NoteKind::Check:
+                break;
         }
     }
-    if (!pluginFailure.empty()) {
+    if (!run.pluginFailure.empty()) {
         outcome.failed = true;
-        outcome.reason = pluginFailure;
-    } else if (rows == 0 && !firstFetchFailure.empty() && !endedEarly) {
+        outcome.reason = run.pluginFailure;
+    } else if (run.rows == 0 && !firstFetchFailure.empty() && !endedEarly) {
         // Nothing found because nothing could be fetched: not "none", a failure.
         outcome.failed = true;
         outcome.reason = firstFetchFailure;

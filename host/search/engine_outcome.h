@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine_frame/run_note.h"
+
 namespace varnook {
 
 // What one engine run came to, as the user is told: rows, none, or failed with a reason.
@@ -28,15 +30,23 @@ struct EngineOutcome {
     std::string site;  // the site the engine searches, when its frame named it
 };
 
-// The outcome from a run's own account: `pluginFailure` (empty when the run ended well) and
-// the notes its frame sent ("fail ...", "info ..." or "site ...", engine_frame/run_notes.h).
-// A stopped run, or one its time limit ended, is neither failed nor done: its fetch failures
-// are kept as notes.
-EngineOutcome makeEngineOutcome(int engineIndex, std::string engineName, std::size_t rows,
-                                const std::string& pluginFailure,
-                                const std::vector<std::string>& notes,
-                                std::chrono::milliseconds time, bool stopped = false,
-                                bool timeLimitReached = false);
+// A run's own account of itself, from which its outcome is told.
+struct EngineRunAccount {
+    int engineIndex = -1;
+    std::string engineName;
+    std::size_t rows = 0;
+    std::string pluginFailure;  // empty when the run ended well
+    // What its frame and its runner noted (engine_frame/run_note.h); the Check notes are the
+    // command line's alone.
+    std::vector<frame::RunNote> notes;
+    std::chrono::milliseconds time{0};
+    bool stopped = false;
+    bool timeLimitReached = false;
+};
+
+// The outcome from a run's own account. A stopped run, or one its time limit ended, is neither
+// failed nor done: its fetch failures are kept as notes.
+EngineOutcome makeEngineOutcome(const EngineRunAccount& run);
 
 // In the user's language (the Chinese source texts under C): "结果 250", "无结果",
 // "无结果，HTTP 503", "结果 100，已到页数上限", "失败：连接被拒绝", "已停止，结果 12",

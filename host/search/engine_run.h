@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine_frame/run_note.h"
 #include "host/process/fd_watcher.h"
 #include "host/process/runner_process.h"
 #include "host/process/runner_service.h"
@@ -39,9 +40,9 @@ struct RunOutcome {
     // Set when the plug-in never loaded (it crashed, ended or hung while loading, or lacks an
     // entry point): the run failed before any plug-in call.
     std::optional<BindFailure> notLoaded;
-    bool stopped = false;            // stop() ended it: the user's choice, not the engine's failure
-    bool timeLimitReached = false;   // its time limit ended it, as stop() would
-    std::vector<std::string> notes;  // what the plug-in's frame noted (run_notes.h)
+    bool stopped = false;           // stop() ended it: the user's choice, not the engine's failure
+    bool timeLimitReached = false;  // its time limit ended it, as stop() would
+    std::vector<frame::RunNote> notes;  // what the plug-in's frame and its runner noted
     std::chrono::milliseconds time{0};  // from the start to the end of the run
 };
 

@@ -130,12 +130,18 @@ void SearchCoordinator::completed(EngineRun& run) {
             report.reason = outcome.reason;
             m_observer.reportEngineFailure(report);
         }
-        const EngineOutcome told = makeEngineOutcome(index, run.job().engineName, rowCount,
-                                                     !outcome.failed          ? ""
-                                                     : outcome.reason.empty() ? "runner failed"
-                                                                              : outcome.reason,
-                                                     outcome.notes, outcome.time, outcome.stopped,
-                                                     outcome.timeLimitReached);
+        EngineRunAccount account;
+        account.engineIndex = index;
+        account.engineName = run.job().engineName;
+        account.rows = rowCount;
+        account.pluginFailure = !outcome.failed          ? ""
+                                : outcome.reason.empty() ? "runner failed"
+                                                         : outcome.reason;
+        account.notes = outcome.notes;
+        account.time = outcome.time;
+        account.stopped = outcome.stopped;
+        account.timeLimitReached = outcome.timeLimitReached;
+        const EngineOutcome told = makeEngineOutcome(account);
         m_report.finish(told);
         m_observer.engineOutcome(told);
     }

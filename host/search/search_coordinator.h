@@ -111,6 +111,9 @@ public:
 
     // Process ids of the runners alive at this moment (for tests that check nothing is left).
     std::vector<int> runnerPids() const;
+    // Runs of earlier searches not yet let go: still within their grace, or ended since the
+    // last tick.
+    std::size_t retiredCount() const { return m_retiredRuns.size(); }
 
     // How long a run's plug-in may take to load (EngineRegistry::kBindTimeLimit unless a test
     // shortens it).

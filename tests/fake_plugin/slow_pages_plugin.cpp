@@ -22,7 +22,7 @@ std::int32_t pagingSearch(const std::string& keyword, varnook::frame::ResultStor
     if (base == nullptr) {
         return 0;
     }
-    varnook::frame::noteForHost("site slow.invalid");
+    varnook::frame::noteForHost(varnook::frame::NoteKind::Site, "slow.invalid");
     for (int page = 0; page < kMaxPages; ++page) {
         const std::string text = varnook::frame::PageFetcher::fetchPageText(
             std::string(base) + "?q=" + keyword + "&p=" + std::to_string(page));

@@ -199,7 +199,7 @@ TEST(RunnerStreamDecoder, TextsAreKeptAsWellFormedUtf8) {
     EXPECT_EQ(decoder.rows()[0].title, "한국어 \uFFFD(");
     EXPECT_EQ(decoder.rows()[0].address, "http://x.invalid/\uFFFD");
     EXPECT_EQ(decoder.rows()[1].title, "a");  // an engine's text ends at its zero byte
-    EXPECT_EQ(decoder.notes(), std::vector<std::string>{"info \uFFFD"});
+    EXPECT_EQ(decoder.notes(), (std::vector<frame::RunNote>{{frame::NoteKind::Info, "\uFFFD"}}));
 }
 
 TEST(RunnerStreamDecoder, NotesBetweenSearchResultAndEnd) {
@@ -212,15 +212,19 @@ TEST(RunnerStreamDecoder, NotesBetweenSearchResultAndEnd) {
     decoder.feed(head(1).substr(head(1).size() - 5) + row("t", "a") + end(1));
     ASSERT_EQ(decoder.state(), State::Complete) << decoder.error();
     EXPECT_EQ(decoder.notes(),
-              (std::vector<std::string>{"fail connection refused", "info HTTP 503"}));
+              (std::vector<frame::RunNote>{{frame::NoteKind::Fail, "connection refused"},
+                                           {frame::NoteKind::Info, "HTTP 503"}}));
 
     RunnerStreamEncoder cut;
-    cut.appendNote(RunnerStreamDecoder::kFieldCutNote);
+    cut.appendNote(
+        frame::RunNote{frame::NoteKind::Info, std::string(runner_stream::kFieldCutText)});
     RunnerStreamDecoder amongRows;
     amongRows.feed(head(2) + row("t0", "a0") + cut.buffer() + row("t1", "a1") + end(2));
     ASSERT_EQ(amongRows.finish(), State::Complete) << amongRows.error();
     EXPECT_EQ(amongRows.rows().size(), 2u);
-    EXPECT_EQ(amongRows.notes(), std::vector<std::string>{"info a field over 16 MiB was cut"});
+    EXPECT_EQ(
+        amongRows.notes(),
+        (std::vector<frame::RunNote>{{frame::NoteKind::Info, "a field over 16 MiB was cut"}}));
 
     RunnerStreamDecoder afterEnd;
     afterEnd.feed(head(0) + end(0) + cut.buffer());
@@ -241,6 +245,42 @@ TEST(RunnerStreamDecoder, NotesBetweenSearchResultAndEnd) {
     flooded.feed(head(1).substr(0, head(1).size() - 5) + many.buffer());
     EXPECT_EQ(flooded.state(), State::Malformed);
     EXPECT_EQ(flooded.notes().size(), RunnerStreamDecoder::kMaxNotes);
+}
+
+// Runners old and new send a note as its line: the runner's own notes keep their bytes, and a
+// line of no known kind (a plug-in built elsewhere may send one) is no note, yet takes a slot.
+TEST(RunnerStreamDecoder, NoteLinesKeepTheirBytesAndKinds) {
+    RunnerStreamEncoder typed;
+    typed.appendNote(frame::RunNote{frame::NoteKind::Skip, "U+D55C"});
+    typed.appendNote(
+        frame::RunNote{frame::NoteKind::Info, std::string(runner_stream::kFieldCutText)});
+    RunnerStreamEncoder lines;
+    lines.appendNote("skip U+D55C");
+    lines.appendNote("info a field over 16 MiB was cut");
+    EXPECT_EQ(typed.buffer(), lines.buffer());
+
+    const std::string upToSearch = head(1).substr(0, head(1).size() - 5);
+    RunnerStreamEncoder mixed;
+    for (const char* line : {"site pan.test", "odd", "check url http://x.invalid/?q=1", "fail",
+                             "fail connection reset"}) {
+        mixed.appendNote(line);
+    }
+    RunnerStreamDecoder decoder;
+    decoder.feed(upToSearch + mixed.buffer() + head(1).substr(head(1).size() - 5) + row("t", "a") +
+                 end(1));
+    ASSERT_EQ(decoder.finish(), State::Complete) << decoder.error();
+    EXPECT_EQ(decoder.notes(),
+              (std::vector<frame::RunNote>{{frame::NoteKind::Site, "pan.test"},
+                                           {frame::NoteKind::Check, "url http://x.invalid/?q=1"},
+                                           {frame::NoteKind::Fail, "connection reset"}}));
+
+    RunnerStreamEncoder unknown;
+    for (std::size_t i = 0; i <= RunnerStreamDecoder::kMaxNotes; ++i) {
+        unknown.appendNote("odd");
+    }
+    RunnerStreamDecoder flooded;
+    EXPECT_EQ(flooded.feed(upToSearch + unknown.buffer()), State::Malformed);
+    EXPECT_TRUE(flooded.notes().empty());
 }
 
 TEST(RunnerStreamDecoder, FeedingAfterAFaultChangesNothing) {

@@ -7,6 +7,17 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// The notes as the runner's lines carry them; a line of no kind is none.
+std::vector<frame::RunNote> notesOf(const std::vector<std::string>& lines) {
+    std::vector<frame::RunNote> notes;
+    for (const std::string& line : lines) {
+        if (std::optional<frame::RunNote> note = frame::readNoteLine(line)) {
+            notes.push_back(std::move(*note));
+        }
+    }
+    return notes;
+}
+
 TEST(EngineOutcome, RowsNoneOrFailedWithTheReason) {
     const struct {
         const char* name;
@@ -69,17 +80,24 @@ TEST(EngineOutcome, RowsNoneOrFailedWithTheReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const EngineOutcome outcome = makeEngineOutcome(3, "E", c.rows, c.pluginFailure, c.notes,
-                                                        milliseconds(1200), c.stopped);
+        const EngineOutcome outcome = makeEngineOutcome({.engineIndex = 3,
+                                                         .engineName = "E",
+                                                         .rows = c.rows,
+                                                         .pluginFailure = c.pluginFailure,
+                                                         .notes = notesOf(c.notes),
+                                                         .time = milliseconds(1200),
+                                                         .stopped = c.stopped});
         EXPECT_EQ(outcome.failed, c.failed);
         EXPECT_EQ(describeOutcome(outcome), c.text);
         EXPECT_EQ(outcome.engineIndex, 3);
         EXPECT_EQ(outcome.time, milliseconds(1200));
     }
-    EXPECT_EQ(
-        makeEngineOutcome(0, "E", 1, "", {"site a.example", "site b.example"}, milliseconds(0))
-            .site,
-        "a.example");
+    EXPECT_EQ(makeEngineOutcome({.engineIndex = 0,
+                                 .engineName = "E",
+                                 .rows = 1,
+                                 .notes = notesOf({"site a.example", "site b.example"})})
+                  .site,
+              "a.example");
 }
 
 // A run its time limit ended is told as such, with the rows it found, and is no failure unless
@@ -105,8 +123,13 @@ TEST(EngineOutcome, TimeLimitKeepsTheRowsAndIsNoFailure) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const EngineOutcome outcome = makeEngineOutcome(1, "E", c.rows, c.pluginFailure, c.notes,
-                                                        milliseconds(900), false, true);
+        const EngineOutcome outcome = makeEngineOutcome({.engineIndex = 1,
+                                                         .engineName = "E",
+                                                         .rows = c.rows,
+                                                         .pluginFailure = c.pluginFailure,
+                                                         .notes = notesOf(c.notes),
+                                                         .time = milliseconds(900),
+                                                         .timeLimitReached = true});
         EXPECT_EQ(outcome.failed, c.failed);
         EXPECT_EQ(outcome.timeLimitReached, !c.failed);
         EXPECT_FALSE(outcome.stopped);

@@ -8,8 +8,10 @@ namespace {
 using std::chrono::milliseconds;
 
 EngineOutcome failedWith(int index, const std::string& note) {
-    return makeEngineOutcome(index, "E" + std::to_string(index), 0, "", {"fail " + note},
-                             milliseconds(5));
+    return makeEngineOutcome({.engineIndex = index,
+                              .engineName = "E" + std::to_string(index),
+                              .notes = {{frame::NoteKind::Fail, note}},
+                              .time = milliseconds(5)});
 }
 
 // The reason counted is the untranslated one, over failed and left-out engines only; the most
@@ -21,8 +23,12 @@ TEST(SearchReport, CommonReasonIsTheMostSharedOfTheFailedEngines) {
     EXPECT_EQ(report.tally().commonReason, "");
 
     report.finish(failedWith(0, "connection refused"));
-    report.finish(makeEngineOutcome(1, "E1", 4, "", {"fail host name not resolved"},
-                                    milliseconds(5)));  // rows: no failure, its note no reason
+    report.finish(
+        makeEngineOutcome({.engineIndex = 1,
+                           .engineName = "E1",
+                           .rows = 4,
+                           .notes = {{frame::NoteKind::Fail, "host name not resolved"}},
+                           .time = milliseconds(5)}));  // rows: no failure, its note no reason
     report.finish(failedWith(2, "host name not resolved"));
     EXPECT_EQ(report.tally().commonReason, "connection refused");  // the first of equals
 

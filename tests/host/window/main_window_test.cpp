@@ -469,22 +469,27 @@ TEST(MainWindow, ManyFindsWithAHangingEngineLeaveTheWindowFlat) {
         return QTest::qWaitFor([&] { return window.coordinator().runnerPids().size() == 1; },
                                10000);
     };
-    // Past the grace of the runs before, which a tick then lets go; notifiers of ended runs
-    // are deleted once control is back in the loop.
+    // Until the runs before are past their grace and a tick has let them go (however slow the
+    // machine); notifiers of ended runs are deleted once control is back in the loop.
     const auto settle = [&] {
-        QTest::qWait(static_cast<int>(kFinishGrace.count()) + 500);
-        window.progressTick();
-        QTest::qWait(50);
+        const bool letGo = QTest::qWaitFor(
+            [&] {
+                window.progressTick();
+                return window.coordinator().retiredCount() == 0;
+            },
+            60000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return letGo;
     };
     for (int i = 0; i < 10; ++i) {
         ASSERT_TRUE(findAndWait());
     }
-    settle();
+    ASSERT_TRUE(settle());
     const ProcessFigures before = processFigures();
     for (int i = 0; i < 200; ++i) {
         ASSERT_TRUE(findAndWait());
     }
-    settle();
+    ASSERT_TRUE(settle());
     const ProcessFigures after = processFigures();
     std::printf("200 Finds: threads %ld -> %ld, descriptors %ld -> %ld, VmSize %ld -> %ld KiB\n",
                 before.threads, after.threads, before.descriptors, after.descriptors,
