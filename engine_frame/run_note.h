@@ -11,7 +11,7 @@ namespace varnook::frame {
 //   Info   what happened that is no failure ("HTTP 503", "page limit reached")
 //   Site   the site the engine searches ("pan.example.com"), shown beside its name
 //   Skip   the runner did not search: the keyword holds a character the engine cannot take
-//   Check  what a definition check found on its one page (host/protocol/check_notes.h)
+//   Check  what a definition check found on its one page (protocol/check_notes.h)
 enum class NoteKind { Fail, Info, Site, Skip, Check };
 
 struct RunNote {

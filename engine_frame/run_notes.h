@@ -10,7 +10,7 @@ namespace varnook::frame {
 // (run_note.h): why a fetch failed, noteForHost(NoteKind::Fail, "connection refused"), a note
 // that is no failure (Info: "HTTP 503", "page limit reached"), or the site the engine searches
 // (Site: "pan.example.com", shown beside the engine's name); a check of an engine definition
-// adds Check notes about its one page (host/protocol/check_notes.h).
+// adds Check notes about its one page (protocol/check_notes.h).
 //
 // The runner provides the function that takes the note, as its line (noteLine); it is looked up
 // at run time, so the plug-in contract keeps exactly its four exports, and a plug-in loaded by

@@ -14,7 +14,7 @@
 #include "host/cli/cli_session.h"
 #include "host/cli/row_writer.h"
 #include "host/cli/search_output_format.h"
-#include "host/protocol/sendable_keyword.h"
+#include "protocol/sendable_keyword.h"
 #include "host/registry/engine_registry.h"
 #include "host/search/search_coordinator.h"
 #include "host/search/search_messages.h"

@@ -12,7 +12,7 @@
 #include "host/process/run_cgroups.h"
 #include "host/process/run_folder.h"
 #include "host/process/unique_fd.h"
-#include "host/protocol/run_request.h"
+#include "protocol/run_request.h"
 
 namespace varnook {
 
@@ -42,7 +42,7 @@ struct StreamPipe {
 };
 std::optional<StreamPipe> makeStreamPipe(std::string& error);
 
-// The keeper of one engine run (varnook-runner, host/runner/keeper.h), a child of the host.
+// The keeper of one engine run (varnook-runner, runner/keeper.h), a child of the host.
 //
 // The runner reads the keyword (bytes, unchanged) from its standard input, writes the result
 // stream to its descriptor 3 and what the plug-in prints to the host's standard error (so a

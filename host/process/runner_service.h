@@ -15,7 +15,7 @@
 #include "host/process/runner_process.h"
 #include "host/process/sandbox_support.h"
 #include "host/process/unique_fd.h"
-#include "host/protocol/run_request.h"
+#include "protocol/run_request.h"
 
 namespace varnook {
 
@@ -25,9 +25,9 @@ struct RunnerLimits {
     std::uint32_t processes = 64;  // processes of the run at once, its keeper aside; 0: none
 };
 
-// Starts engine runs and probes, each in a sandbox of its own (host/runner/keeper.h) built of
+// Starts engine runs and probes, each in a sandbox of its own (runner/keeper.h) built of
 // the parts this kernel grants (sandbox_support.h). Keeps one fork server (varnook-runner
-// --serve, host/runner/fork_server.h), started by startForkServer() or by the first run, that
+// --serve, runner/fork_server.h), started by startForkServer() or by the first run, that
 // has libcurl, PCRE2, iconv and TLS loaded, so that a run pays only for its own plug-in. A
 // server that died or does not answer is replaced; the run that found it so is made by a
 // fresh server of its own that serves it alone (a direct start), so a search never fails

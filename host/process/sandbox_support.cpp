@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/protocol/run_request.h"
+#include "protocol/run_request.h"
 #include "host/text/ui_text.h"
 
 namespace varnook {

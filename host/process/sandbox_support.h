@@ -7,7 +7,7 @@
 
 namespace varnook {
 
-// Which parts of a run's sandbox (host/protocol/run_request.h, SandboxPart) this kernel and
+// Which parts of a run's sandbox (protocol/run_request.h, SandboxPart) this kernel and
 // session grant, found once at start-up without running any engine. A part that the kernel
 // refuses, or that VARNOOK_SANDBOX_OFF turns off (a comma-separated list of "namespaces",
 // "seccomp", "landlock", "cgroup", standing in for an older kernel), is not asked for; runs go

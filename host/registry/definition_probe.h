@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/protocol/definition_problems.h"
-#include "host/protocol/sendable_keyword.h"
+#include "protocol/definition_problems.h"
+#include "protocol/sendable_keyword.h"
 #include "host/registry/engine_registry.h"
 #include "host/registry/probe_runs.h"
 

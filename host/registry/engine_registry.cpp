@@ -10,7 +10,7 @@
 #include <optional>
 #include <system_error>
 
-#include "host/protocol/run_request.h"
+#include "protocol/run_request.h"
 #include "host/registry/definition_probe.h"
 #include "host/registry/file_trust.h"
 #include "host/registry/probe_cache.h"

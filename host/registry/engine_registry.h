@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/protocol/sendable_keyword.h"
+#include "protocol/sendable_keyword.h"
 
 namespace varnook {
 
@@ -75,7 +75,7 @@ BindFailure loadFailure(const std::string& name, const std::filesystem::path& pa
 // user's folder can add engines but never replace an installed one unseen.
 //
 // No engine file is opened in the host: the host only lists files, and each library is loaded
-// and its four entry points looked up by a probe run in a runner process (host/runner/), each
+// and its four entry points looked up by a probe run in a runner process (runner/), each
 // definition ("*.toml" beside the plug-ins) read and checked by a definition probe there
 // (definition_probe.h), all probes at once and all of them within one time limit. A plug-in
 // whose load-time code crashes, ends the process or hangs, or that lacks an entry point, is

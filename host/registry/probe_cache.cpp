@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "host/process/unique_fd.h"
-#include "host/protocol/run_request.h"
+#include "protocol/run_request.h"
 #include "host/registry/private_folder.h"
 #include "host/registry/user_folders.h"
 

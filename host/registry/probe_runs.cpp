@@ -7,7 +7,7 @@
 
 #include "host/process/poll_loop.h"
 #include "host/process/runner_service.h"
-#include "host/protocol/definition_problems.h"
+#include "protocol/definition_problems.h"
 
 namespace varnook {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/process/runner_service.h"
-#include "host/protocol/run_request.h"
+#include "protocol/run_request.h"
 
 namespace varnook {
 

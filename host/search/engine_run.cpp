@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/protocol/run_request.h"
+#include "protocol/run_request.h"
 
 namespace varnook {
 namespace {

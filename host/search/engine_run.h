@@ -16,8 +16,8 @@
 #include "host/process/runner_process.h"
 #include "host/process/runner_service.h"
 #include "host/process/unique_fd.h"
-#include "host/protocol/run_request.h"
-#include "host/protocol/runner_stream_decoder.h"
+#include "protocol/run_request.h"
+#include "protocol/runner_stream_decoder.h"
 #include "host/registry/engine_registry.h"
 #include "host/results/result_row.h"
 

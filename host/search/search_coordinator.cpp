@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/protocol/runner_stream_decoder.h"
+#include "protocol/runner_stream_decoder.h"
 #include "host/search/engine_run.h"
 #include "host/search/search_messages.h"
 

@@ -9,7 +9,7 @@
 
 #include "host/process/fd_watcher.h"
 #include "host/process/runner_service.h"
-#include "host/protocol/sendable_keyword.h"
+#include "protocol/sendable_keyword.h"
 #include "host/registry/engine_registry.h"
 #include "host/search/row_sink.h"
 #include "host/search/search_observer.h"

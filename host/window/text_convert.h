@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/protocol/sendable_keyword.h"
+#include "protocol/sendable_keyword.h"
 
 namespace varnook {
 

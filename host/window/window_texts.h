@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "host/protocol/sendable_keyword.h"
+#include "protocol/sendable_keyword.h"
 #include "host/search/search_report.h"
 
 namespace varnook {

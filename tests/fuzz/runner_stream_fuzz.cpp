@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine_frame/code_page.h"
-#include "host/protocol/runner_stream_decoder.h"
-#include "host/protocol/runner_stream_encoder.h"
+#include "protocol/runner_stream_decoder.h"
+#include "protocol/runner_stream_encoder.h"
 #include "tests/fuzz/fuzz_input.h"
 
 using varnook::ResultRow;

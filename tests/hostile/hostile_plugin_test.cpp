@@ -10,7 +10,7 @@
 #include <fstream>
 #include <memory>
 
-#include "host/protocol/runner_stream_decoder.h"
+#include "protocol/runner_stream_decoder.h"
 #include "host/search/search_coordinator.h"
 #include "tests/support/leftover_processes.h"
 #include "tests/support/memory_slack.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "host/protocol/runner_stream_decoder.h"
+#include "protocol/runner_stream_decoder.h"
 #include "host/search/search_messages.h"
 #include "tests/support/leftover_processes.h"
 #include "tests/support/search_fixture.h"
