@@ -19,21 +19,12 @@
 #include "host/process/unique_fd.h"
 #include "protocol/run_request.h"
 #include "tests/support/run_stream.h"
+#include "tests/support/test_pipe.h"
 
 namespace varnook {
 namespace {
 
-struct Pipe {
-    Pipe() {
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC) == 0) {
-            read.reset(ends[0]);
-            write.reset(ends[1]);
-        }
-    }
-    UniqueFd read;
-    UniqueFd write;
-};
+using Pipe = test::TestPipe;
 
 // A fork server in a child of the test, which is then the parent of every keeper it makes, as
 // the host is.

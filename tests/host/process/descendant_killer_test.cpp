@@ -9,8 +9,8 @@
 
 #include <array>
 
-#include "host/process/unique_fd.h"
 #include "tests/support/search_fixture.h"
+#include "tests/support/test_pipe.h"
 
 namespace varnook {
 namespace {
@@ -53,15 +53,14 @@ pid_t startRoot(int report) {
 }
 
 TEST(DescendantKiller, KillsEveryProcessBelowTheRootWhateverItsSessionButNotTheRoot) {
-    int ends[2];
-    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
-    const UniqueFd readEnd(ends[0]);
-    UniqueFd writeEnd(ends[1]);
-    const pid_t root = startRoot(writeEnd.get());
+    test::TestPipe channel;
+    ASSERT_TRUE(channel.read.isValid());
+    const pid_t root = startRoot(channel.write.get());
     ASSERT_GT(root, 0);
-    writeEnd.reset();
+    channel.write.reset();
     std::array<pid_t, 2> below{};
-    ASSERT_EQ(read(readEnd.get(), below.data(), sizeof below), static_cast<ssize_t>(sizeof below));
+    ASSERT_EQ(read(channel.read.get(), below.data(), sizeof below),
+              static_cast<ssize_t>(sizeof below));
     EXPECT_FALSE(test::processGone(below[0]));
     EXPECT_FALSE(test::processGone(below[1]));
 

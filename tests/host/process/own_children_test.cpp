@@ -6,9 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "host/process/unique_fd.h"
 #include "tests/support/leftover_processes.h"
 #include "tests/support/search_fixture.h"
+#include "tests/support/test_pipe.h"
 
 namespace varnook {
 namespace {
@@ -38,20 +38,18 @@ TEST(OwnChildren, EndAdoptedEndsOnlyWhatIsNotOwnAndWhatItLeaves) {
     own.add(mine);
 
     // A child with a grandchild that comes to this process only once the child has died.
-    int ends[2];
-    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
-    const UniqueFd readEnd(ends[0]);
-    UniqueFd writeEnd(ends[1]);
+    test::TestPipe channel;
+    ASSERT_TRUE(channel.read.isValid());
     const pid_t parent = fork();
     if (parent == 0) {
         const pid_t grandchild = sleeper();
-        (void)!write(writeEnd.get(), &grandchild, sizeof grandchild);
+        (void)!write(channel.write.get(), &grandchild, sizeof grandchild);
         pause();
         _exit(0);
     }
-    writeEnd.reset();
+    channel.write.reset();
     pid_t grandchild = 0;
-    ASSERT_EQ(read(readEnd.get(), &grandchild, sizeof grandchild),
+    ASSERT_EQ(read(channel.read.get(), &grandchild, sizeof grandchild),
               static_cast<ssize_t>(sizeof grandchild));
 
     own.endAdopted();

@@ -8,24 +8,15 @@
 #include <chrono>
 #include <thread>
 
-#include "host/process/unique_fd.h"
+#include "tests/support/test_pipe.h"
 
 namespace varnook {
 namespace {
 using std::chrono::milliseconds;
 
-// A pipe whose ends close with the test.
-struct Pipe {
-    Pipe() {
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC) == 0) {
-            read.reset(ends[0]);
-            write.reset(ends[1]);
-        }
-    }
+// A pipe whose writer puts one byte at a time.
+struct Pipe : test::TestPipe {
     void put() const { EXPECT_EQ(::write(write.get(), "x", 1), 1); }
-    UniqueFd read;
-    UniqueFd write;
 };
 
 TEST(PollLoop, CallsBackOnlyWhatIsReadyOrHungUp) {

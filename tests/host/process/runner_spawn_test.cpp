@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "host/process/unique_fd.h"
+#include "tests/support/test_pipe.h"
 
 extern char** environ;
 
@@ -53,16 +53,14 @@ TEST(RunnerSpawn, RunnerLeadsItsOwnGroupWithNoSignalBlockedOrIgnored) {
     sigaction(SIGPIPE, &ignore, &previousPipe);
     sigaction(SIGQUIT, &ignore, &previousQuit);
 
-    int ends[2];
-    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
-    const UniqueFd readEnd(ends[0]);
-    UniqueFd writeEnd(ends[1]);
+    test::TestPipe channel;
+    ASSERT_TRUE(channel.read.isValid());
     pid_t pid = 0;
     int rc = 0;
     {
         RunnerSpawn spawn;
         // cat waits on its input until the test closes the pipe.
-        posix_spawn_file_actions_adddup2(spawn.actions(), readEnd.get(), 0);
+        posix_spawn_file_actions_adddup2(spawn.actions(), channel.read.get(), 0);
         char program[] = "/bin/cat";
         char* argv[] = {program, nullptr};
         rc = posix_spawn(&pid, program, spawn.actions(), spawn.attributes(), argv, environ);
@@ -79,7 +77,7 @@ TEST(RunnerSpawn, RunnerLeadsItsOwnGroupWithNoSignalBlockedOrIgnored) {
         EXPECT_EQ(ignored & bit(sig), 0u) << sig;
     }
 
-    writeEnd.reset();
+    channel.write.reset();
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
