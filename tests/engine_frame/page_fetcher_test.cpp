@@ -136,8 +136,9 @@ TEST_F(PageFetcherTest, APageWithoutRedirectCameFromItsRequest) {
 // the fetch for ever: no byte for the silence limit ends it as a failure. Bytes that keep
 // coming, however slowly, are not silence.
 TEST_F(PageFetcherTest, SilenceEndsAFetchButASlowBodyIsNotSilence) {
-    std::atomic<bool> release{false};
-    const auto stallAfter = [&release](std::string sent) {
+    // Each server holds its connection until its own case lets go, just before the server
+    // goes (and waits for its handler): no case can release another's, nor leave one held.
+    const auto stallAfter = [](std::string sent, const std::atomic<bool>& release) {
         return [&release, sent](const HttpRequest&, int socket) {
             LoopbackHttpServer::sendAll(socket, sent);
             while (!release) {
@@ -155,7 +156,8 @@ TEST_F(PageFetcherTest, SilenceEndsAFetchButASlowBodyIsNotSilence) {
     };
     for (const auto& c : silent) {
         SCOPED_TRACE(c.name);
-        LoopbackHttpServer server(stallAfter(c.sent));
+        std::atomic<bool> release{false};
+        LoopbackHttpServer server(stallAfter(c.sent, release));
         const auto start = std::chrono::steady_clock::now();
         test::takeRecordedNotes();
         EXPECT_EQ(PageFetcher::fetchBody(server.baseUrl() + "/", limits), "");
@@ -167,10 +169,7 @@ TEST_F(PageFetcherTest, SilenceEndsAFetchButASlowBodyIsNotSilence) {
         EXPECT_GE(waited, std::chrono::milliseconds(400));
         EXPECT_LT(waited, std::chrono::seconds(120));
         release = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        release = false;
     }
-    release = true;
 
     LoopbackHttpServer slow([](const HttpRequest&, int socket) {
         LoopbackHttpServer::sendAll(socket, "HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n");

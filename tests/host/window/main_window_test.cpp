@@ -326,7 +326,17 @@ TEST(MainWindow, FindTwiceKeepsOnlyTheSecondSearchsRows) {
     window.keywordEdit()->setText(QStringLiteral("two"));
     window.find();
     ASSERT_TRUE(fixture.waitForSearch());
-    QTest::qWait(50);
+    // The first runs reaped: their streams are closed, so no row of theirs can come later.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const int pid : firstRuns) {
+                if (::kill(pid, 0) == 0 || errno != ESRCH) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        10000));
     const Strings titles = fixture.titles();
     EXPECT_EQ(titles.size(), 5u);
     for (const std::string& title : titles) {
