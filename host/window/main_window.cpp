@@ -239,7 +239,17 @@ void MainWindow::createControls() {
     m_filterBar = new FilterBar(this);
 
     m_statusLabel = new StatusLine(this);
+    createEngineField();
 
+    setTabOrder(m_chooser, m_keywordEdit);
+    setTabOrder(m_keywordEdit, m_findButton);
+    setTabOrder(m_findButton, m_resultView);
+    setTabOrder(m_resultView, m_infoButton);
+    applyLayout();
+    connectControls();
+}
+
+void MainWindow::createEngineField() {
     // The engine field sits inside the status line, at its right end, so the status text and
     // the line keep their place; it takes no focus (Ctrl+I reaches the table from the keys).
     m_engineField = new QPushButton(m_statusLabel);
@@ -248,13 +258,9 @@ void MainWindow::createControls() {
     m_engineField->setCursor(Qt::PointingHandCursor);
     connect(m_engineField, &QPushButton::clicked, this, &MainWindow::showEngineTable);
     m_statusLabel->setField(m_engineField);
+}
 
-    setTabOrder(m_chooser, m_keywordEdit);
-    setTabOrder(m_keywordEdit, m_findButton);
-    setTabOrder(m_findButton, m_resultView);
-    setTabOrder(m_resultView, m_infoButton);
-    applyLayout();
-
+void MainWindow::connectControls() {
     connect(m_keywordEdit, &QLineEdit::textChanged, this,
             [this] { m_keywordChanged = m_keywordChanged || !m_refreshingKeyword; });
     connect(m_findButton, &QPushButton::clicked, this, &MainWindow::find);

@@ -144,6 +144,9 @@ protected:
 
 private:
     void createControls();
+    void createEngineField();
+    // What the controls made by createControls do.
+    void connectControls();
     void readData();
     void refreshData();
     // kAllEngines or a registry index for the chooser's text; nothing (after telling the user)
