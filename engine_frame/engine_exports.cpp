@@ -47,19 +47,15 @@ std::int32_t resultCount() noexcept {
 
 const char* resultText(std::int32_t index, std::int32_t which) noexcept {
     std::string& slot = returnedTextSlot();
-    if (which != 0 && which != 1) {
+    const char* stored = pluginResultStore().fieldText(index, which, kWrongField);
+    if (stored == nullptr || stored == kWrongField) {
         slot.clear();
-        return kWrongField;
+        return stored;
     }
-    const ResultStore& store = pluginResultStore();
-    const std::vector<std::string>& list = which == 0 ? store.titles() : store.addresses();
-    // An index outside the list is outside the contract; answer the empty text (null).
-    if (index < 0 || static_cast<std::size_t>(index) >= list.size() || list[index].empty()) {
-        slot.clear();
-        return nullptr;
-    }
+    // A copy, so that the text outlives whatever the plug-in does to its store before the next
+    // GetData.
     try {
-        slot = list[index];
+        slot = stored;
     } catch (...) {
         slot.clear();
         return nullptr;

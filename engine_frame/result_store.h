@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,13 @@ public:
     std::size_t size() const { return m_titles.size(); }
     const std::vector<std::string>& titles() const { return m_titles; }
     const std::vector<std::string>& addresses() const { return m_addresses; }
+
+    // GetData's answer (engine_frame/engine_exports.h) from the stored texts, kept in one place
+    // for a plug-in's exports and a definition run in the runner, which differ only in the
+    // encoding of "错误": `wrongField` for a field selector other than 0 (title) and 1
+    // (address); null for an index outside that field's list or an empty text; else the stored
+    // text, valid until the store changes.
+    const char* fieldText(std::int32_t index, std::int32_t which, const char* wrongField) const;
 
 private:
     std::vector<std::string> m_titles;

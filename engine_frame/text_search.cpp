@@ -25,6 +25,39 @@ bool equalAt(const unsigned char* at, std::string_view what, LetterCase letterCa
     return true;
 }
 
+constexpr std::size_t kNoStart = static_cast<std::size_t>(-1);
+
+// The first index from `i` up to `stop` (all inside one run of ASCII bytes) at which `what`
+// starts, or kNoStart.
+std::size_t findInAsciiRun(const unsigned char* t, std::size_t i, std::size_t stop,
+                           std::string_view what, LetterCase letterCase) {
+    const unsigned char first = static_cast<unsigned char>(what[0]);
+    const unsigned char firstFolded = foldAscii(first);
+    // Inside a run of ASCII bytes every byte starts a character, so candidates there can be
+    // looked for with memchr; only a letter searched without regard to case needs the byte
+    // loop. Pages are mostly ASCII, and markers are often near their end.
+    if (letterCase == LetterCase::Exact || firstFolded < 'a' || firstFolded > 'z') {
+        while (i < stop) {
+            const void* hit = std::memchr(t + i, first, stop - i);
+            if (hit == nullptr) {
+                return kNoStart;
+            }
+            const auto at = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - t);
+            if (equalAt(t + at, what, letterCase)) {
+                return at;
+            }
+            i = at + 1;
+        }
+        return kNoStart;
+    }
+    for (; i < stop; ++i) {
+        if (foldAscii(t[i]) == firstFolded && equalAt(t + i, what, letterCase)) {
+            return i;
+        }
+    }
+    return kNoStart;
+}
+
 }  // namespace
 
 TextPos findText(std::string_view text, std::string_view what, TextPos from,
@@ -45,12 +78,6 @@ TextPos findText(std::string_view text, std::string_view what, TextPos from,
     }
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char first = static_cast<unsigned char>(what[0]);
-    const unsigned char firstFolded = foldAscii(first);
-    // Inside a run of ASCII bytes every byte starts a character, so candidates there can be
-    // looked for with memchr; only a letter searched without regard to case needs the byte
-    // loop. Pages are mostly ASCII, and markers are often near their end.
-    const bool byMemchr =
-        letterCase == LetterCase::Exact || (firstFolded < 'a' || firstFolded > 'z');
     const std::size_t last = n - what.size();  // last index at which `what` still fits
     while (i <= last) {
         const unsigned char c = t[i];
@@ -63,26 +90,9 @@ TextPos findText(std::string_view text, std::string_view what, TextPos from,
             continue;
         }
         const std::size_t runEnd = asciiRunEnd(text, i);
-        const std::size_t stop = std::min(runEnd, last + 1);
-        if (byMemchr) {
-            while (i < stop) {
-                const void* hit = std::memchr(t + i, first, stop - i);
-                if (hit == nullptr) {
-                    break;
-                }
-                const auto at =
-                    static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - t);
-                if (equalAt(t + at, what, letterCase)) {
-                    return static_cast<TextPos>(at) + 1;
-                }
-                i = at + 1;
-            }
-        } else {
-            for (; i < stop; ++i) {
-                if (foldAscii(t[i]) == firstFolded && equalAt(t + i, what, letterCase)) {
-                    return static_cast<TextPos>(i) + 1;
-                }
-            }
+        const std::size_t at = findInAsciiRun(t, i, std::min(runEnd, last + 1), what, letterCase);
+        if (at != kNoStart) {
+            return static_cast<TextPos>(at) + 1;
         }
         i = runEnd;
     }

@@ -102,14 +102,7 @@ std::int32_t DefinitionCall::search(const char* keyword) {
 }
 
 const char* DefinitionCall::text(std::int32_t index, std::int32_t which) const {
-    if (which != 0 && which != 1) {
-        return kWrongField;
-    }
-    const auto& list = which == 0 ? m_store.titles() : m_store.addresses();
-    if (index < 0 || static_cast<std::size_t>(index) >= list.size() || list[index].empty()) {
-        return nullptr;
-    }
-    return list[index].c_str();
+    return m_store.fieldText(index, which, kWrongField);
 }
 
 }  // namespace varnook::runner

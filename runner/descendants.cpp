@@ -59,6 +59,40 @@ int appendNumber(char* out, int at, int size, long value) {
     return at;
 }
 
+// Calls `visit` with each process id in the children file of task `task` (a folder name under
+// `tasks`), "<pid> <pid> ... ", whose numbers may be cut between two reads.
+template <typename Visit>
+void visitTaskChildren(int tasks, const char* task, Visit& visit) {
+    char childrenPath[64];
+    const int end = appendText(childrenPath, 0, sizeof childrenPath, task);
+    appendText(childrenPath, end, sizeof childrenPath, "/children");
+    const int fd = openat(tasks, childrenPath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    char buffer[4096];
+    long number = -1;
+    for (;;) {
+        const ssize_t read = ::read(fd, buffer, sizeof buffer);
+        if (read <= 0) {
+            break;
+        }
+        for (ssize_t i = 0; i < read; ++i) {
+            const char c = buffer[i];
+            if (c >= '0' && c <= '9') {
+                number = (number < 0 ? 0 : number * 10) + (c - '0');
+            } else if (number >= 0) {
+                visit(number);
+                number = -1;
+            }
+        }
+    }
+    if (number >= 0) {
+        visit(number);
+    }
+    close(fd);
+}
+
 // Calls `visit` with every process id listed in /proc/<pid>/task/*/children: the children of
 // every thread of `pid` (-1: of this process). Children listed more than once are visited more
 // than once. The ids are those of /proc's namespace, which is the host's also when this process
@@ -86,38 +120,9 @@ void forEachChild(long pid, Visit&& visit) {
         for (long offset = 0; offset < got;) {
             const auto* entry = reinterpret_cast<const LinuxDirent64*>(entries + offset);
             offset += entry->length;
-            if (parseNumber(entry->name) <= 0) {
-                continue;
+            if (parseNumber(entry->name) > 0) {
+                visitTaskChildren(tasks, entry->name, visit);
             }
-            char childrenPath[64];
-            int end = appendText(childrenPath, 0, sizeof childrenPath, entry->name);
-            appendText(childrenPath, end, sizeof childrenPath, "/children");
-            const int fd = openat(tasks, childrenPath, O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
-                continue;
-            }
-            // "<pid> <pid> ... ": numbers may be cut between two reads.
-            char buffer[4096];
-            long number = -1;
-            for (;;) {
-                const ssize_t read = ::read(fd, buffer, sizeof buffer);
-                if (read <= 0) {
-                    break;
-                }
-                for (ssize_t i = 0; i < read; ++i) {
-                    const char c = buffer[i];
-                    if (c >= '0' && c <= '9') {
-                        number = (number < 0 ? 0 : number * 10) + (c - '0');
-                    } else if (number >= 0) {
-                        visit(number);
-                        number = -1;
-                    }
-                }
-            }
-            if (number >= 0) {
-                visit(number);
-            }
-            close(fd);
         }
     }
     close(tasks);

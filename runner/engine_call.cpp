@@ -191,6 +191,72 @@ bool loadExports(const char* library, Exports& exports, std::string& error) {
     return true;
 }
 
+// The four calls of the request's engine: a definition's, which `definition` then holds, or a
+// plug-in's exports. One that cannot load ends the run, as a probe answers: the host leaves the
+// engine out and says why.
+EngineCalls loadCalls(const RunRequest& request, std::unique_ptr<DefinitionCall>& definition) {
+    std::string error;
+    if (request.kind == RunRequest::Kind::Definition ||
+        request.kind == RunRequest::Kind::DefinitionCheck) {
+        definition = DefinitionCall::load(request.library.c_str(),
+                                          request.kind == RunRequest::Kind::DefinitionCheck, error);
+        if (definition) {
+            return definition->calls();
+        }
+    } else if (Exports plugin; loadExports(request.library.c_str(), plugin, error)) {
+        return {plugin.isWeb, plugin.search, plugin.getSize, plugin.getData};
+    }
+    writeAll(kStreamFd, error.data(), error.size());
+    std::_Exit(run_status::kLoadFailed);
+}
+
+// Searches, and queues the result and the notes of the search; returns Search's result.
+std::int32_t searchKeyword(const std::string& keyword, const EngineCalls& calls,
+                           RunnerStreamEncoder& encoder) {
+    // The keyword is the host's UTF-8; the engine takes it in its own encoding. One it cannot
+    // take is not searched as something else: the engine is skipped, with the character.
+    const std::optional<UnsendableCharacter> unsendable =
+        firstUnsendableCharacter(keyword, calls.keywordEncoding);
+    // A request to finish that came while the engine loaded is seen now, by its first fetch.
+    acceptFinishRequest();
+    const std::int32_t result =
+        unsendable ? 0 : calls.search(keywordInEncoding(keyword, calls.keywordEncoding).c_str());
+    encoder.appendSearchResult(result);
+    if (unsendable) {
+        encoder.appendNote(frame::RunNote{frame::NoteKind::Skip, describeUnsendable(*unsendable)});
+    }
+    std::lock_guard lock(notes().mutex);
+    for (const std::string& note : notes().texts) {
+        encoder.appendNote(note);
+    }
+    return result;
+}
+
+// Queues the count and every row the engine gives, one at a time; returns the rows sent.
+std::uint32_t sendRows(const EngineCalls& calls, RunnerStreamEncoder& encoder) {
+    const std::int32_t count = calls.getSize();
+    encoder.appendCount(count);
+    bool cutNoted = false;
+    std::optional<frame::Cp936Decoder> decoder;
+    frame::Cp936Decoder* cp936 = calls.textsInCp936 ? &decoder.emplace() : nullptr;
+    std::uint32_t sent = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        // The title must be copied before the next GetData call invalidates it. Texts leave in
+        // UTF-8, the host's form.
+        const std::string title = inUtf8(calls.getData(i, 0), cp936);
+        const std::string address = inUtf8(calls.getData(i, 1), cp936);
+        if (!encoder.appendRow(title, address) && !cutNoted) {
+            // The row stays, cut; the user is told once (a note slot is kept for it).
+            encoder.appendNote(
+                frame::RunNote{frame::NoteKind::Info, std::string(runner_stream::kFieldCutText)});
+            cutNoted = true;
+        }
+        ++sent;
+        queue(encoder);
+    }
+    return sent;
+}
+
 }  // namespace
 
 void limitMemory(std::uint64_t addressSpaceBytes) {
@@ -217,29 +283,9 @@ void callEngine(const RunRequest& request) {
     adoptDescendants();
     std::atexit(onExit);
     catchFaults();
-    EngineCalls calls;
-    std::string error;
     // Lives until the process ends: the calls refer to it.
     std::unique_ptr<DefinitionCall> definition;
-    bool loaded = false;
-    if (request.kind == RunRequest::Kind::Definition ||
-        request.kind == RunRequest::Kind::DefinitionCheck) {
-        definition = DefinitionCall::load(request.library.c_str(),
-                                          request.kind == RunRequest::Kind::DefinitionCheck, error);
-        if (definition) {
-            calls = definition->calls();
-            loaded = true;
-        }
-    } else {
-        Exports plugin;
-        loaded = loadExports(request.library.c_str(), plugin, error);
-        calls = {plugin.isWeb, plugin.search, plugin.getSize, plugin.getData};
-    }
-    if (!loaded) {
-        // As a probe answers: the host leaves the engine out and says why.
-        writeAll(kStreamFd, error.data(), error.size());
-        std::_Exit(run_status::kLoadFailed);
-    }
+    const EngineCalls calls = loadCalls(request, definition);
 
     // The magic goes out at once: it tells the host that the library loaded.
     RunnerStreamEncoder encoder;
@@ -249,46 +295,8 @@ void callEngine(const RunRequest& request) {
     encoder.appendKind(calls.isWeb());
     queue(encoder);
 
-    // The keyword is the host's UTF-8; the engine takes it in its own encoding. One it cannot
-    // take is not searched as something else: the engine is skipped, with the character.
-    const std::optional<UnsendableCharacter> unsendable =
-        firstUnsendableCharacter(keyword, calls.keywordEncoding);
-    // A request to finish that came while the engine loaded is seen now, by its first fetch.
-    acceptFinishRequest();
-    const std::int32_t result =
-        unsendable ? 0 : calls.search(keywordInEncoding(keyword, calls.keywordEncoding).c_str());
-    encoder.appendSearchResult(result);
-    if (unsendable) {
-        encoder.appendNote(frame::RunNote{frame::NoteKind::Skip, describeUnsendable(*unsendable)});
-    }
-    {
-        std::lock_guard lock(notes().mutex);
-        for (const std::string& note : notes().texts) {
-            encoder.appendNote(note);
-        }
-    }
-    std::uint32_t sent = 0;
-    if (result != 0) {
-        const std::int32_t count = calls.getSize();
-        encoder.appendCount(count);
-        bool cutNoted = false;
-        std::optional<frame::Cp936Decoder> decoder;
-        frame::Cp936Decoder* cp936 = calls.textsInCp936 ? &decoder.emplace() : nullptr;
-        for (std::int32_t i = 0; i < count; ++i) {
-            // The title must be copied before the next GetData call invalidates it. Texts
-            // leave in UTF-8, the host's form.
-            const std::string title = inUtf8(calls.getData(i, 0), cp936);
-            const std::string address = inUtf8(calls.getData(i, 1), cp936);
-            if (!encoder.appendRow(title, address) && !cutNoted) {
-                // The row stays, cut; the user is told once (a note slot is kept for it).
-                encoder.appendNote(frame::RunNote{frame::NoteKind::Info,
-                                                  std::string(runner_stream::kFieldCutText)});
-                cutNoted = true;
-            }
-            ++sent;
-            queue(encoder);
-        }
-    }
+    const std::int32_t result = searchKeyword(keyword, calls, encoder);
+    const std::uint32_t sent = result != 0 ? sendRows(calls, encoder) : 0;
     encoder.appendEnd(sent);
     queue(encoder);
     flushBuffer();

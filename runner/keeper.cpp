@@ -114,12 +114,9 @@ void reapOrphans(pid_t child) {
     }
 }
 
-}  // namespace
-
-void keepRun(const RunRequest& request, const KeeperFds& fds, const KeeperOrigin& origin,
-             const SyscallFilter* filter) {
-    const bool processOne = origin.ownNamespaces;
-    if (processOne) {
+// The keeper's own settings before it forks the plug-in's process, which inherits them.
+void settleKeeper(const RunRequest& request, const KeeperOrigin& origin) {
+    if (origin.ownNamespaces) {
         settleOwnNamespaces(origin);
         // Counted per user within the run's own user namespace: the run's processes and
         // threads alone, refused by fork itself. (Root is exempt from this count; a cgroup or
@@ -137,6 +134,59 @@ void keepRun(const RunRequest& request, const KeeperFds& fds, const KeeperOrigin
     // starts, and nothing it runs gains privileges.
     prctl(PR_SET_DUMPABLE, 0);
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+}
+
+// Waits for the plug-in's process to end and returns its wait status, forwarding a request to
+// finish, reaping orphans and counting processes meanwhile. A host gone or too many processes
+// end the run here.
+int watchPlugin(const RunRequest& request, const KeeperFds& fds, pid_t child,
+                const sigset_t& waitMask) {
+    const int childFd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    int status = 0;
+    bool finishForwarded = false;
+    for (;;) {
+        pollfd watched[2] = {{childFd, POLLIN, 0}, {fds.lifeline, POLLIN, 0}};
+        const timespec processCheck{0, kProcessCheckMs * 1000000L};
+        const timespec* timeout = request.processLimit > 0 ? &processCheck : nullptr;
+        // The request is let through only while waiting, so it can never come between the
+        // look at the flag and the wait, and wait there unseen.
+        const int ready =
+            childFd >= 0 ? ppoll(watched, fds.lifeline >= 0 ? 2 : 1, timeout, &waitMask) : 0;
+        if (ready < 0 && errno != EINTR) {
+            return status;
+        }
+        if (finishRequested() && !finishForwarded) {
+            // Once: the host kills the run if it has not finished within its grace.
+            kill(child, kFinishSignal);
+            finishForwarded = true;
+        }
+        if (childFd < 0 || watched[0].revents != 0) {
+            // Without a pidfd (never on the kernels the host needs) waiting blocks instead.
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            return status;
+        }
+        if (fds.lifeline >= 0 && watched[1].revents != 0) {
+            kill(child, SIGKILL);
+            killDescendants();
+            std::_Exit(run_status::kHostGone);
+        }
+        if (ready == 0) {
+            reapOrphans(child);
+            if (countDescendants() > static_cast<long>(request.processLimit)) {
+                kill(child, SIGSTOP);
+                killDescendants();
+                std::_Exit(run_status::kProcessLimit);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void keepRun(const RunRequest& request, const KeeperFds& fds, const KeeperOrigin& origin,
+             const SyscallFilter* filter) {
+    settleKeeper(request, origin);
     const pid_t keeper = getpid();
     // Before the fork: the plug-in's process starts with the request blocked, and lets it
     // through when its Search is about to run (engine_call.cpp).
@@ -151,49 +201,11 @@ void keepRun(const RunRequest& request, const KeeperFds& fds, const KeeperOrigin
     if (child < 0) {
         std::_Exit(run_status::kBadArguments);
     }
-    const int childFd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-
-    int status = 0;
-    bool done = false;
-    bool finishForwarded = false;
-    while (!done) {
-        pollfd watched[2] = {{childFd, POLLIN, 0}, {fds.lifeline, POLLIN, 0}};
-        const timespec processCheck{0, kProcessCheckMs * 1000000L};
-        const timespec* timeout = request.processLimit > 0 ? &processCheck : nullptr;
-        // The request is let through only while waiting, so it can never come between the
-        // look at the flag and the wait, and wait there unseen.
-        const int ready =
-            childFd >= 0 ? ppoll(watched, fds.lifeline >= 0 ? 2 : 1, timeout, &waitMask) : 0;
-        if (ready < 0 && errno != EINTR) {
-            break;
-        }
-        if (finishRequested() && !finishForwarded) {
-            // Once: the host kills the run if it has not finished within its grace.
-            kill(child, kFinishSignal);
-            finishForwarded = true;
-        }
-        if (childFd < 0 || watched[0].revents != 0) {
-            // Without a pidfd (never on the kernels the host needs) waiting blocks instead.
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
-            done = true;
-        } else if (fds.lifeline >= 0 && watched[1].revents != 0) {
-            kill(child, SIGKILL);
-            killDescendants();
-            std::_Exit(run_status::kHostGone);
-        } else if (ready == 0) {
-            reapOrphans(child);
-            if (countDescendants() > static_cast<long>(request.processLimit)) {
-                kill(child, SIGSTOP);
-                killDescendants();
-                std::_Exit(run_status::kProcessLimit);
-            }
-        }
-    }
+    const int status = watchPlugin(request, fds, child, waitMask);
     // As process 1 of its namespace the keeper kills nothing itself (descendants.h): its own
     // end ends the rest.
     killDescendants();
-    endLike(status, processOne);
+    endLike(status, origin.ownNamespaces);
 }
 
 }  // namespace varnook::runner

@@ -53,20 +53,7 @@ std::int32_t DefinitionEngine::run(const std::string& keyword, frame::ResultStor
         const std::string page = pageText(response.body);
         // A source that cannot tell where the body came from fetched it from `url`.
         const std::string& pageUrl = response.url.empty() ? url : response.url;
-        int matches = 0;
-        // Multi-line, every match, as the plug-ins run their patterns; letter case as the
-        // definition says.
-        if (!page.empty() && matcher.execute(m_definition.pattern, page, m_definition.ignoreCase)) {
-            matches = matcher.matchCount();
-            for (int i = 1; i <= matches; ++i) {
-                store.appendAddress(
-                    rowAddress(matcher.subMatch(i, m_definition.addressGroup), pageUrl));
-                store.appendTitle(rowTitle(matcher.subMatch(i, m_definition.titleGroup)));
-            }
-            if (matcher.cutShort() && !std::exchange(cutShortNoted, true)) {
-                frame::noteForHost(frame::NoteKind::Info, frame::kPatternTimeNote);
-            }
-        }
+        const int matches = appendPageRows(matcher, page, pageUrl, store, cutShortNoted);
         // UTF-8 finds a whole character only where one starts: a plain search will do.
         const bool nextPageNamed =
             m_definition.nextPage && page.find(*m_definition.nextPage) != std::string::npos;
@@ -91,6 +78,25 @@ std::int32_t DefinitionEngine::run(const std::string& keyword, frame::ResultStor
         frame::noteForHost(frame::NoteKind::Info, "page limit reached");
     }
     return 1;  // what the pages held is kept
+}
+
+int DefinitionEngine::appendPageRows(frame::RegexMatcher& matcher, const std::string& page,
+                                     const std::string& pageUrl, frame::ResultStore& store,
+                                     bool& cutShortNoted) const {
+    // Multi-line, every match, as the plug-ins run their patterns; letter case as the
+    // definition says.
+    if (page.empty() || !matcher.execute(m_definition.pattern, page, m_definition.ignoreCase)) {
+        return 0;
+    }
+    const int matches = matcher.matchCount();
+    for (int i = 1; i <= matches; ++i) {
+        store.appendAddress(rowAddress(matcher.subMatch(i, m_definition.addressGroup), pageUrl));
+        store.appendTitle(rowTitle(matcher.subMatch(i, m_definition.titleGroup)));
+    }
+    if (matcher.cutShort() && !std::exchange(cutShortNoted, true)) {
+        frame::noteForHost(frame::NoteKind::Info, frame::kPatternTimeNote);
+    }
+    return matches;
 }
 
 std::string DefinitionEngine::requestUrl(const std::string& keyword, int pagesBefore) const {

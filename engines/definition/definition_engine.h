@@ -96,6 +96,12 @@ public:
 private:
     std::int32_t run(const std::string& keyword, frame::ResultStore& store, int maxPages,
                      PageCheck* check, std::size_t rowsShown) const;
+    // Appends a row to `store` for each match of the pattern in `page`, which came from
+    // `pageUrl`; returns the number of matches. A scan cut short is noted to the host once a
+    // search, when `cutShortNoted` is not yet set.
+    int appendPageRows(frame::RegexMatcher& matcher, const std::string& page,
+                       const std::string& pageUrl, frame::ResultStore& store,
+                       bool& cutShortNoted) const;
     // A body as the page text that is searched: up to its first zero byte, in UTF-8.
     std::string pageText(const std::string& body) const;
     // Marks in `check` what the first `rowsShown` of the page's matches hold, before anything

@@ -6,18 +6,19 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "engine_frame/code_page.h"
 #include "host/cli/cli_app.h"
 #include "host/cli/cli_session.h"
 #include "host/cli/search_output_format.h"
-#include "protocol/check_notes.h"
-#include "protocol/definition_problems.h"
 #include "host/registry/definition_probe.h"
 #include "host/registry/engine_registry.h"
 #include "host/search/engine_run.h"
 #include "host/search/search_messages.h"
 #include "host/text/ui_text.h"
+#include "protocol/check_notes.h"
+#include "protocol/definition_problems.h"
 
 namespace varnook {
 namespace {
@@ -53,52 +54,67 @@ std::optional<std::string> fetchFailure(const std::vector<frame::RunNote>& notes
     return std::nullopt;
 }
 
+// Whether the page answered, and if not, why the fetch brought nothing when the run said so.
+std::string statusLine(const RunOutcome& outcome, const PageCheckReport& page) {
+    if (page.status.value_or(0) > 0) {
+        return fillText(uiText("CommandLine", "status:   HTTP %1"),
+                        {std::to_string(*page.status)}) +
+               '\n';
+    }
+    if (const std::optional<std::string> failure = fetchFailure(outcome.notes)) {
+        return fillText(uiText("CommandLine", "status:   no response (%1)"),
+                        {escapeTerminalText(*failure)}) +
+               '\n';
+    }
+    return uiText("CommandLine", "status:   no response") + '\n';
+}
+
+// The first rows, title and address; the count of the rest says how many there were in all.
+std::string rowLines(const std::vector<ResultRow>& rows) {
+    std::string text;
+    const std::size_t shown = std::min(rows.size(), kCheckRowsShown);
+    for (std::size_t i = 0; i < shown; ++i) {
+        text += "  " + escapeTerminalText(rows[i].title) + "  " +
+                escapeTerminalText(rows[i].address) + '\n';
+    }
+    if (rows.size() > shown) {
+        text += fillText(uiText("CommandLine", "  ... %1 more"),
+                         {std::to_string(rows.size() - shown)}) +
+                '\n';
+    }
+    return text;
+}
+
+// Whether the next-page marker was found; a search reads only the first page either way, which
+// matters most when it was not.
+std::string nextPageLine(const PageCheckReport& page) {
+    if (!page.nextPage) {
+        return {};
+    }
+    const std::string nextText = escapeTerminalText(page.nextPage->text);
+    return fillText(page.nextPage->found
+                        ? uiText("CommandLine", "next page: found (\"%1\")")
+                        : uiText("CommandLine",
+                                 "next page: not found (\"%1\"); a search reads only "
+                                 "the first page"),
+                    {nextText}) +
+           '\n';
+}
+
 // What the run of the first page found, as lines for standard output.
 std::string pageReport(const RunOutcome& outcome, const PageCheckReport& page) {
-    std::string text;
-    text += fillText(uiText("CommandLine", "request:  %1"),
-                     {escapeTerminalText(page.url.value_or("?"))}) +
-            '\n';
-    const std::optional<std::string> failure = fetchFailure(outcome.notes);
-    if (page.status.value_or(0) > 0) {
-        text +=
-            fillText(uiText("CommandLine", "status:   HTTP %1"), {std::to_string(*page.status)}) +
-            '\n';
-    } else if (failure) {
-        text += fillText(uiText("CommandLine", "status:   no response (%1)"),
-                         {escapeTerminalText(*failure)}) +
-                '\n';
-    } else {
-        text += uiText("CommandLine", "status:   no response") + '\n';
-    }
+    std::string text = fillText(uiText("CommandLine", "request:  %1"),
+                                {escapeTerminalText(page.url.value_or("?"))}) +
+                       '\n';
+    text += statusLine(outcome, page);
     text += fillText(uiText("CommandLine", "body:     %1 bytes"),
                      {std::to_string(page.bodyBytes.value_or(0))}) +
             '\n';
     text += fillText(uiText("CommandLine", "matches:  %1"),
                      {std::to_string(page.matches.value_or(0))}) +
             '\n';
-    // The count says how many rows there were in all.
-    const std::size_t shown = std::min(outcome.rows.size(), kCheckRowsShown);
-    for (std::size_t i = 0; i < shown; ++i) {
-        const ResultRow& row = outcome.rows[i];
-        text +=
-            "  " + escapeTerminalText(row.title) + "  " + escapeTerminalText(row.address) + '\n';
-    }
-    if (outcome.rows.size() > shown) {
-        text += fillText(uiText("CommandLine", "  ... %1 more"),
-                         {std::to_string(outcome.rows.size() - shown)}) +
-                '\n';
-    }
-    if (page.nextPage) {
-        const std::string nextText = escapeTerminalText(page.nextPage->text);
-        text += fillText(page.nextPage->found
-                             ? uiText("CommandLine", "next page: found (\"%1\")")
-                             : uiText("CommandLine",
-                                      "next page: not found (\"%1\"); a search reads only "
-                                      "the first page"),
-                         {nextText}) +
-                '\n';
-    }
+    text += rowLines(outcome.rows);
+    text += nextPageLine(page);
     return text;
 }
 

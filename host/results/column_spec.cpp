@@ -4,9 +4,9 @@ namespace varnook {
 
 std::vector<ColumnSpec> hostColumnTable() {
     return {
-        {0, "标题", 0, 0, 640, SortType::Text},
-        {1, "类型", 0, 0, 0, SortType::Text},
-        {2, "地址", 0, 0, 0, SortType::Text},
+        {TitleColumn, "标题", 0, 0, 640, SortType::Text},
+        {KindColumn, "类型", 0, 0, 0, SortType::Text},
+        {AddressColumn, "地址", 0, 0, 0, SortType::Text},
     };
 }
 

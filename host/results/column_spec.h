@@ -15,6 +15,15 @@ enum class SortType : std::int32_t {
     DateTime = 3,  // "YYYY-MM-DD hh:mm:ss" local time (dateTimeValue)
 };
 
+// The list's columns by number (ColumnSpec::columnNumber), one per field of ResultRow. The
+// first three come from the stream and the host's table; the engine's column is the window's.
+enum ResultColumn : std::int32_t {
+    TitleColumn = 0,
+    KindColumn = 1,  // the engine's IsWeb result in decimal, "0" = plain address
+    AddressColumn = 2,
+    EngineColumn = 3,
+};
+
 // One row of a column table: what the view needs to create the column and what the list needs
 // to sort by it.
 struct ColumnSpec {

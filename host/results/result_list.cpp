@@ -11,13 +11,13 @@ namespace {
 const std::string& cellOf(const ResultRow& row, int column) {
     static const std::string kEmpty;
     switch (column) {
-        case 0:
+        case TitleColumn:
             return row.title;
-        case 1:
+        case KindColumn:
             return row.kind;
-        case 2:
+        case AddressColumn:
             return row.address;
-        case 3:
+        case EngineColumn:
             return row.engine;
         default:
             return kEmpty;
@@ -78,11 +78,14 @@ int ResultList::insertRow(int position, const char* title) {
 }
 
 bool ResultList::setCellText(int row, int column, const char* text) {
-    if (text == nullptr || row < 0 || row >= rowCount() || column < 0 || column > 2) {
+    if (text == nullptr || row < 0 || row >= rowCount() || column < TitleColumn ||
+        column > AddressColumn) {
         return false;
     }
     ResultRow& target = rowAt(row);
-    std::string& cell = column == 0 ? target.title : column == 1 ? target.kind : target.address;
+    std::string& cell = column == TitleColumn  ? target.title
+                        : column == KindColumn ? target.kind
+                                               : target.address;
     cell = text;
     return true;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "host/results/column_spec.h"
+
 namespace varnook {
 namespace {
 
@@ -63,8 +65,8 @@ void RowDisplay::update(const ResultList& list) {
     m_shownOfList.assign(static_cast<std::size_t>(m_listRows), -1);
     std::unordered_map<std::string_view, int> shownOfAddress;
     for (int row = 0; row < m_listRows; ++row) {
-        const std::string_view address = list.cellView(row, 2);
-        if (!needle.empty() && !holdsText(list.cellView(row, 0), needle) &&
+        const std::string_view address = list.cellView(row, AddressColumn);
+        if (!needle.empty() && !holdsText(list.cellView(row, TitleColumn), needle) &&
             !holdsText(address, needle)) {
             continue;
         }
@@ -91,13 +93,13 @@ int RowDisplay::shownRow(int listRow) const {
 }
 
 std::string RowDisplay::engines(const ResultList& list, int row) const {
-    std::string names(list.cellView(listRow(row), 3));
+    std::string names(list.cellView(listRow(row), EngineColumn));
     if (!m_merge) {
         return names;
     }
-    std::vector<std::string_view> seen{list.cellView(listRow(row), 3)};
+    std::vector<std::string_view> seen{list.cellView(listRow(row), EngineColumn)};
     for (const int other : m_mergedRows[static_cast<std::size_t>(row)]) {
-        const std::string_view name = list.cellView(other, 3);
+        const std::string_view name = list.cellView(other, EngineColumn);
         if (std::find(seen.begin(), seen.end(), name) == seen.end()) {
             seen.push_back(name);
             names += ", ";

@@ -30,15 +30,16 @@ struct EngineOutcome {
     std::string site;  // the site the engine searches, when its frame named it
 };
 
-// A run's own account of itself, from which its outcome is told.
+// A run's own account of itself, from which its outcome is told. Every member has its own
+// initialiser, so that a designated initialiser may leave any of them out.
 struct EngineRunAccount {
     int engineIndex = -1;
-    std::string engineName;
+    std::string engineName{};
     std::size_t rows = 0;
-    std::string pluginFailure;  // empty when the run ended well
+    std::string pluginFailure{};  // empty when the run ended well
     // What its frame and its runner noted (engine_frame/run_note.h); the Check notes are the
     // command line's alone.
-    std::vector<frame::RunNote> notes;
+    std::vector<frame::RunNote> notes{};
     std::chrono::milliseconds time{0};
     bool stopped = false;
     bool timeLimitReached = false;

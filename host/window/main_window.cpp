@@ -121,11 +121,11 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     for (ColumnSpec& column : columns) {
         column.caption = coreText(resultColumnCaption(qtText(column.caption)));
     }
-    columns.push_back(ColumnSpec{3, coreText(engineColumnCaption()), 0, 0,
+    columns.push_back(ColumnSpec{EngineColumn, coreText(engineColumnCaption()), 0, 0,
                                  12 * fontMetrics().averageCharWidth(), SortType::Text});
     m_model->addColumns(columns);
     m_resultView->applyColumnWidths(columns);
-    m_resultView->setColumnHidden(3, true);
+    m_resultView->setColumnHidden(EngineColumn, true);
     if (const QByteArray state = m_settings.columnState(); !state.isEmpty()) {
         m_resultView->restoreColumns(state);
     }
@@ -239,7 +239,17 @@ void MainWindow::createControls() {
     m_filterBar = new FilterBar(this);
 
     m_statusLabel = new StatusLine(this);
+    createEngineField();
 
+    setTabOrder(m_chooser, m_keywordEdit);
+    setTabOrder(m_keywordEdit, m_findButton);
+    setTabOrder(m_findButton, m_resultView);
+    setTabOrder(m_resultView, m_infoButton);
+    applyLayout();
+    connectControls();
+}
+
+void MainWindow::createEngineField() {
     // The engine field sits inside the status line, at its right end, so the status text and
     // the line keep their place; it takes no focus (Ctrl+I reaches the table from the keys).
     m_engineField = new QPushButton(m_statusLabel);
@@ -248,13 +258,9 @@ void MainWindow::createControls() {
     m_engineField->setCursor(Qt::PointingHandCursor);
     connect(m_engineField, &QPushButton::clicked, this, &MainWindow::showEngineTable);
     m_statusLabel->setField(m_engineField);
+}
 
-    setTabOrder(m_chooser, m_keywordEdit);
-    setTabOrder(m_keywordEdit, m_findButton);
-    setTabOrder(m_findButton, m_resultView);
-    setTabOrder(m_resultView, m_infoButton);
-    applyLayout();
-
+void MainWindow::connectControls() {
     connect(m_keywordEdit, &QLineEdit::textChanged, this,
             [this] { m_keywordChanged = m_keywordChanged || !m_refreshingKeyword; });
     connect(m_findButton, &QPushButton::clicked, this, &MainWindow::find);
@@ -478,8 +484,8 @@ void MainWindow::resultAction() {
         refreshData();
         return;
     }
-    const std::string kind = m_model->cellText(row, 1);
-    const std::string address = m_model->cellText(row, 2);
+    const std::string kind = m_model->cellText(row, KindColumn);
+    const std::string address = m_model->cellText(row, AddressColumn);
     if (kind != "0") {
         openPageText(address);
         return;
@@ -575,23 +581,26 @@ void MainWindow::createKeyboardActions() {
     connect(m_quitAction, &QAction::triggered, this, &QWidget::close);
 }
 
-QList<QAction*> MainWindow::rowMenuActions() const {
-    return m_rowActions->actions() + QList<QAction*>{m_filterAction,      m_mergeAction,
-                                                     m_stopAction,        m_engineTableAction,
-                                                     m_timeLimitAction,   m_reloadAction,
-                                                     m_clearRecentAction, m_aboutAction};
+MainWindow::RowMenuGroups MainWindow::rowMenuGroups() const {
+    return {
+        .rows = m_rowActions->actions(),
+        .list = {m_filterAction, m_mergeAction},
+        .search = {m_stopAction, m_engineTableAction, m_timeLimitAction, m_reloadAction,
+                   m_clearRecentAction},
+        .program = {m_aboutAction},
+    };
 }
 
 void MainWindow::showRowMenu(const QPoint& globalPos) {
     QMenu menu(this);
-    const QList<QAction*> actions = rowMenuActions();
-    for (qsizetype k = 0; k < actions.size(); ++k) {
-        // Groups: the rows, the list, the search, the program.
-        if (k == 4 || k == 6 || k == actions.size() - 1) {
-            menu.addSeparator();
-        }
-        menu.addAction(actions[k]);
-    }
+    const RowMenuGroups groups = rowMenuGroups();
+    menu.addActions(groups.rows);
+    menu.addSeparator();
+    menu.addActions(groups.list);
+    menu.addSeparator();
+    menu.addActions(groups.search);
+    menu.addSeparator();
+    menu.addActions(groups.program);
     menu.exec(globalPos);
 }
 

@@ -120,8 +120,14 @@ public:
     FilterBar* filterBar() const { return m_filterBar; }
     RecentKeywords& recentKeywords() const { return *m_recentKeywords; }
     RowActions& rowActions() const { return *m_rowActions; }
-    // The actions of the list's row menu, in menu order, and the whole menu.
-    QList<QAction*> rowMenuActions() const;
+    // The actions of the list's row menu in menu order, in the groups its separators part.
+    struct RowMenuGroups {
+        QList<QAction*> rows;
+        QList<QAction*> list;
+        QList<QAction*> search;
+        QList<QAction*> program;
+    };
+    RowMenuGroups rowMenuGroups() const;
     QAction* reloadAction() const { return m_reloadAction; }
     QPushButton* engineField() const { return m_engineField; }
     EngineTableDialog* engineTable() const { return m_engineTable; }
@@ -138,6 +144,9 @@ protected:
 
 private:
     void createControls();
+    void createEngineField();
+    // What the controls made by createControls do.
+    void connectControls();
     void readData();
     void refreshData();
     // kAllEngines or a registry index for the chooser's text; nothing (after telling the user)

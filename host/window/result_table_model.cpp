@@ -1,5 +1,6 @@
 #include "host/window/result_table_model.h"
 
+#include "host/results/column_spec.h"
 #include "host/window/shown_text.h"
 #include "host/window/text_convert.h"
 
@@ -22,7 +23,7 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         const int cell = m_list.columns()[static_cast<std::size_t>(index.column())].columnNumber;
-        if (cell == 3 && m_display.merge()) {
+        if (cell == EngineColumn && m_display.merge()) {
             return shownText(m_display.engines(m_list, index.row()));
         }
         return shownText(m_list.cellView(m_display.listRow(index.row()), cell));
@@ -38,7 +39,7 @@ std::string ResultTableModel::cellText(int row, int column) const {
     if (row < 0 || row >= rowCount()) {
         return {};
     }
-    if (column == 3 && m_display.merge()) {
+    if (column == EngineColumn && m_display.merge()) {
         return m_display.engines(m_list, row);
     }
     return m_list.cellText(m_display.listRow(row), column);

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+#include "host/results/column_spec.h"
 #include "host/window/control_characters.h"
 #include "host/window/result_table_model.h"
 #include "host/window/text_convert.h"
@@ -28,15 +29,15 @@ QString joinedCells(const ResultTableModel& model, const std::vector<int>& rows,
 }  // namespace
 
 QString addressesText(const ResultTableModel& model, const std::vector<int>& rows) {
-    return joinedCells(model, rows, {2});
+    return joinedCells(model, rows, {AddressColumn});
 }
 
 QString titlesText(const ResultTableModel& model, const std::vector<int>& rows) {
-    return joinedCells(model, rows, {0});
+    return joinedCells(model, rows, {TitleColumn});
 }
 
 QString rowsText(const ResultTableModel& model, const std::vector<int>& rows) {
-    return joinedCells(model, rows, {0, 1, 2, 3});
+    return joinedCells(model, rows, {TitleColumn, KindColumn, AddressColumn, EngineColumn});
 }
 
 }  // namespace varnook
