@@ -18,7 +18,9 @@
 
 #include <algorithm>
 #include <iostream>
+#include <utility>
 
+#include "host/cli/engine_loading.h"
 #include "host/registry/engine_folders.h"
 #include "host/registry/probe_cache.h"
 #include "host/results/column_spec.h"
@@ -111,6 +113,7 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
         options.engineFolders.empty() ? chooseEngineFolders({}) : options.engineFolders;
     m_probeCache = options.probeCache;
     m_service->startForkServer();
+    m_watcher = new QtFdWatcher(this);
     loadEngines();
 
     // The list's look is ResultView's; its columns come from the host's table, and the engine
@@ -133,7 +136,6 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     m_rowActions = new RowActions(
         *m_resultView, *m_model, [this] { resultAction(); }, this);
 
-    m_watcher = new QtFdWatcher(this);
     m_rowSink = std::make_unique<WindowRowSink>(*m_model, m_registry);
     m_observer = std::make_unique<WindowSearchObserver>(*m_messages);
     m_coordinator = std::make_unique<SearchCoordinator>(m_registry, *m_rowSink, *m_observer,
@@ -163,19 +165,37 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::loadEngines() {
-    m_registry = EngineRegistry();
-    if (m_probeCache.empty()) {
-        m_registry.load(m_engineFolders, *m_service);
-    } else {
-        ProbeCache cache(m_probeCache);
-        m_registry.load(m_engineFolders, *m_service, &cache);
-        cache.save();
+    m_loading.reset();  // a reload while probes still run: they are killed
+    m_loadTaken = false;
+    m_loading = std::make_unique<EngineLoading>(m_engineFolders, *m_service, *m_watcher,
+                                                m_probeCache, m_program, std::cerr);
+    m_loading->start({[this] { showBoundEngines(); }, [this] { takeLoadedEngines(); }});
+    if (!m_loading->finished()) {
+        showBoundEngines();  // what the cache knew at once
     }
+}
+
+bool MainWindow::enginesLoading() const {
+    return !m_loadTaken;
+}
+
+void MainWindow::showBoundEngines() {
+    if (m_loadTaken || (m_coordinator && !m_coordinator->allFinished())) {
+        return;
+    }
+    m_registry = EngineRegistry::listing(m_loading->boundSoFar());
+    fillChooser();
+}
+
+void MainWindow::takeLoadedEngines() {
+    if (m_loadTaken || !m_loading->finished() || (m_coordinator && !m_coordinator->allFinished())) {
+        return;
+    }
+    m_loadTaken = true;
+    m_registry = m_loading->registry();
     QStringList leftOut;
     for (const BindFailure& failure : m_registry.failures()) {
-        const std::string line = describeBindFailure(failure);
-        std::cerr << (m_program + ": " + line + '\n') << std::flush;
-        leftOut.append(QString::fromStdString(line));
+        leftOut.append(QString::fromStdString(describeBindFailure(failure)));
     }
     if (!m_registry.failures().empty()) {
         const BindFailure& first = m_registry.failures().front();
@@ -184,9 +204,16 @@ void MainWindow::loadEngines() {
                                      QString::fromStdString(bindFailureReason(first)));
         // Only the line: the keyword field keeps what the user typed.
         m_statusLabel->setText(m_statusText);
+    } else if (std::exchange(m_reloading, false)) {
+        m_statusText = reloadedStatus(m_registry.count());
+        m_statusLabel->setText(m_statusText);
     }
+    m_reloading = false;
     m_statusLabel->setToolTip(leftOut.join(QLatin1Char('\n')));
+    fillChooser();
+}
 
+void MainWindow::fillChooser() {
     // "All engines" is entry 0, so entry i + 1 is engine i.
     const QString chosen = m_chooser->currentText();
     m_chooser->clear();
@@ -202,11 +229,8 @@ void MainWindow::reloadEngines() {
     if (!m_coordinator->allFinished()) {
         return;  // the runs of a search keep the engines they started with
     }
+    m_reloading = true;
     loadEngines();
-    if (m_registry.failures().empty()) {
-        m_statusText = reloadedStatus(m_registry.count());
-        m_statusLabel->setText(m_statusText);
-    }
 }
 
 void MainWindow::createControls() {
@@ -400,6 +424,16 @@ void MainWindow::refreshEngineReport() {
         // a run, which the tick forgets.
         m_stopping = false;
         QMetaObject::invokeMethod(this, &MainWindow::progressTick, Qt::QueuedConnection);
+    }
+    if (!m_loadTaken && m_coordinator->allFinished()) {
+        // What binding brought during the search, now that it is over. Queued, as above.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                showBoundEngines();
+                takeLoadedEngines();
+            },
+            Qt::QueuedConnection);
     }
     const SearchReport& report = m_coordinator->report();
     const SearchTally tally = report.tally();

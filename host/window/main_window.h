@@ -27,6 +27,7 @@ class QPushButton;
 
 namespace varnook {
 
+class EngineLoading;
 class FilterBar;
 class RecentKeywords;
 class RowActions;
@@ -94,8 +95,11 @@ public:
     void clearRecentKeywords();
     // Reload engines (context-menu entry and F5), between searches only: scans the engine
     // folder again, so that new, changed and removed plug-ins and definitions count, and
-    // refills the chooser, keeping its choice where that engine is still there.
+    // refills the chooser, keeping its choice where that engine is still there. Returns at once;
+    // the engines come in as their probes answer (loadEngines).
     void reloadEngines();
+    // Engine files are still being probed (at start-up or since a reload).
+    bool enginesLoading() const;
 
     // Closing the window (the close box, Ctrl+Q, a stop signal) ends every engine run at once.
     void done(int result) override;
@@ -152,9 +156,15 @@ private:
     void showRowMenu(const QPoint& globalPos);
     void saveColumns();
     void askTimeLimit();
-    // Scans and binds the engine folder into the registry and fills the chooser; what was
-    // left out goes to stderr and, in short, to the status line.
+    // Scans the engine folders and starts binding them through the window's loop; the chooser
+    // gains each engine as it binds (showBoundEngines), and once binding ends what was left out
+    // goes to stderr and, in short, to the status line (takeLoadedEngines).
     void loadEngines();
+    // A search's runs keep the engines they started with: the registry changes only while no
+    // search runs, and whatever binding brought meanwhile is taken once the search ends.
+    void showBoundEngines();
+    void takeLoadedEngines();
+    void fillChooser();
     // The engine field and the table from the coordinator's report; the refresh timer runs
     // while engines do.
     void refreshEngineReport();
@@ -208,7 +218,11 @@ private:
 
     // The fork server, started with the window, binds the engines and starts every run.
     std::unique_ptr<RunnerService> m_service;
+    // What searches use: the engines bound so far, then all of them once binding ends.
     EngineRegistry m_registry;
+    std::unique_ptr<EngineLoading> m_loading;
+    bool m_loadTaken = true;   // the last loading's outcome is in m_registry
+    bool m_reloading = false;  // that loading is a reload: its end says so
     CollatorTextCollation m_collation;
     ResultTableModel* m_model = nullptr;  // owned by the dialog
     // The coordinator uses the watcher, the sink and the observer; it goes first.
