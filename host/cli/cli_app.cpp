@@ -2,15 +2,15 @@
 
 #include <ostream>
 
-#include "host/cli/engine_loading.h"
-#include "host/cli/search_output_format.h"
 #include "host/process/poll_loop.h"
 #include "host/process/runner_process.h"
 #include "host/process/runner_service.h"
 #include "host/process/sandbox_support.h"
 #include "host/registry/engine_folders.h"
+#include "host/registry/engine_loading.h"
 #include "host/registry/engine_registry.h"
 #include "host/registry/probe_cache.h"
+#include "host/text/terminal_text.h"
 #include "host/text/ui_text.h"
 
 namespace varnook {

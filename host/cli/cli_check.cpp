@@ -10,14 +10,14 @@
 #include "engine_frame/code_page.h"
 #include "host/cli/cli_app.h"
 #include "host/cli/cli_session.h"
-#include "host/cli/search_output_format.h"
-#include "protocol/check_notes.h"
-#include "protocol/definition_problems.h"
 #include "host/registry/definition_probe.h"
 #include "host/registry/engine_registry.h"
 #include "host/search/engine_run.h"
 #include "host/search/search_messages.h"
+#include "host/text/terminal_text.h"
 #include "host/text/ui_text.h"
+#include "protocol/check_notes.h"
+#include "protocol/definition_problems.h"
 
 namespace varnook {
 namespace {

@@ -20,8 +20,8 @@
 #include <iostream>
 #include <utility>
 
-#include "host/cli/engine_loading.h"
 #include "host/registry/engine_folders.h"
+#include "host/registry/engine_loading.h"
 #include "host/registry/probe_cache.h"
 #include "host/results/column_spec.h"
 #include "host/search/search_coordinator.h"

@@ -1,8 +1,8 @@
-#include "host/cli/engine_loading.h"
+#include "host/registry/engine_loading.h"
 
 #include <ostream>
 
-#include "host/cli/search_output_format.h"
+#include "host/text/terminal_text.h"
 
 namespace varnook {
 namespace {
@@ -26,10 +26,10 @@ void reportLeftOut(const BindFailure& failure, std::string_view program, std::os
 EngineLoading::EngineLoading(const std::vector<std::filesystem::path>& folders,
                              RunnerService& service, FdWatcher& watcher,
                              const std::filesystem::path& cacheFile, std::string program,
-                             std::ostream& err)
+                             std::ostream& err, std::chrono::milliseconds timeLimit)
     : m_registry(scanned(folders)),
       m_cache(cacheFile.empty() ? std::nullopt : std::optional<ProbeCache>(cacheFile)),
-      m_binder(m_registry, service, watcher, m_cache ? &*m_cache : nullptr),
+      m_binder(m_registry, service, watcher, m_cache ? &*m_cache : nullptr, timeLimit),
       m_program(std::move(program)),
       m_err(err) {}
 

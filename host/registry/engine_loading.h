@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
@@ -18,13 +19,15 @@ class RunnerService;
 
 // Loading the engines, one way for the window and the command line: `folders` scanned, then
 // bound through the caller's loop (EngineBinder), with the probe cache of `cacheFile` (none
-// when it is empty). When binding ends the cache is saved and each engine left out is named on
-// `err`, once, in one write, escaped for a terminal (reportLeftOut), before `finished` is heard.
+// when it is empty), every probe within `timeLimit`. When binding ends the cache is saved and each
+// engine left out is named on `err`, once, in one write, escaped for a terminal (reportLeftOut),
+// before `finished` is heard.
 class EngineLoading {
 public:
     EngineLoading(const std::vector<std::filesystem::path>& folders, RunnerService& service,
                   FdWatcher& watcher, const std::filesystem::path& cacheFile, std::string program,
-                  std::ostream& err);
+                  std::ostream& err,
+                  std::chrono::milliseconds timeLimit = EngineRegistry::kBindTimeLimit);
     EngineLoading(const EngineLoading&) = delete;
     EngineLoading& operator=(const EngineLoading&) = delete;
 
