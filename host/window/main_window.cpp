@@ -112,6 +112,7 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     m_engineFolders =
         options.engineFolders.empty() ? chooseEngineFolders({}) : options.engineFolders;
     m_probeCache = options.probeCache;
+    m_engineLoadLimit = options.engineLoadLimit;
     m_service->startForkServer();
     m_watcher = new QtFdWatcher(this);
     loadEngines();
@@ -167,8 +168,9 @@ MainWindow::~MainWindow() {
 void MainWindow::loadEngines() {
     m_loading.reset();  // a reload while probes still run: they are killed
     m_loadTaken = false;
-    m_loading = std::make_unique<EngineLoading>(m_engineFolders, *m_service, *m_watcher,
-                                                m_probeCache, m_program, std::cerr);
+    m_loading =
+        std::make_unique<EngineLoading>(m_engineFolders, *m_service, *m_watcher, m_probeCache,
+                                        m_program, std::cerr, m_engineLoadLimit);
     m_loading->start({[this] { showBoundEngines(); }, [this] { takeLoadedEngines(); }});
     if (!m_loading->finished()) {
         showBoundEngines();  // what the cache knew at once
@@ -221,8 +223,13 @@ void MainWindow::fillChooser() {
     for (int i = 0; i < m_registry.count(); ++i) {
         m_chooser->addItem(QString::fromStdString(m_registry.name(i)));
     }
-    m_chooser->setCurrentIndex(
-        std::max(0, m_chooser->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive)));
+    const int found = m_chooser->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    m_chooser->setCurrentIndex(std::max(0, found));
+    if (found < 0 && !m_loadTaken && !chosen.isEmpty()) {
+        // The chosen engine may not have bound yet, and the list is refilled as engines bind:
+        // the choice, or what is being typed, stays in the field until binding has ended.
+        m_chooser->setEditText(chosen);
+    }
 }
 
 void MainWindow::reloadEngines() {

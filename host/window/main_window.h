@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -48,6 +49,8 @@ struct MainWindowOptions {
     std::filesystem::path runnerPath;  // the engine runner, normally beside the program
     RunnerLimits limits;               // what each engine run may use
     std::filesystem::path probeCache;  // ProbeCache's file; empty: probe every plug-in
+    // How long the engine files' probes may take, at start-up and at each reload.
+    std::chrono::milliseconds engineLoadLimit = EngineRegistry::kBindTimeLimit;
     QString settingsFile;  // WindowSettings' file; empty: the user's configuration folder
     std::filesystem::path pageFolder;  // page-text files' folder; empty: userPageTextFolder()
     UserMessages* messages = nullptr;  // not owned; null: QMessageBox boxes
@@ -175,6 +178,7 @@ private:
     UrlOpener* m_opener;
     std::vector<std::filesystem::path> m_engineFolders;
     std::filesystem::path m_probeCache;
+    std::chrono::milliseconds m_engineLoadLimit = EngineRegistry::kBindTimeLimit;
     std::string m_program;
     QIcon m_icon;
 

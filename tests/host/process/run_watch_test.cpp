@@ -77,7 +77,8 @@ TEST(RunWatch, TheDeadlineKillsARunThatHangsAndSaysSo) {
     EngineFolder folder;
     folder.add("fake_hang", "hang");
     Watched seen;
-    std::unique_ptr<RunWatch> watch = watchRun(folder, "hang", seen, RunWatch::Clock::now() + 300ms);
+    std::unique_ptr<RunWatch> watch =
+        watchRun(folder, "hang", seen, RunWatch::Clock::now() + 300ms);
     ASSERT_TRUE(watch);
     ASSERT_TRUE(folder.runUntil([&] { return seen.endings > 0; }));
     EXPECT_FALSE(seen.status);
@@ -144,9 +145,9 @@ TEST(RunWatch, TheEndIsToldOnceWhateverComesAfterIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Watched seen;
-        std::unique_ptr<RunWatch> watch = watchRun(
-            folder, "basic", seen,
-            c.deadlineGone ? std::optional(RunWatch::Clock::now()) : std::nullopt);
+        std::unique_ptr<RunWatch> watch =
+            watchRun(folder, "basic", seen,
+                     c.deadlineGone ? std::optional(RunWatch::Clock::now()) : std::nullopt);
         ASSERT_TRUE(watch);
         ASSERT_TRUE(folder.runUntil([&] { return seen.endings > 0; }));
         c.after(watch);
@@ -180,9 +181,9 @@ TEST(RunWatch, TheEndingCallbackMayDestroyItsWatch) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Watched seen;
-        std::unique_ptr<RunWatch> watch = watchRun(
-            folder, c.fake, seen,
-            c.deadlineGone ? std::optional(RunWatch::Clock::now()) : std::nullopt);
+        std::unique_ptr<RunWatch> watch =
+            watchRun(folder, c.fake, seen,
+                     c.deadlineGone ? std::optional(RunWatch::Clock::now()) : std::nullopt);
         ASSERT_TRUE(watch);
         const pid_t pid = watch->runner().pid();
         seen.then = [&watch] { watch.reset(); };
