@@ -2,11 +2,13 @@
 // still loads, and what the cache knows is there before the loop turns at all.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "host/registry/engine_binder.h"
 #include "host/registry/probe_cache.h"
+#include "tests/support/leftover_processes.h"
 #include "tests/support/search_fixture.h"
 
 namespace varnook {
@@ -75,6 +77,26 @@ TEST(EngineBinder, FinishesInsideStartWhenNoFileNeedsAProbe) {
     binder.start({nullptr, [&] { ++finished; }});
     EXPECT_EQ(finished, 1);
     EXPECT_TRUE(binder.finished());
+}
+
+// A reload while probes still run: the binder goes, its probes with it, and nothing is told.
+TEST(EngineBinder, DestroyedWhileProbingKillsItsProbesAndLeavesTheRegistryAsScanned) {
+    test::LeftoverProcesses leftovers;
+    EngineFolder folder;
+    folder.add("fake_load_hang", "slow").add("fake_load_hang", "slower");
+    EngineRegistry registry;
+    registry.scan(folder.engines());
+    int told = 0;
+    {
+        EngineBinder binder(registry, folder.service(), folder.loop());
+        binder.start({[&] { ++told; }, [&] { ++told; }});
+        folder.loop().runOnce(std::chrono::milliseconds(0));
+    }
+    EXPECT_EQ(told, 0);
+    EXPECT_TRUE(folder.loop().empty());
+    EXPECT_EQ(registry.count(), 0);
+    EXPECT_TRUE(registry.failures().empty());
+    EXPECT_EQ(leftovers.aliveAfter({folder.service().forkServerPid()}), std::vector<int>{});
 }
 
 }  // namespace
