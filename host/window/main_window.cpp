@@ -181,8 +181,16 @@ bool MainWindow::enginesLoading() const {
     return !m_loadTaken;
 }
 
+bool MainWindow::searchHoldsEngines() {
+    if (m_coordinator && !m_coordinator->allFinished()) {
+        m_bindingWaits = true;  // refreshEngineReport brings it in once the search has ended
+        return true;
+    }
+    return false;
+}
+
 void MainWindow::showBoundEngines() {
-    if (m_loadTaken || (m_coordinator && !m_coordinator->allFinished())) {
+    if (m_loadTaken || searchHoldsEngines()) {
         return;
     }
     m_registry = EngineRegistry::listing(m_loading->boundSoFar());
@@ -190,7 +198,7 @@ void MainWindow::showBoundEngines() {
 }
 
 void MainWindow::takeLoadedEngines() {
-    if (m_loadTaken || !m_loading->finished() || (m_coordinator && !m_coordinator->allFinished())) {
+    if (m_loadTaken || !m_loading->finished() || searchHoldsEngines()) {
         return;
     }
     m_loadTaken = true;
@@ -432,8 +440,9 @@ void MainWindow::refreshEngineReport() {
         m_stopping = false;
         QMetaObject::invokeMethod(this, &MainWindow::progressTick, Qt::QueuedConnection);
     }
-    if (!m_loadTaken && m_coordinator->allFinished()) {
+    if (m_bindingWaits && m_coordinator->allFinished()) {
         // What binding brought during the search, now that it is over. Queued, as above.
+        m_bindingWaits = false;
         QMetaObject::invokeMethod(
             this,
             [this] {

@@ -167,6 +167,8 @@ private:
     // search runs, and whatever binding brought meanwhile is taken once the search ends.
     void showBoundEngines();
     void takeLoadedEngines();
+    // Whether a search runs, and so keeps the registry as it is; binding's news then wait.
+    bool searchHoldsEngines();
     void fillChooser();
     // The engine field and the table from the coordinator's report; the refresh timer runs
     // while engines do.
@@ -225,8 +227,9 @@ private:
     // What searches use: the engines bound so far, then all of them once binding ends.
     EngineRegistry m_registry;
     std::unique_ptr<EngineLoading> m_loading;
-    bool m_loadTaken = true;   // the last loading's outcome is in m_registry
-    bool m_reloading = false;  // that loading is a reload: its end says so
+    bool m_loadTaken = true;      // the last loading's outcome is in m_registry
+    bool m_reloading = false;     // that loading is a reload: its end says so
+    bool m_bindingWaits = false;  // binding told of engines while a search held the registry
     CollatorTextCollation m_collation;
     ResultTableModel* m_model = nullptr;  // owned by the dialog
     // The coordinator uses the watcher, the sink and the observer; it goes first.

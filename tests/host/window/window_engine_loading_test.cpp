@@ -102,9 +102,8 @@ TEST(WindowEngineLoading, ASearchKeepsTheEnginesItStartedWithWhileBindingEnds) {
     window.keywordEdit()->setText(QStringLiteral("kw"));
     window.find();
     ASSERT_FALSE(window.coordinator().allFinished())
-        << (files.messages().informs.empty()
-                ? std::string()
-                : files.messages().informs[0].text.toStdString());
+        << (files.messages().informs.empty() ? std::string()
+                                             : files.messages().informs[0].text.toStdString());
 
     // Binding has ended (its left-out line is written first), the search still runs.
     ASSERT_TRUE(QTest::qWaitFor(
