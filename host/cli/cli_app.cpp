@@ -2,22 +2,18 @@
 
 #include <ostream>
 
-#include "host/cli/search_output_format.h"
+#include "host/process/poll_loop.h"
 #include "host/process/runner_process.h"
 #include "host/process/runner_service.h"
 #include "host/process/sandbox_support.h"
 #include "host/registry/engine_folders.h"
+#include "host/registry/engine_loading.h"
 #include "host/registry/engine_registry.h"
 #include "host/registry/probe_cache.h"
+#include "host/text/terminal_text.h"
 #include "host/text/ui_text.h"
 
 namespace varnook {
-
-void reportLeftOut(const BindFailure& failure, std::string_view program, std::ostream& err) {
-    // One piece, so that one write puts the whole line out beside what runners print.
-    err << (std::string(program) + ": " + escapeTerminalText(describeBindFailure(failure)) + '\n')
-        << std::flush;
-}
 
 void reportNoEngine(const std::vector<std::filesystem::path>& folders, std::string_view program,
                     std::ostream& err) {
@@ -34,12 +30,13 @@ std::vector<std::filesystem::path> engineFoldersOf(const CommandLine& commandLin
 
 void loadEngines(EngineRegistry& registry, const std::vector<std::filesystem::path>& folders,
                  RunnerService& service, std::string_view program, std::ostream& err) {
-    ProbeCache cache(ProbeCache::defaultFile());
-    registry.load(folders, service, &cache);
-    cache.save();
-    for (const BindFailure& failure : registry.failures()) {
-        reportLeftOut(failure, program, err);
-    }
+    PollLoop loop;
+    EngineLoading loading(folders, service, loop, ProbeCache::defaultFile(), std::string(program),
+                          err);
+    loading.start({});
+    loop.runUntil([&loading] { return loading.finished(); }, EngineRegistry::kBindTimeLimit);
+    loading.expire();  // what the loop's own limit met first ends as the probes' limit
+    registry = loading.registry();
 }
 
 namespace {

@@ -11,7 +11,6 @@ namespace varnook {
 
 class EngineRegistry;
 class RunnerService;
-struct BindFailure;
 
 // Runs a command-line mode (not Mode::Window) without any display; returns the exit status.
 // `outputFd` is the descriptor behind `out` when there is one (standard output): the search
@@ -33,16 +32,13 @@ int runCheckEngine(const CommandLine& commandLine, std::ostream& out, std::ostre
 std::vector<std::filesystem::path> engineFoldersOf(const CommandLine& commandLine);
 
 // The engines of `folders`, bound through `service` (what the user's probe cache knows as bound
-// is not loaded again); each plug-in left out is named on `err`, once, with the reason.
+// is not loaded again), a loop of its own turned until binding ends (EngineLoading); each
+// plug-in left out is named on `err`, once, with the reason.
 void loadEngines(EngineRegistry& registry, const std::vector<std::filesystem::path>& folders,
                  RunnerService& service, std::string_view program, std::ostream& err);
 
 // Each line on standard error begins with `program`, the name Varnook was called by
 // (CommandLine::program).
-
-// "varnook: left out engine <name> (<path>): <why>" on `err`, in one write, escaped for a
-// terminal (escapeTerminalText).
-void reportLeftOut(const BindFailure& failure, std::string_view program, std::ostream& err);
 
 // "varnook: no engine found in <folder>, <folder>" on `err`, the names escaped for a terminal.
 void reportNoEngine(const std::vector<std::filesystem::path>& folders, std::string_view program,

@@ -13,12 +13,13 @@
 #include "host/cli/cli_app.h"
 #include "host/cli/cli_session.h"
 #include "host/cli/row_writer.h"
-#include "host/cli/search_output_format.h"
-#include "protocol/sendable_keyword.h"
+#include "host/registry/engine_loading.h"
 #include "host/registry/engine_registry.h"
 #include "host/search/search_coordinator.h"
 #include "host/search/search_messages.h"
+#include "host/text/terminal_text.h"
 #include "host/text/ui_text.h"
+#include "protocol/sendable_keyword.h"
 
 namespace varnook {
 namespace {

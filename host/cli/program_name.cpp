@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "host/cli/search_output_format.h"
+#include "host/text/terminal_text.h"
 
 namespace varnook {
 

@@ -7,14 +7,9 @@ namespace varnook {
 
 // How `Varnook --search` writes rows. All inputs and outputs are UTF-8.
 
-// `text` (UTF-8) with every control character written out, so that nothing it holds can
-// drive a terminal (set its title, write the clipboard, clear or rewrite the screen): C0
-// controls and DEL as \xHH, the C1 range (U+0080 to U+009F) as \u{HH}, a byte that is not
-// part of well-formed UTF-8 as \xHH, a backslash as \\.
-std::string escapeTerminalText(std::string_view text);
-
-// A field of the plain output, escaped as escapeTerminalText does, but with tab, CR and LF as
-// \t, \r and \n: a row is always one line of three tab-separated fields.
+// A field of the plain output, escaped as escapeTerminalText (host/text/terminal_text.h) does,
+// but with tab, CR and LF as \t, \r and \n: a row is always one line of three tab-separated
+// fields.
 std::string escapePlainField(std::string_view field);
 
 // "title<TAB>kind<TAB>address\n", each field escaped.

@@ -42,10 +42,9 @@ DefinitionVerdict judgeDefinitionProbe(const std::string& name, const std::files
 DefinitionVerdict probeDefinition(RunnerService& service, const std::string& name,
                                   const std::filesystem::path& path,
                                   std::chrono::milliseconds timeLimit) {
-    ProbeRuns runs(service);
-    const std::size_t index = runs.start(RunRequest::Kind::DefinitionProbe, path);
-    runs.finish(timeLimit);
-    return judgeDefinitionProbe(name, path, runs.result(index), timeLimit);
+    return judgeDefinitionProbe(
+        name, path, probeOnce(service, RunRequest::Kind::DefinitionProbe, path, timeLimit),
+        timeLimit);
 }
 
 }  // namespace varnook

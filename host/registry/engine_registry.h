@@ -66,8 +66,13 @@ BindFailure loadFailure(const std::string& name, const std::filesystem::path& pa
                         std::optional<int> status, const std::string& answer,
                         std::chrono::milliseconds timeLimit);
 
-// The host's list of engines, from one or more engine folders (engine_folders.h). Scan and
-// bind run once, before any search; afterwards the registry is read-only (the window may
+// Whether `path` is a regular file, found by stat, never by opening it (a FIFO would block, a
+// device could do anything).
+bool isRegularEngineFile(const std::filesystem::path& path);
+
+// The host's list of engines, from one or more engine folders (engine_folders.h). Scan
+// (folder_scan.cpp: it only lists files) and bind (engine_binder.h: the probes) run once,
+// before any search; afterwards the registry is read-only (the window may
 // replace it with a new one between searches).
 //
 // Folders are scanned in order, and a name is the first folder's: a plug-in or definition
@@ -103,7 +108,8 @@ public:
     // engines, in scan order, and the valid definitions join them. With a `cache`, a file it
     // knows as bound (or valid) is taken without a probe, one it knows as crashed, ended or
     // hung is left out without one (BindFailure::remembered), and what a probe finds of either
-    // is remembered there (the caller saves the cache).
+    // is remembered there (the caller saves the cache). Waits, turning a loop of its own: an
+    // EngineBinder does the same through the caller's loop.
     void bind(RunnerService& service, std::chrono::milliseconds timeLimit = kBindTimeLimit,
               ProbeCache* cache = nullptr);
 
@@ -126,9 +132,31 @@ public:
     // Precondition: 0 <= index < count().
     const EngineEntry& entry(int index) const { return m_engines[static_cast<std::size_t>(index)]; }
 
-    // The plug-ins' names as scan found them (definitions are not among them).
+    // The plug-ins' names as scan found them (definitions are not among them), and their files.
     const std::vector<std::string>& scannedNames() const { return m_scanned; }
+    const std::vector<std::filesystem::path>& scannedPaths() const { return m_scannedPaths; }
     const std::vector<BindFailure>& failures() const { return m_failures; }
+    const std::vector<EngineEntry>& engines() const { return m_engines; }
+
+    // A definition as the scan found it; `refused` is why it is left out, once known.
+    struct ScannedDefinition {
+        std::string name;
+        std::filesystem::path path;
+        std::optional<BindFailure> refused;
+        std::optional<KeywordEncoding> keywordEncoding;
+    };
+    const std::vector<ScannedDefinition>& scannedDefinitions() const {
+        return m_scannedDefinitions;
+    }
+
+    // The end of binding (bind, accept, EngineBinder): scanned plug-in i is an engine unless
+    // `pluginOutcomes[i]` says why it is left out; each definition joins the engines by name,
+    // or the failures when it is refused. The failures keep that order, after the scan's.
+    void settle(std::vector<std::optional<BindFailure>> pluginOutcomes,
+                std::vector<ScannedDefinition> definitions);
+    // The registry of `engines` alone, in that order: no scan, no failures (the engines bound
+    // so far, while binding goes on).
+    static EngineRegistry listing(std::vector<EngineEntry> engines);
 
 private:
     void scanFolder(const std::filesystem::path& folder, std::vector<std::filesystem::path>& seen,
@@ -140,14 +168,6 @@ private:
     void takeDefinitions();
     // Puts the checked definitions among the plug-in engines, by name.
     void mergeDefinitions();
-
-    // A definition as the scan found it; `refused` is why it is left out, once known.
-    struct ScannedDefinition {
-        std::string name;
-        std::filesystem::path path;
-        std::optional<BindFailure> refused;
-        std::optional<KeywordEncoding> keywordEncoding;
-    };
 
     std::vector<std::string> m_scanned;
     std::vector<std::filesystem::path> m_scannedPaths;  // where each scanned name binds from

@@ -1,12 +1,9 @@
 #include "host/registry/probe_runs.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "host/process/poll_loop.h"
-#include "host/process/runner_service.h"
+#include "host/process/run_watch.h"
 #include "protocol/definition_problems.h"
 
 namespace varnook {
@@ -20,30 +17,18 @@ constexpr std::size_t kMaxAnswerBytes = kMaxDefinitionAnswerBytes;
 }  // namespace
 
 struct ProbeRuns::Probe {
-    std::optional<RunnerProcess> runner;
+    std::optional<RunWatch> watch;
     Result result;
-    bool exited = false;
 
-    // Takes what the stream holds; true at its end of file.
-    bool read() {
-        char buffer[4096];
-        std::string& answer = result.answer;
-        for (;;) {
-            const ssize_t got = ::read(runner->streamFd(), buffer, sizeof buffer);
-            if (got > 0) {
-                const std::size_t room = kMaxAnswerBytes - std::min(answer.size(), kMaxAnswerBytes);
-                answer.append(buffer, std::min(static_cast<std::size_t>(got), room));
-                continue;
-            }
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            return got == 0;
-        }
+    bool take(std::string_view bytes) {
+        const std::size_t room = kMaxAnswerBytes - std::min(result.answer.size(), kMaxAnswerBytes);
+        result.answer.append(bytes.substr(0, room));
+        return true;
     }
 };
 
-ProbeRuns::ProbeRuns(RunnerService& service) : m_service(service) {}
+ProbeRuns::ProbeRuns(RunnerService& service, FdWatcher& watcher)
+    : m_service(service), m_watcher(watcher) {}
 
 ProbeRuns::~ProbeRuns() = default;
 
@@ -53,59 +38,61 @@ std::size_t ProbeRuns::start(RunRequest::Kind kind, const std::filesystem::path&
     return m_probes.size() - 1;
 }
 
-void ProbeRuns::launch() {
+void ProbeRuns::launch(std::chrono::milliseconds timeLimit, Answered answered) {
+    m_answered = std::move(answered);
+    const auto deadline = std::chrono::steady_clock::now() + timeLimit;
     std::vector<RunnerService::StartedRun> started = m_service.startAll(m_orders);
+    const std::size_t first = m_probes.size() - started.size();
+    m_orders.clear();
     for (std::size_t i = 0; i < started.size(); ++i) {
-        Probe& probe = *m_probes[m_probes.size() - started.size() + i];
-        if (started[i].run) {
-            probe.runner.emplace(std::move(*started[i].run));
-        } else {
+        const std::size_t index = first + i;
+        Probe& probe = *m_probes[index];
+        if (!started[i].run) {
             probe.result.startError =
                 started[i].error.empty() ? "cannot be started" : started[i].error;
-            probe.exited = true;
-        }
-    }
-    m_orders.clear();
-}
-
-void ProbeRuns::finish(std::chrono::milliseconds timeLimit) {
-    launch();
-    PollLoop loop;
-    for (const auto& probe : m_probes) {
-        if (!probe->runner) {
+            ended(index);
             continue;
         }
-        Probe* p = probe.get();
-        loop.watch(p->runner->streamFd(), [p, &loop] {
-            if (p->read()) {
-                loop.unwatch(p->runner->streamFd());
-            }
-        });
-        loop.watch(p->runner->exitFd(), [p, &loop] {
-            loop.unwatch(p->runner->exitFd());
-            p->read();
-            loop.unwatch(p->runner->streamFd());
-            p->result.status = p->runner->reap();
-            p->exited = true;
-        });
+        probe.watch.emplace(
+            std::move(*started[i].run), m_watcher,
+            [&probe](std::string_view bytes) { return probe.take(bytes); },
+            [this, &probe, index](std::optional<int> status) {
+                probe.result.status = status;
+                ended(index);
+            },
+            deadline);
     }
-    loop.runUntil(
-        [&] {
-            return std::all_of(m_probes.begin(), m_probes.end(),
-                               [](const auto& p) { return p->exited; });
-        },
-        timeLimit);
+}
+
+void ProbeRuns::ended(std::size_t index) {
+    ++m_ended;
+    if (m_answered) {
+        m_answered(index);
+    }
+}
+
+void ProbeRuns::expire() {
     for (const auto& probe : m_probes) {
-        if (!probe->exited) {
-            probe->runner->killGroup();
-            probe->runner->reap();
-            probe->exited = true;
+        if (probe->watch) {
+            probe->watch->expire();
         }
     }
 }
 
 const ProbeRuns::Result& ProbeRuns::result(std::size_t index) const {
     return m_probes[index]->result;
+}
+
+ProbeRuns::Result probeOnce(RunnerService& service, RunRequest::Kind kind,
+                            const std::filesystem::path& path,
+                            std::chrono::milliseconds timeLimit) {
+    PollLoop loop;
+    ProbeRuns runs(service, loop);
+    const std::size_t index = runs.start(kind, path);
+    runs.launch(timeLimit, nullptr);
+    loop.runUntil([&runs] { return runs.finished(); }, timeLimit);
+    runs.expire();
+    return runs.result(index);
 }
 
 }  // namespace varnook

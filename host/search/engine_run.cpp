@@ -1,37 +1,18 @@
 #include "host/search/engine_run.h"
 
-#include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/timerfd.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
+#include "host/process/one_shot_timer.h"
 #include "protocol/run_request.h"
 
 namespace varnook {
 namespace {
 
-// Bytes taken from the stream in one turn of the loop, so that one engine that floods its
-// stream cannot hold the window for long.
-constexpr std::size_t kReadPerTurn = 1 << 20;
-constexpr std::size_t kChunk = 256 * 1024;
 // A load failure's reason is one line of dlerror(); anything longer is cut.
 constexpr std::size_t kMaxReasonBytes = 4096;
-
-// A timer that becomes readable once, `after` from now; invalid when none could be made.
-UniqueFd oneShotTimer(std::chrono::milliseconds after) {
-    UniqueFd timer(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK));
-    if (timer.isValid()) {
-        itimerspec when{};
-        when.it_value.tv_sec = after.count() / 1000;
-        when.it_value.tv_nsec = (after.count() % 1000) * 1000000;
-        timerfd_settime(timer.get(), 0, &when, nullptr);
-    }
-    return timer;
-}
 
 }  // namespace
 
@@ -67,11 +48,9 @@ EngineRun::EngineRun(EngineJob job, std::string_view keyword, RunnerService& ser
       m_decoder(rowCapBytes),
       m_loadLimit(loadLimit) {
     std::string error;
-    if (std::optional<RunnerProcess> started =
-            service.start(m_job.runKind, m_job.libraryPath, keyword, error)) {
-        m_runner.emplace(std::move(*started));
-    }
-    if (!m_runner) {
+    std::optional<RunnerProcess> started =
+        service.start(m_job.runKind, m_job.libraryPath, keyword, error);
+    if (!started) {
         m_outcome.failed = true;
         m_outcome.reason = error;
         m_startFailed.reset(eventfd(1, EFD_CLOEXEC | EFD_NONBLOCK));
@@ -82,9 +61,9 @@ EngineRun::EngineRun(EngineJob job, std::string_view keyword, RunnerService& ser
         }
         return;
     }
-    m_streamOpen = true;
-    m_watcher.watch(m_runner->streamFd(), [this] { readStream(); });
-    m_watcher.watch(m_runner->exitFd(), [this] { onExit(); });
+    m_watch.emplace(
+        std::move(*started), m_watcher, [this](std::string_view bytes) { return takeBytes(bytes); },
+        [this](std::optional<int> status) { onEnded(status.value_or(0)); });
     m_loadTimer = oneShotTimer(loadLimit);
     if (m_loadTimer.isValid()) {
         m_watcher.watch(m_loadTimer.get(), [this] { onLoadLimit(); });
@@ -106,40 +85,40 @@ void EngineRun::stopTimer(UniqueFd& timer) {
 
 void EngineRun::onTimeLimit() {
     stopTimer(m_timeTimer);
-    if (m_runner && !m_runner->isReaped() && !m_finishRequested) {
+    if (m_watch && !m_watch->isEnded() && !m_finishRequested) {
         m_timedOut = true;
         requestFinish();  // the exit completes the run
     }
 }
 
 void EngineRun::requestFinish() {
-    if (m_finishRequested || !m_runner || m_runner->isReaped()) {
+    if (m_finishRequested || !m_watch || m_watch->isEnded()) {
         return;
     }
     m_finishRequested = true;
     stopTimer(m_loadTimer);
     stopTimer(m_timeTimer);
-    m_runner->requestFinish();
+    m_watch->runner().requestFinish();
     m_graceTimer = oneShotTimer(kFinishGrace);
     if (m_graceTimer.isValid()) {
         m_watcher.watch(m_graceTimer.get(), [this] { onGraceOver(); });
     } else {
-        m_runner->killGroup();  // no grace to count: the exit completes the run
+        m_watch->runner().killGroup();  // no grace to count: the exit completes the run
     }
 }
 
 void EngineRun::onGraceOver() {
     stopTimer(m_graceTimer);
-    if (m_runner && !m_runner->isReaped()) {
-        m_runner->killGroup();  // the exit completes the run
+    if (m_watch && !m_watch->isEnded()) {
+        m_watch->runner().killGroup();  // the exit completes the run
     }
 }
 
 void EngineRun::onLoadLimit() {
     stopTimer(m_loadTimer);
-    if (!m_decoder.sawMagic() && m_runner && !m_runner->isReaped()) {
+    if (!m_decoder.sawMagic() && m_watch && !m_watch->isEnded()) {
         m_loadTimedOut = true;
-        m_runner->killGroup();  // the exit completes the run
+        m_watch->runner().killGroup();  // the exit completes the run
     }
 }
 
@@ -148,14 +127,13 @@ EngineRun::~EngineRun() {
 }
 
 pid_t EngineRun::runnerPid() const {
-    return m_runner && !m_runner->isReaped() ? m_runner->pid() : 0;
+    return m_watch && !m_watch->isEnded() ? m_watch->runner().pid() : 0;
 }
 
 void EngineRun::end() {
     if (m_finished) {
         return;
     }
-    m_ended = true;
     m_finished = true;
     if (m_startFailed.isValid()) {
         m_watcher.unwatch(m_startFailed.get());
@@ -164,11 +142,8 @@ void EngineRun::end() {
     stopTimer(m_loadTimer);
     stopTimer(m_timeTimer);
     stopTimer(m_graceTimer);
-    if (m_runner) {
-        closeStream();
-        m_watcher.unwatch(m_runner->exitFd());
-        m_runner->killGroup();
-        m_runner->reap();
+    if (m_watch) {
+        m_watch->cancel();
     }
 }
 
@@ -176,7 +151,7 @@ void EngineRun::stop() {
     if (m_finished) {
         return;
     }
-    if (!m_runner) {
+    if (!m_watch) {
         complete();  // it could not start: that failure is its outcome
         return;
     }
@@ -189,7 +164,7 @@ void EngineRun::stopNow() {
     if (m_finished) {
         return;
     }
-    if (!m_runner) {
+    if (!m_watch) {
         complete();
         return;
     }
@@ -197,10 +172,7 @@ void EngineRun::stopNow() {
     stopTimer(m_loadTimer);
     stopTimer(m_timeTimer);
     stopTimer(m_graceTimer);
-    // Dead and reaped first, so that the stream holds all it will ever hold.
-    m_runner->killGroup();
-    m_runner->reap();
-    onExit();
+    m_watch->endNow();
 }
 
 void EngineRun::retire() {
@@ -208,7 +180,7 @@ void EngineRun::retire() {
         return;
     }
     m_retired = true;
-    if (!m_runner) {
+    if (!m_watch) {
         end();
         return;
     }
@@ -216,88 +188,30 @@ void EngineRun::retire() {
 }
 
 void EngineRun::awaitExit(std::chrono::steady_clock::time_point deadline) {
-    if (m_finished || !m_runner || m_runner->isReaped()) {
-        return;
-    }
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            return;
-        }
-        // The stream is read, or a plug-in with many rows would wait on a full pipe.
-        pollfd watched[2] = {{m_runner->exitFd(), POLLIN, 0},
-                             {m_streamOpen ? m_runner->streamFd() : -1, POLLIN, 0}};
-        const int ready = poll(watched, 2, static_cast<int>(left.count()));
-        if (ready < 0 && errno != EINTR) {
-            return;
-        }
-        if (watched[0].revents != 0) {
-            return;
-        }
-        if (watched[1].revents != 0) {
-            char dropped[kChunk];
-            const ssize_t got = read(m_runner->streamFd(), dropped, sizeof dropped);
-            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
-                closeStream();
-            }
-        }
+    if (!m_finished && m_watch) {
+        m_watch->awaitExit(deadline);
     }
 }
 
-void EngineRun::closeStream() {
-    if (m_streamOpen) {
-        m_watcher.unwatch(m_runner->streamFd());
-        m_runner->closeStream();
-        m_streamOpen = false;
+bool EngineRun::takeBytes(std::string_view bytes) {
+    if (!m_decoder.sawMagic() && m_firstBytes.size() < kMaxReasonBytes) {
+        m_firstBytes.append(bytes.substr(0, kMaxReasonBytes - m_firstBytes.size()));
     }
-}
-
-bool EngineRun::readStream() {
-    char buffer[kChunk];
-    std::size_t taken = 0;
-    while (taken < kReadPerTurn) {
-        const ssize_t got = read(m_runner->streamFd(), buffer, sizeof buffer);
-        if (got > 0) {
-            taken += static_cast<std::size_t>(got);
-            const std::string_view bytes(buffer, static_cast<std::size_t>(got));
-            if (!m_decoder.sawMagic() && m_firstBytes.size() < kMaxReasonBytes) {
-                m_firstBytes.append(bytes.substr(0, kMaxReasonBytes - m_firstBytes.size()));
-            }
-            const RunnerStreamDecoder::State state = m_decoder.feed(bytes);
-            if (m_decoder.sawMagic()) {
-                stopTimer(m_loadTimer);
-            }
-            // Bytes before the magic are a load failure's reason: the exit (or the load limit)
-            // tells the rest.
-            if (state == RunnerStreamDecoder::State::Malformed && m_decoder.sawMagic()) {
-                // A broken stream is the engine failing; nothing it sends later counts.
-                closeStream();
-                m_runner->killGroup();
-                return false;
-            }
-            continue;
-        }
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-            closeStream();  // end of file: the exit decides the rest
-        }
+    const RunnerStreamDecoder::State state = m_decoder.feed(bytes);
+    if (m_decoder.sawMagic()) {
+        stopTimer(m_loadTimer);
+    }
+    // Bytes before the magic are a load failure's reason: the exit (or the load limit) tells
+    // the rest.
+    if (state == RunnerStreamDecoder::State::Malformed && m_decoder.sawMagic()) {
+        // A broken stream is the engine failing; nothing it sends later counts.
+        m_watch->runner().killGroup();
         return false;
     }
     return true;
 }
 
-void EngineRun::onExit() {
-    // The keeper has exited and killed everything below it, so all that was written is in the
-    // pipe now: take it, without waiting for an end of file that a process which escaped
-    // could hold off.
-    while (m_streamOpen && readStream()) {
-    }
-    closeStream();
-    m_watcher.unwatch(m_runner->exitFd());
-    const int status = m_runner->reap();
+void EngineRun::onEnded(int status) {
     m_decoder.finish();
 
     stopTimer(m_loadTimer);
@@ -305,7 +219,6 @@ void EngineRun::onExit() {
     stopTimer(m_graceTimer);
     if (m_retired) {
         // A later search has the list: nothing of this one reaches it.
-        m_ended = true;
         m_finished = true;
         return;
     }

@@ -13,13 +13,14 @@
 
 #include "engine_frame/run_note.h"
 #include "host/process/fd_watcher.h"
+#include "host/process/run_watch.h"
 #include "host/process/runner_process.h"
 #include "host/process/runner_service.h"
 #include "host/process/unique_fd.h"
-#include "protocol/run_request.h"
-#include "protocol/runner_stream_decoder.h"
 #include "host/registry/engine_registry.h"
 #include "host/results/result_row.h"
+#include "protocol/run_request.h"
+#include "protocol/runner_stream_decoder.h"
 
 namespace varnook {
 
@@ -51,8 +52,8 @@ struct RunOutcome {
 // killed when this has passed.
 inline constexpr std::chrono::milliseconds kFinishGrace{2000};
 
-// One engine run, driven by the event loop: its keeper's result stream and its exit (a pidfd)
-// are watched through the FdWatcher. The stream is decoded as it comes; when the keeper has
+// One engine run, driven by the event loop: its keeper's result stream and its exit are watched
+// through the FdWatcher (a RunWatch). The stream is decoded as it comes; when the keeper has
 // exited, it is reaped and `completed` is called once, on the loop, with the outcome ready.
 // A run that cannot even start completes on the next turn of the loop, never inside the
 // constructor.
@@ -89,17 +90,15 @@ public:
 
     // Completed or ended.
     bool isFinished() const { return m_finished; }
-    bool isEnded() const { return m_ended; }
     // The keeper's process id while it is alive, else 0.
     pid_t runnerPid() const;
     const EngineJob& job() const { return m_job; }
     RunOutcome& outcome() { return m_outcome; }
 
 private:
-    // Reads what the stream holds, up to a turn's share; true when more may be waiting.
-    bool readStream();
-    void closeStream();
-    void onExit();
+    // Takes bytes of the stream; false once a broken stream has failed the run.
+    bool takeBytes(std::string_view bytes);
+    void onEnded(int status);
     void onLoadLimit();
     void onTimeLimit();
     // Asks the plug-in to finish and starts the grace after which it is killed.
@@ -112,7 +111,7 @@ private:
     EngineJob m_job;
     FdWatcher& m_watcher;
     Completed m_completed;
-    std::optional<RunnerProcess> m_runner;
+    std::optional<RunWatch> m_watch;
     RunnerStreamDecoder m_decoder;
     UniqueFd m_startFailed;  // an eventfd that completes a run that could not start
     UniqueFd m_loadTimer;    // a timerfd until the plug-in has loaded
@@ -126,9 +125,7 @@ private:
     bool m_loadTimedOut = false;
     std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
     std::string m_firstBytes;  // what came before the magic: a load failure's reason
-    bool m_streamOpen = false;
     bool m_finished = false;
-    bool m_ended = false;
     RunOutcome m_outcome;
 };
 

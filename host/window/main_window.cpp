@@ -18,8 +18,10 @@
 
 #include <algorithm>
 #include <iostream>
+#include <utility>
 
 #include "host/registry/engine_folders.h"
+#include "host/registry/engine_loading.h"
 #include "host/registry/probe_cache.h"
 #include "host/results/column_spec.h"
 #include "host/search/search_coordinator.h"
@@ -110,7 +112,9 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     m_engineFolders =
         options.engineFolders.empty() ? chooseEngineFolders({}) : options.engineFolders;
     m_probeCache = options.probeCache;
+    m_engineLoadLimit = options.engineLoadLimit;
     m_service->startForkServer();
+    m_watcher = new QtFdWatcher(this);
     loadEngines();
 
     // The list's look is ResultView's; its columns come from the host's table, and the engine
@@ -133,7 +137,6 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     m_rowActions = new RowActions(
         *m_resultView, *m_model, [this] { resultAction(); }, this);
 
-    m_watcher = new QtFdWatcher(this);
     m_rowSink = std::make_unique<WindowRowSink>(*m_model, m_registry);
     m_observer = std::make_unique<WindowSearchObserver>(*m_messages);
     m_coordinator = std::make_unique<SearchCoordinator>(m_registry, *m_rowSink, *m_observer,
@@ -163,19 +166,46 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::loadEngines() {
-    m_registry = EngineRegistry();
-    if (m_probeCache.empty()) {
-        m_registry.load(m_engineFolders, *m_service);
-    } else {
-        ProbeCache cache(m_probeCache);
-        m_registry.load(m_engineFolders, *m_service, &cache);
-        cache.save();
+    m_loading.reset();  // a reload while probes still run: they are killed
+    m_loadTaken = false;
+    m_loading =
+        std::make_unique<EngineLoading>(m_engineFolders, *m_service, *m_watcher, m_probeCache,
+                                        m_program, std::cerr, m_engineLoadLimit);
+    m_loading->start({[this] { showBoundEngines(); }, [this] { takeLoadedEngines(); }});
+    if (!m_loading->finished()) {
+        showBoundEngines();  // what the cache knew at once
     }
+}
+
+bool MainWindow::enginesLoading() const {
+    return !m_loadTaken;
+}
+
+bool MainWindow::searchHoldsEngines() {
+    if (m_coordinator && !m_coordinator->allFinished()) {
+        m_bindingWaits = true;  // refreshEngineReport brings it in once the search has ended
+        return true;
+    }
+    return false;
+}
+
+void MainWindow::showBoundEngines() {
+    if (m_loadTaken || searchHoldsEngines()) {
+        return;
+    }
+    m_registry = EngineRegistry::listing(m_loading->boundSoFar());
+    fillChooser();
+}
+
+void MainWindow::takeLoadedEngines() {
+    if (m_loadTaken || !m_loading->finished() || searchHoldsEngines()) {
+        return;
+    }
+    m_loadTaken = true;
+    m_registry = m_loading->registry();
     QStringList leftOut;
     for (const BindFailure& failure : m_registry.failures()) {
-        const std::string line = describeBindFailure(failure);
-        std::cerr << (m_program + ": " + line + '\n') << std::flush;
-        leftOut.append(QString::fromStdString(line));
+        leftOut.append(QString::fromStdString(describeBindFailure(failure)));
     }
     if (!m_registry.failures().empty()) {
         const BindFailure& first = m_registry.failures().front();
@@ -184,9 +214,16 @@ void MainWindow::loadEngines() {
                                      QString::fromStdString(bindFailureReason(first)));
         // Only the line: the keyword field keeps what the user typed.
         m_statusLabel->setText(m_statusText);
+    } else if (std::exchange(m_reloading, false)) {
+        m_statusText = reloadedStatus(m_registry.count());
+        m_statusLabel->setText(m_statusText);
     }
+    m_reloading = false;
     m_statusLabel->setToolTip(leftOut.join(QLatin1Char('\n')));
+    fillChooser();
+}
 
+void MainWindow::fillChooser() {
     // "All engines" is entry 0, so entry i + 1 is engine i.
     const QString chosen = m_chooser->currentText();
     m_chooser->clear();
@@ -194,19 +231,21 @@ void MainWindow::loadEngines() {
     for (int i = 0; i < m_registry.count(); ++i) {
         m_chooser->addItem(QString::fromStdString(m_registry.name(i)));
     }
-    m_chooser->setCurrentIndex(
-        std::max(0, m_chooser->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive)));
+    const int found = m_chooser->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    m_chooser->setCurrentIndex(std::max(0, found));
+    if (found < 0 && !m_loadTaken && !chosen.isEmpty()) {
+        // The chosen engine may not have bound yet, and the list is refilled as engines bind:
+        // the choice, or what is being typed, stays in the field until binding has ended.
+        m_chooser->setEditText(chosen);
+    }
 }
 
 void MainWindow::reloadEngines() {
     if (!m_coordinator->allFinished()) {
         return;  // the runs of a search keep the engines they started with
     }
+    m_reloading = true;
     loadEngines();
-    if (m_registry.failures().empty()) {
-        m_statusText = reloadedStatus(m_registry.count());
-        m_statusLabel->setText(m_statusText);
-    }
 }
 
 void MainWindow::createControls() {
@@ -406,6 +445,17 @@ void MainWindow::refreshEngineReport() {
         // a run, which the tick forgets.
         m_stopping = false;
         QMetaObject::invokeMethod(this, &MainWindow::progressTick, Qt::QueuedConnection);
+    }
+    if (m_bindingWaits && m_coordinator->allFinished()) {
+        // What binding brought during the search, now that it is over. Queued, as above.
+        m_bindingWaits = false;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                showBoundEngines();
+                takeLoadedEngines();
+            },
+            Qt::QueuedConnection);
     }
     const SearchReport& report = m_coordinator->report();
     const SearchTally tally = report.tally();

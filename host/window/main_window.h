@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@ class QPushButton;
 
 namespace varnook {
 
+class EngineLoading;
 class FilterBar;
 class RecentKeywords;
 class RowActions;
@@ -47,6 +49,8 @@ struct MainWindowOptions {
     std::filesystem::path runnerPath;  // the engine runner, normally beside the program
     RunnerLimits limits;               // what each engine run may use
     std::filesystem::path probeCache;  // ProbeCache's file; empty: probe every plug-in
+    // How long the engine files' probes may take, at start-up and at each reload.
+    std::chrono::milliseconds engineLoadLimit = EngineRegistry::kBindTimeLimit;
     QString settingsFile;  // WindowSettings' file; empty: the user's configuration folder
     std::filesystem::path pageFolder;  // page-text files' folder; empty: userPageTextFolder()
     UserMessages* messages = nullptr;  // not owned; null: QMessageBox boxes
@@ -94,8 +98,11 @@ public:
     void clearRecentKeywords();
     // Reload engines (context-menu entry and F5), between searches only: scans the engine
     // folder again, so that new, changed and removed plug-ins and definitions count, and
-    // refills the chooser, keeping its choice where that engine is still there.
+    // refills the chooser, keeping its choice where that engine is still there. Returns at once;
+    // the engines come in as their probes answer (loadEngines).
     void reloadEngines();
+    // Engine files are still being probed (at start-up or since a reload).
+    bool enginesLoading() const;
 
     // Closing the window (the close box, Ctrl+Q, a stop signal) ends every engine run at once.
     void done(int result) override;
@@ -161,9 +168,17 @@ private:
     void showRowMenu(const QPoint& globalPos);
     void saveColumns();
     void askTimeLimit();
-    // Scans and binds the engine folder into the registry and fills the chooser; what was
-    // left out goes to stderr and, in short, to the status line.
+    // Scans the engine folders and starts binding them through the window's loop; the chooser
+    // gains each engine as it binds (showBoundEngines), and once binding ends what was left out
+    // goes to stderr and, in short, to the status line (takeLoadedEngines).
     void loadEngines();
+    // A search's runs keep the engines they started with: the registry changes only while no
+    // search runs, and whatever binding brought meanwhile is taken once the search ends.
+    void showBoundEngines();
+    void takeLoadedEngines();
+    // Whether a search runs, and so keeps the registry as it is; binding's news then wait.
+    bool searchHoldsEngines();
+    void fillChooser();
     // The engine field and the table from the coordinator's report; the refresh timer runs
     // while engines do.
     void refreshEngineReport();
@@ -174,6 +189,7 @@ private:
     UrlOpener* m_opener;
     std::vector<std::filesystem::path> m_engineFolders;
     std::filesystem::path m_probeCache;
+    std::chrono::milliseconds m_engineLoadLimit = EngineRegistry::kBindTimeLimit;
     std::string m_program;
     QIcon m_icon;
 
@@ -217,7 +233,12 @@ private:
 
     // The fork server, started with the window, binds the engines and starts every run.
     std::unique_ptr<RunnerService> m_service;
+    // What searches use: the engines bound so far, then all of them once binding ends.
     EngineRegistry m_registry;
+    std::unique_ptr<EngineLoading> m_loading;
+    bool m_loadTaken = true;      // the last loading's outcome is in m_registry
+    bool m_reloading = false;     // that loading is a reload: its end says so
+    bool m_bindingWaits = false;  // binding told of engines while a search held the registry
     CollatorTextCollation m_collation;
     ResultTableModel* m_model = nullptr;  // owned by the dialog
     // The coordinator uses the watcher, the sink and the observer; it goes first.

@@ -9,6 +9,7 @@
 
 #include "engine_frame/code_page.h"
 #include "host/cli/search_output_format.h"
+#include "host/text/terminal_text.h"
 
 using namespace varnook;
 

@@ -57,6 +57,7 @@ TEST(EngineReload, ReloadTakesNewDefinitionsAndShowsFaultsOnTheStatusLine) {
     writeFile(engines / "Def.toml", definition(server.baseUrl()) + "ignore_cse = true\n");
     window.chooser()->setCurrentIndex(1);
     window.reloadEngines();
+    ASSERT_TRUE(fixture.waitForEngines());
     EXPECT_EQ(chooserItems(window), (QStringList{"全部引擎", "fake_basic"}));
     EXPECT_EQ(window.statusLabel()->text(),
               QStringLiteral("未载入引擎 Def.toml：line 5: unknown key 'ignore_cse' in [results] "
@@ -67,6 +68,7 @@ TEST(EngineReload, ReloadTakesNewDefinitionsAndShowsFaultsOnTheStatusLine) {
     // Mended: listed by name, the choice kept, and searched like any engine.
     writeFile(engines / "Def.toml", definition(server.baseUrl()));
     window.reloadEngines();
+    ASSERT_TRUE(fixture.waitForEngines());
     EXPECT_EQ(chooserItems(window), (QStringList{"全部引擎", "Def", "fake_basic"}));
     EXPECT_EQ(window.chooser()->currentText(), QStringLiteral("fake_basic"));
     EXPECT_EQ(window.statusLabel()->text(), QStringLiteral("已重新载入引擎，共 2 个。"));
@@ -92,6 +94,7 @@ TEST(EngineReload, AUtf8DefinitionSearchesKoreanAndThePluginIsSkipped) {
     MainWindow& window = fixture.window();
     writeFile(fixture.dir.path() / "Engine" / "Board.toml", definition(server.baseUrl()));
     window.reloadEngines();
+    ASSERT_TRUE(fixture.waitForEngines());
     ASSERT_EQ(chooserItems(window), (QStringList{"全部引擎", "Board", "fake_basic"}));
 
     window.chooser()->setCurrentIndex(0);
@@ -123,11 +126,13 @@ TEST(EngineReload, NothingIsReloadedWhileASearchRuns) {
     EXPECT_FALSE(window.reloadAction()->isEnabled());
     writeFile(fixture.dir.path() / "Engine" / "Def.toml", definition("http://127.0.0.1:9"));
     window.reloadEngines();
+    ASSERT_TRUE(fixture.waitForEngines());
     EXPECT_EQ(chooserItems(window), (QStringList{"全部引擎", "fake_hang"}));
 
     window.stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.reloadAction()->isEnabled(); }, 10000));
     window.reloadEngines();
+    ASSERT_TRUE(fixture.waitForEngines());
     EXPECT_EQ(chooserItems(window), (QStringList{"全部引擎", "Def", "fake_hang"}));
 }
 

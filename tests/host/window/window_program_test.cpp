@@ -90,7 +90,13 @@ TEST(WindowProgram, StderrLinesNameTheProgramAsCalled) {
         _exit(127);
     }
     const bool reported = test::waitUntil(
-        [&] { return fileText(err).find("vk-called: sandbox") != std::string::npos; },
+        [&] {
+            // The window opens before its engines are bound: the left-out line comes when
+            // their probes have answered.
+            const std::string text = fileText(err);
+            return text.find("vk-called: sandbox") != std::string::npos &&
+                   text.find("vk-called: left out engine Broken") != std::string::npos;
+        },
         std::chrono::seconds(20));
     kill(varnook, SIGTERM);
     const test::ChildEnd end = test::waitOrKill(varnook, std::chrono::seconds(10));

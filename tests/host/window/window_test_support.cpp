@@ -49,6 +49,7 @@ WindowFixture::WindowFixture(const std::vector<std::string>& fakes, QString sett
     options.settingsFile = m_settingsFile;
     options.pageFolder = pageFolder();
     m_window = std::make_unique<MainWindow>(options);
+    waitForEngines();
 }
 
 WindowFixture::~WindowFixture() {
@@ -62,6 +63,10 @@ void WindowFixture::destroyWindow() {
 
 bool WindowFixture::waitForSearch(int timeoutMs) {
     return QTest::qWaitFor([this] { return m_window->coordinator().allFinished(); }, timeoutMs);
+}
+
+bool WindowFixture::waitForEngines(int timeoutMs) {
+    return QTest::qWaitFor([this] { return !m_window->enginesLoading(); }, timeoutMs);
 }
 
 std::vector<std::string> WindowFixture::titles() const {

@@ -54,6 +54,8 @@ public:
     void destroyWindow();
     // Runs the event loop until every run of the search has finished (or the time-out).
     bool waitForSearch(int timeoutMs = 10000);
+    // Runs the event loop until every engine file has been probed (or the time-out).
+    bool waitForEngines(int timeoutMs = 10000);
     // Rows' titles top first, as the window shows them.
     std::vector<std::string> titles() const;
 
