@@ -15,7 +15,9 @@ UniqueFd oneShotTimer(std::chrono::steady_clock::duration after) {
         itimerspec when{};
         when.it_value.tv_sec = ns / 1000000000;
         when.it_value.tv_nsec = ns % 1000000000;
-        timerfd_settime(timer.get(), 0, &when, nullptr);
+        if (timerfd_settime(timer.get(), 0, &when, nullptr) != 0) {
+            timer.reset();  // a timer never armed would never fire
+        }
     }
     return timer;
 }

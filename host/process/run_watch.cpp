@@ -27,6 +27,12 @@ RunWatch::RunWatch(RunnerProcess runner, FdWatcher& watcher, Bytes bytes, Ended 
         m_deadline = oneShotTimer(*deadline - Clock::now());
         if (m_deadline.isValid()) {
             m_watcher.watch(m_deadline.get(), [this] { expire(); });
+        } else {
+            // Without a timer nothing would bound the run (a window's loop has no other
+            // deadline), so it gets no time rather than all the time: killed now, it ends on
+            // the loop's next turn as a run whose deadline came.
+            m_deadlineLost = true;
+            m_runner.killGroup();
         }
     }
 }
@@ -73,7 +79,8 @@ void RunWatch::onExit() {
     while (readStream()) {
     }
     closeStream();
-    finish(m_runner.reap());
+    const std::optional<int> status = m_runner.reap();
+    finish(m_deadlineLost ? std::nullopt : status);
 }
 
 void RunWatch::endNow() {

@@ -24,8 +24,8 @@ public:
     // What the stream gave, as it was read; false when nothing more of it is wanted (the stream
     // is closed then, and the exit still ends the run).
     using Bytes = std::function<bool(std::string_view bytes)>;
-    // The runner's wait status; nothing when its deadline came first and it was killed, with
-    // everything it started.
+    // The runner's wait status; nothing when its deadline came first (or no timer could be made
+    // to keep it) and it was killed, with everything it started.
     using Ended = std::function<void(std::optional<int> status)>;
 
     static constexpr std::size_t kReadPerTurn = 1 << 20;
@@ -67,6 +67,7 @@ private:
     Bytes m_bytes;
     Ended m_onEnded;
     UniqueFd m_deadline;
+    bool m_deadlineLost = false;  // a deadline was asked for and no timer could keep it
     bool m_streamOpen = true;
     bool m_ended = false;
 };

@@ -168,6 +168,7 @@ MainWindow::~MainWindow() {
 void MainWindow::loadEngines() {
     m_loading.reset();  // a reload while probes still run: they are killed
     m_loadTaken = false;
+    m_searchedWhileLoading = false;
     m_loading =
         std::make_unique<EngineLoading>(m_engineFolders, *m_service, *m_watcher, m_probeCache,
                                         m_program, std::cerr, m_engineLoadLimit);
@@ -207,14 +208,17 @@ void MainWindow::takeLoadedEngines() {
     for (const BindFailure& failure : m_registry.failures()) {
         leftOut.append(QString::fromStdString(describeBindFailure(failure)));
     }
-    if (!m_registry.failures().empty()) {
+    // A search that ran meanwhile has the line: its end is what the user waits to read, and the
+    // left-out engines stay on the line's tooltip and standard error.
+    if (m_searchedWhileLoading) {
+    } else if (!m_registry.failures().empty()) {
         const BindFailure& first = m_registry.failures().front();
         m_statusText = leftOutStatus(static_cast<int>(m_registry.failures().size()),
                                      QString::fromStdString(first.libraryPath.filename().string()),
                                      QString::fromStdString(bindFailureReason(first)));
         // Only the line: the keyword field keeps what the user typed.
         m_statusLabel->setText(m_statusText);
-    } else if (std::exchange(m_reloading, false)) {
+    } else if (m_reloading) {
         m_statusText = reloadedStatus(m_registry.count());
         m_statusLabel->setText(m_statusText);
     }
@@ -398,6 +402,7 @@ void MainWindow::find() {
     switch (m_coordinator->find(coreText(m_keywordText), *engine)) {
         case FindResult::Started:
             m_stopping = false;
+            m_searchedWhileLoading = m_searchedWhileLoading || !m_loadTaken;
             m_progressTimer.start();  // a running timer restarts with a full period
             m_recentKeywords->remember(m_keywordText);
             // What the line said belonged to the search just ended; this one has said nothing.

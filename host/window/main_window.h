@@ -236,8 +236,9 @@ private:
     // What searches use: the engines bound so far, then all of them once binding ends.
     EngineRegistry m_registry;
     std::unique_ptr<EngineLoading> m_loading;
-    bool m_loadTaken = true;      // the last loading's outcome is in m_registry
-    bool m_reloading = false;     // that loading is a reload: its end says so
+    bool m_loadTaken = true;              // the last loading's outcome is in m_registry
+    bool m_reloading = false;             // that loading is a reload: its end says so
+    bool m_searchedWhileLoading = false;  // a search started before that loading ended
     bool m_bindingWaits = false;  // binding told of engines while a search held the registry
     CollatorTextCollation m_collation;
     ResultTableModel* m_model = nullptr;  // owned by the dialog

@@ -2,6 +2,7 @@
 // and the wait at closing that turns a loop of its own.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -86,7 +87,41 @@ TEST(RunWatch, TheDeadlineKillsARunThatHangsAndSaysSo) {
     EXPECT_TRUE(folder.loop().empty());
 }
 
-// Ending it at once (a second stop signal) still hands over what it sent, and its status.
+// A deadline that no timer can keep (no descriptor left for one) must not leave the run
+// unbounded: it ends at once, as a run whose deadline came.
+TEST(RunWatch, ADeadlineWithoutATimerEndsTheRunAtOnce) {
+    EngineFolder folder;
+    folder.add("fake_hang", "hang");
+    std::string error;
+    std::optional<RunnerProcess> runner =
+        folder.service().start(RunRequest::Kind::Search, folder.engines() / "hang.so", "kw", error);
+    ASSERT_TRUE(runner) << error;
+    Watched seen;
+    std::unique_ptr<RunWatch> watch;
+    {
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+        rlimit none = saved;
+        none.rlim_cur = 0;  // no new descriptor, so no timerfd
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+        watch = std::make_unique<RunWatch>(
+            std::move(*runner), folder.loop(), [](std::string_view) { return true; },
+            [&seen](std::optional<int> status) {
+                ++seen.endings;
+                seen.status = status;
+            },
+            RunWatch::Clock::now() + 1h);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    }
+    ASSERT_TRUE(folder.runUntil([&] { return seen.endings > 0; }));
+    EXPECT_EQ(seen.endings, 1);
+    EXPECT_FALSE(seen.status);
+    EXPECT_TRUE(watch->runner().isReaped());
+    EXPECT_TRUE(folder.loop().empty());
+}
+
+// Ending it at once (a second stop signal) tells the end with the kill's status; cancelling tells
+// nothing.
 TEST(RunWatch, EndNowReportsTheKillAndCancelReportsNothing) {
     EngineFolder folder;
     folder.add("fake_hang", "hang");

@@ -118,6 +118,10 @@ TEST(WindowEngineLoading, ASearchKeepsTheEnginesItStartedWithWhileBindingEnds) {
     EXPECT_EQ(window.registry().count(), 1);
     ASSERT_EQ(window.registry().failures().size(), 1u);
     EXPECT_EQ(window.registry().failures()[0].name, "slow");
+    // The line keeps the search's end; the left-out engine is on its tooltip.
+    EXPECT_FALSE(window.statusText().contains(QStringLiteral("slow.so")))
+        << window.statusText().toStdString();
+    EXPECT_TRUE(window.statusLabel()->toolTip().contains(QStringLiteral("slow")));
 }
 
 }  // namespace
