@@ -5,7 +5,7 @@
 
 #include "host/process/program_files.h"
 #include "host/text/ui_text.h"
-#include "host/window/window_entry.h"
+#include "host/window_library/window_entry.h"
 #include "host/window_loader/shared_library.h"
 
 namespace varnook {

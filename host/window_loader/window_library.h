@@ -9,7 +9,7 @@
 
 namespace varnook {
 
-// The file name of the window's library (host/window/window_entry.h).
+// The file name of the window's library (host/window_library/window_entry.h).
 inline constexpr const char* kWindowLibraryName = "libvarnook-window.so";
 
 // Where the window's library of a program in `programDir` is, as for the runner: beside the

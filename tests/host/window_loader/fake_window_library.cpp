@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "host/window/window_entry.h"
+#include "host/window_library/window_entry.h"
 
 extern "C" __attribute__((visibility("default"))) int varnook_window_main_1(
     const VarnookWindowStart* start) {

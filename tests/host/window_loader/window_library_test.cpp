@@ -7,7 +7,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "host/window/window_entry.h"
+#include "host/window_library/window_entry.h"
 
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"

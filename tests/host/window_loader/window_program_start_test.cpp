@@ -7,7 +7,7 @@
 
 #include "host/window_loader/window_library.h"
 
-#include "host/window/window_entry.h"
+#include "host/window_library/window_entry.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/search_fixture.h"
 #include "tests/support/temp_dir.h"

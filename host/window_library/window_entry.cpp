@@ -1,4 +1,4 @@
-#include "host/window/window_entry.h"
+#include "host/window_library/window_entry.h"
 
 #include <exception>
 #include <filesystem>
