@@ -17,7 +17,7 @@ void SharedLibrary::Close::operator()(void* handle) const {
 }
 
 SharedLibrary::SharedLibrary(const std::filesystem::path& path)
-    : m_handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    : m_handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
     if (!m_handle) {
         m_error = lastDlError();
     }

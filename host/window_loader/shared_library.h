@@ -6,7 +6,9 @@
 
 namespace varnook {
 
-// A shared library opened with dlopen for this object's lifetime (dlclose at its end).
+// A shared library opened with dlopen, its handle closed at this object's end. Its code stays
+// mapped until the process ends (RTLD_NODELETE): the window's library brings Qt, which starts
+// threads and registers exit handlers that must not lose their code under them.
 class SharedLibrary {
 public:
     // Opens `path` and binds every symbol at once (RTLD_NOW), keeping them out of the global
