@@ -3,6 +3,7 @@
 #include <ostream>
 #include <system_error>
 
+#include "host/cli/search_output_format.h"
 #include "host/process/program_files.h"
 #include "host/text/ui_text.h"
 #include "host/window_library/window_entry.h"
@@ -14,9 +15,11 @@ namespace {
 
 int cannotOpen(const fs::path& library, const std::string& why, const std::string& program,
                std::ostream& err) {
+    // The folder is wherever the program was put, and dlerror repeats it: a name that could
+    // drive the terminal is shown escaped.
     err << program << ": "
-        << fillText(uiText("WindowLibrary", "cannot open the window (%1): %2"),
-                    {library.string(), why})
+        << escapeTerminalText(fillText(uiText("WindowLibrary", "cannot open the window (%1): %2"),
+                                       {library.string(), why}))
         << '\n';
     return 1;
 }

@@ -87,21 +87,28 @@ TEST(WindowLibrary, TheEntryGetsTheStartAndItsStatusIsTheProgramsStatus) {
 }
 
 // A library that cannot be used is named with the loader's reason, never opened from the
-// library path, and the status is 1.
+// library path, and the status is 1; a name that could drive the terminal is shown escaped.
 TEST(WindowLibrary, AnUnusableLibraryIsNamedWithTheReason) {
     test::TempDir scratch;
     const fs::path notElf = scratch.path() / "not-elf.so";
-    std::ofstream(notElf) << "not a library";
+    std::ofstream(notElf) << std::string(200, 'x');
+    const fs::path escaping = scratch.path() / "esc\x1b]0;owned\x07.so";
     const struct {
         const char* name;
         fs::path library;
-        std::string expected;
+        std::string shown;  // the library as the message names it
+        std::string reason;
     } cases[] = {
-        {"missing", scratch.path() / kWindowLibraryName, "No such file or directory"},
-        {"not a library", notElf, "not-elf.so"},
+        {"missing", scratch.path() / kWindowLibraryName,
+         (scratch.path() / kWindowLibraryName).string(), "No such file or directory"},
+        {"not a library", notElf, notElf.string(), "invalid ELF header"},
         {"without the entry", fs::path(VARNOOK_FAKE_ENGINE_DIR) / "fake_basic.so",
+         (fs::path(VARNOOK_FAKE_ENGINE_DIR) / "fake_basic.so").string(),
          "undefined symbol: " VARNOOK_WINDOW_MAIN_SYMBOL},
-        {"a bare name", kWindowLibraryName, "the program's own folder is unknown"},
+        {"a bare name", kWindowLibraryName, kWindowLibraryName,
+         "the program's own folder is unknown"},
+        {"a name with terminal controls", escaping,
+         (scratch.path() / "esc\\x1b]0;owned\\x07.so").string(), "No such file or directory"},
     };
     char* argv[] = {nullptr};
     const WindowStart start{0, argv, "vk", {}, UiLanguage::Chinese};
@@ -110,10 +117,10 @@ TEST(WindowLibrary, AnUnusableLibraryIsNamedWithTheReason) {
         std::ostringstream err;
         EXPECT_EQ(runWindowLibrary(c.library, start, err), 1);
         const std::string text = err.str();
-        EXPECT_EQ(text.rfind("vk: cannot open the window (" + c.library.string() + "): ", 0), 0)
-            << text;
-        EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+        EXPECT_EQ(text.rfind("vk: cannot open the window (" + c.shown + "): ", 0), 0) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
     }
 }
 
