@@ -7,11 +7,12 @@
 #include "host/cli/cli_app.h"
 #include "host/cli/command_line.h"
 #include "host/cli/program_name.h"
+#include "host/process/program_files.h"
 #include "host/registry/user_folders.h"
 #include "host/text/ui_language.h"
 #include "host/text/ui_text.h"
 #include "host/translation/program_translations.h"
-#include "host/window/window_app.h"
+#include "host/window_loader/window_library.h"
 
 int main(int argc, char** argv) {
     // First of all: every text from here on, the command line's too, is in the locale's
@@ -38,8 +39,12 @@ int main(int argc, char** argv) {
         varnook::reportIgnoredVariables(varnook::userFolders(), program, std::cerr);
     }
     if (mode == varnook::CommandLine::Mode::Window) {
-        return varnook::runWindowApp(argc, argv, program, varnook::engineFoldersOf(commandLine),
-                                     translations);
+        // Qt Widgets and Gui are loaded only now, with the window's library: the command
+        // line's modes never pay for them.
+        const varnook::WindowStart start{argc, argv, program, varnook::engineFoldersOf(commandLine),
+                                         translations.language()};
+        return varnook::runWindowLibrary(varnook::windowLibraryPath(varnook::programDirectory()),
+                                         start, std::cerr);
     }
     // Command-line modes never create a QApplication, so they need no display.
     return varnook::runCommandLine(commandLine, std::cout, std::cerr, STDOUT_FILENO);

@@ -770,4 +770,19 @@ rows: exit status 0 with rows, 1 without.
         <translation>Kind</translation>
     </message>
 </context>
+<context>
+    <name>WindowLibrary</name>
+    <message>
+        <source>the window failed: %1</source>
+        <translation>the window failed: %1</translation>
+    </message>
+    <message>
+        <source>cannot open the window (%1): %2</source>
+        <translation>cannot open the window (%1): %2</translation>
+    </message>
+    <message>
+        <source>the program&apos;s own folder is unknown</source>
+        <translation>the program&apos;s own folder is unknown</translation>
+    </message>
+</context>
 </TS>
