@@ -3,8 +3,8 @@
 #include <ostream>
 #include <system_error>
 
-#include "host/cli/search_output_format.h"
 #include "host/process/program_files.h"
+#include "host/text/terminal_text.h"
 #include "host/text/ui_text.h"
 #include "host/window_library/window_entry.h"
 #include "host/window_loader/shared_library.h"
