@@ -310,11 +310,25 @@ std::vector<RunnerService::StartedRun> RunnerService::startAll(
         stopServer(m_server);
         m_server = spawnServer(error);
     }
-    // What went wrong on the way through this server; each is started again as start() does.
+    std::vector<std::size_t> again;
+    if (m_server) {
+        again = startThroughServer(orders, started);
+    } else {
+        for (std::size_t index = 0; index < orders.size(); ++index) {
+            again.push_back(index);
+        }
+    }
+    startAgain(orders, std::move(again), started);
+    return started;
+}
+
+std::vector<std::size_t> RunnerService::startThroughServer(const std::vector<RunOrder>& orders,
+                                                           std::vector<StartedRun>& started) {
+    // What went wrong on the way through the server; each is started again as start() does.
     std::vector<std::size_t> again;
     std::deque<std::pair<std::size_t, Sent>> inFlight;
     std::size_t next = 0;
-    bool answering = m_server.has_value();
+    bool answering = true;
     while (answering && (next < orders.size() || !inFlight.empty())) {
         while (next < orders.size() && inFlight.size() < kRequestsInFlight) {
             const RunOrder& order = orders[next];
@@ -346,15 +360,21 @@ std::vector<RunnerService::StartedRun> RunnerService::startAll(
     for (auto& [index, sent] : inFlight) {
         again.push_back(index);
     }
-    inFlight.clear();
     for (std::size_t index = next; index < orders.size(); ++index) {
         again.push_back(index);
     }
+    return again;
+}
+
+void RunnerService::startAgain(const std::vector<RunOrder>& orders, std::vector<std::size_t> again,
+                               std::vector<StartedRun>& started) {
     std::sort(again.begin(), again.end());
     for (std::size_t i = 0; i < again.size(); ++i) {
         const std::size_t index = again[i];
         const RunOrder& order = orders[index];
         started[index].error.clear();
+        // The first goes through startAfterFailure, which replaces a server that failed; the
+        // rest then go as any start does.
         std::optional<RunnerProcess> run =
             i == 0 ? startAfterFailure(requestFor(order.kind, order.library), order.keyword,
                                        started[index].error)
@@ -363,7 +383,6 @@ std::vector<RunnerService::StartedRun> RunnerService::startAll(
             started[index].run.emplace(std::move(*run));
         }
     }
-    return started;
 }
 
 }  // namespace varnook

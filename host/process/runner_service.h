@@ -113,6 +113,13 @@ private:
                                                    std::string_view keyword, std::string& error);
     std::optional<RunnerProcess> startDirectly(const RunRequest& request, std::string_view keyword,
                                                std::string& error);
+    // startAll's requests, a few in flight at a time, through the live server; the indexes of
+    // the orders it did not start.
+    std::vector<std::size_t> startThroughServer(const std::vector<RunOrder>& orders,
+                                                std::vector<StartedRun>& started);
+    // The orders that did not go through the server, started one by one as start() does.
+    void startAgain(const std::vector<RunOrder>& orders, std::vector<std::size_t> again,
+                    std::vector<StartedRun>& started);
 
     std::filesystem::path m_runner;
     RunnerLimits m_limits;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "protocol/runner_stream_decoder.h"
 #include "host/search/engine_run.h"
 #include "host/search/search_messages.h"
+#include "protocol/runner_stream_decoder.h"
 
 namespace varnook {
 
@@ -26,21 +26,45 @@ FindResult SearchCoordinator::find(const std::string& keyword, int engineIndex) 
     if (engineIndex != kAllEngines && (engineIndex < 0 || engineIndex >= m_registry.count())) {
         return FindResult::NoSuchEngine;
     }
-    const int first = engineIndex == kAllEngines ? 0 : engineIndex;
-    const int last = engineIndex == kAllEngines ? m_registry.count() - 1 : engineIndex;
-    // Which chosen engines cannot take the keyword, as far as the host knows their encodings;
-    // a run whose engine's encoding it does not know finds out itself.
-    std::vector<std::optional<UnsendableCharacter>> skipped;
-    for (int index = first; index <= last; ++index) {
-        const std::optional<KeywordEncoding> encoding = m_registry.entry(index).keywordEncoding;
-        skipped.push_back(encoding ? firstUnsendableCharacter(keyword, *encoding) : std::nullopt);
-    }
+    const ChosenEngines chosen{engineIndex == kAllEngines ? 0 : engineIndex,
+                               engineIndex == kAllEngines ? m_registry.count() - 1 : engineIndex};
+    const std::vector<std::optional<UnsendableCharacter>> skipped = unsendable(keyword, chosen);
     if (!skipped.empty() && std::all_of(skipped.begin(), skipped.end(), [](const auto& character) {
             return character.has_value();
         })) {
         m_refused = *skipped.front();
         return FindResult::Unsendable;
     }
+    retireRuns();
+    if (keyword.empty()) {
+        m_report.begin({}, SearchReport::Clock::now());
+        return FindResult::EmptyKeyword;
+    }
+    std::vector<std::pair<int, std::string>> names;
+    for (int index = chosen.first; index <= chosen.last; ++index) {
+        names.emplace_back(index, m_registry.name(index));
+    }
+    m_report.begin(names, SearchReport::Clock::now());
+    startRuns(keyword, chosen, skipped);
+    // The skipped engines' outcomes come after every run started: an observer may start the
+    // next search from one of them.
+    reportSkipped(chosen, skipped);
+    return FindResult::Started;
+}
+
+std::vector<std::optional<UnsendableCharacter>> SearchCoordinator::unsendable(
+    const std::string& keyword, ChosenEngines chosen) const {
+    // As far as the host knows the engines' encodings: a run whose engine's encoding it does
+    // not know finds out itself.
+    std::vector<std::optional<UnsendableCharacter>> skipped;
+    for (int index = chosen.first; index <= chosen.last; ++index) {
+        const std::optional<KeywordEncoding> encoding = m_registry.entry(index).keywordEncoding;
+        skipped.push_back(encoding ? firstUnsendableCharacter(keyword, *encoding) : std::nullopt);
+    }
+    return skipped;
+}
+
+void SearchCoordinator::retireRuns() {
     pruneRetired();
     ++m_searches;
     for (std::unique_ptr<EngineRun>& run : m_runs) {
@@ -49,21 +73,15 @@ FindResult SearchCoordinator::find(const std::string& keyword, int engineIndex) 
     }
     m_runs.clear();
     m_sink.clearRows();
-    if (keyword.empty()) {
-        m_report.begin({}, SearchReport::Clock::now());
-        return FindResult::EmptyKeyword;
-    }
+}
 
-    std::vector<std::pair<int, std::string>> chosen;
-    for (int index = first; index <= last; ++index) {
-        chosen.emplace_back(index, m_registry.name(index));
-    }
-    m_report.begin(chosen, SearchReport::Clock::now());
+void SearchCoordinator::startRuns(const std::string& keyword, ChosenEngines chosen,
+                                  const std::vector<std::optional<UnsendableCharacter>>& skipped) {
     const auto runs =
         static_cast<std::size_t>(std::count(skipped.begin(), skipped.end(), std::nullopt));
     const std::uint64_t share = rowShare(runs);
-    for (int index = first; index <= last; ++index) {
-        if (skipped[static_cast<std::size_t>(index - first)]) {
+    for (int index = chosen.first; index <= chosen.last; ++index) {
+        if (skipped[static_cast<std::size_t>(index - chosen.first)]) {
             continue;
         }
         const EngineEntry& entry = m_registry.entry(index);
@@ -74,11 +92,13 @@ FindResult SearchCoordinator::find(const std::string& keyword, int engineIndex) 
             EngineJob{index, entry.name, entry.libraryPath, runKind}, keyword, m_service, m_watcher,
             share, m_loadLimit, m_timeLimit, [this](EngineRun& run) { completed(run); }));
     }
-    // The skipped engines' outcomes come after every run started: an observer may start the
-    // next search from one of them.
+}
+
+void SearchCoordinator::reportSkipped(
+    ChosenEngines chosen, const std::vector<std::optional<UnsendableCharacter>>& skipped) {
     const std::uint64_t search = m_searches;
-    for (int index = first; index <= last && m_searches == search; ++index) {
-        if (const auto& character = skipped[static_cast<std::size_t>(index - first)]) {
+    for (int index = chosen.first; index <= chosen.last && m_searches == search; ++index) {
+        if (const auto& character = skipped[static_cast<std::size_t>(index - chosen.first)]) {
             EngineOutcome outcome;
             outcome.engineIndex = index;
             outcome.engineName = m_registry.name(index);
@@ -88,7 +108,6 @@ FindResult SearchCoordinator::find(const std::string& keyword, int engineIndex) 
             m_observer.engineFinished(index);
         }
     }
-    return FindResult::Started;
 }
 
 void SearchCoordinator::setRowCaps(std::uint64_t searchBytes, std::uint64_t runBytes) {

@@ -4,16 +4,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/process/fd_watcher.h"
 #include "host/process/runner_service.h"
-#include "protocol/sendable_keyword.h"
 #include "host/registry/engine_registry.h"
 #include "host/search/row_sink.h"
 #include "host/search/search_observer.h"
 #include "host/search/search_report.h"
+#include "protocol/sendable_keyword.h"
 
 namespace varnook {
 
@@ -129,6 +130,22 @@ public:
     std::uint64_t rowShare(std::size_t runs) const;
 
 private:
+    // The engines one Find chose: indexes first .. last of the registry.
+    struct ChosenEngines {
+        int first;
+        int last;
+    };
+
+    // For each chosen engine, the first character of `keyword` it cannot take, if any.
+    std::vector<std::optional<UnsendableCharacter>> unsendable(const std::string& keyword,
+                                                               ChosenEngines chosen) const;
+    // The runs of the search before go on in the background; its rows go.
+    void retireRuns();
+    void startRuns(const std::string& keyword, ChosenEngines chosen,
+                   const std::vector<std::optional<UnsendableCharacter>>& skipped);
+    // Tells each skipped engine's outcome, unless an observer starts another search meanwhile.
+    void reportSkipped(ChosenEngines chosen,
+                       const std::vector<std::optional<UnsendableCharacter>>& skipped);
     void completed(EngineRun& run);
     // Forgets the retired runs that have ended.
     void pruneRetired();

@@ -88,20 +88,7 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
       m_service(std::make_unique<RunnerService>(options.runnerPath, options.limits)) {
     createControls();
 
-    // No window system menu exists to extend, so these entries sit in the window's context
-    // menu, each with its key. Escape stops the search too (keyPressEvent), yet never closes.
-    m_stopAction = addWindowAction(stopMenuText(), QKeySequence(Qt::SHIFT | Qt::Key_Escape));
-    m_stopAction->setEnabled(false);
-    connect(m_stopAction, &QAction::triggered, this, &MainWindow::stop);
-    m_engineTableAction =
-        addWindowAction(engineTableMenuText(), QKeySequence(Qt::CTRL | Qt::Key_I));
-    connect(m_engineTableAction, &QAction::triggered, this, &MainWindow::showEngineTable);
-    m_timeLimitAction = addWindowAction(timeLimitMenuText(), QKeySequence());
-    connect(m_timeLimitAction, &QAction::triggered, this, &MainWindow::askTimeLimit);
-    m_reloadAction = addWindowAction(reloadEnginesMenuText(), QKeySequence(Qt::Key_F5));
-    connect(m_reloadAction, &QAction::triggered, this, &MainWindow::reloadEngines);
-    m_aboutAction = addWindowAction(aboutMenuText(), QKeySequence(Qt::Key_F1));
-    connect(m_aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
+    createWindowActions();
     createListActions();
     createKeyboardActions();
 
@@ -117,6 +104,33 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     m_watcher = new QtFdWatcher(this);
     loadEngines();
 
+    createResultList();
+    createSearch();
+
+    setWindowTitle(mainWindowTitle());
+
+    // Typing starts a keyword.
+    m_keywordEdit->setFocus();
+}
+
+void MainWindow::createWindowActions() {
+    // No window system menu exists to extend, so these entries sit in the window's context
+    // menu, each with its key. Escape stops the search too (keyPressEvent), yet never closes.
+    m_stopAction = addWindowAction(stopMenuText(), QKeySequence(Qt::SHIFT | Qt::Key_Escape));
+    m_stopAction->setEnabled(false);
+    connect(m_stopAction, &QAction::triggered, this, &MainWindow::stop);
+    m_engineTableAction =
+        addWindowAction(engineTableMenuText(), QKeySequence(Qt::CTRL | Qt::Key_I));
+    connect(m_engineTableAction, &QAction::triggered, this, &MainWindow::showEngineTable);
+    m_timeLimitAction = addWindowAction(timeLimitMenuText(), QKeySequence());
+    connect(m_timeLimitAction, &QAction::triggered, this, &MainWindow::askTimeLimit);
+    m_reloadAction = addWindowAction(reloadEnginesMenuText(), QKeySequence(Qt::Key_F5));
+    connect(m_reloadAction, &QAction::triggered, this, &MainWindow::reloadEngines);
+    m_aboutAction = addWindowAction(aboutMenuText(), QKeySequence(Qt::Key_F1));
+    connect(m_aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
+}
+
+void MainWindow::createResultList() {
     // The list's look is ResultView's; its columns come from the host's table, and the engine
     // column after them starts hidden. The user's last arrangement of them wins.
     m_model = new ResultTableModel(&m_collation, this);
@@ -136,7 +150,9 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     m_model->setMerge(m_settings.mergeAddresses());
     m_rowActions = new RowActions(
         *m_resultView, *m_model, [this] { resultAction(); }, this);
+}
 
+void MainWindow::createSearch() {
     m_rowSink = std::make_unique<WindowRowSink>(*m_model, m_registry);
     m_observer = std::make_unique<WindowSearchObserver>(*m_messages);
     m_coordinator = std::make_unique<SearchCoordinator>(m_registry, *m_rowSink, *m_observer,
@@ -149,11 +165,6 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     m_reportTimer.setInterval(kReportRefreshMs);
     connect(&m_reportTimer, &QTimer::timeout, this, &MainWindow::refreshEngineReport);
     refreshEngineReport();
-
-    setWindowTitle(mainWindowTitle());
-
-    // Typing starts a keyword.
-    m_keywordEdit->setFocus();
 }
 
 MainWindow::~MainWindow() {

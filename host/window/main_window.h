@@ -150,6 +150,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The window's context-menu entries: stop, engine table, time limit, reload, about.
+    void createWindowActions();
+    // The list's model and columns, as the user last arranged them, and its row actions.
+    void createResultList();
+    // The coordinator and what it reports to: the row sink, the observer, the timers.
+    void createSearch();
     void createControls();
     void createEngineField();
     // What the controls made by createControls do.
