@@ -29,17 +29,10 @@ struct Watched {
     std::function<void()> then;
 };
 
-std::unique_ptr<RunWatch> watchRun(EngineFolder& folder, const std::string& name, Watched& seen,
-                                   std::optional<RunWatch::Clock::time_point> deadline = {}) {
-    std::string error;
-    std::optional<RunnerProcess> runner = folder.service().start(
-        RunRequest::Kind::Search, folder.engines() / (name + ".so"), "kw", error);
-    EXPECT_TRUE(runner) << error;
-    if (!runner) {
-        return nullptr;
-    }
+std::unique_ptr<RunWatch> watchRunner(RunnerProcess runner, EngineFolder& folder, Watched& seen,
+                                      std::optional<RunWatch::Clock::time_point> deadline) {
     return std::make_unique<RunWatch>(
-        std::move(*runner), folder.loop(),
+        std::move(runner), folder.loop(),
         [&seen](std::string_view bytes) {
             seen.bytes.append(bytes);
             return true;
@@ -52,6 +45,29 @@ std::unique_ptr<RunWatch> watchRun(EngineFolder& folder, const std::string& name
             }
         },
         deadline);
+}
+
+std::optional<RunnerProcess> startRun(EngineFolder& folder, const std::string& name) {
+    std::string error;
+    std::optional<RunnerProcess> runner = folder.service().start(
+        RunRequest::Kind::Search, folder.engines() / (name + ".so"), "kw", error);
+    EXPECT_TRUE(runner) << error;
+    return runner;
+}
+
+std::unique_ptr<RunWatch> watchRun(EngineFolder& folder, const std::string& name, Watched& seen,
+                                   std::optional<RunWatch::Clock::time_point> deadline = {}) {
+    std::optional<RunnerProcess> runner = startRun(folder, name);
+    return runner ? watchRunner(std::move(*runner), folder, seen, deadline) : nullptr;
+}
+
+// The end a deadline makes: told once, with no status, the runner reaped, the loop clear.
+void expectEndedByDeadline(EngineFolder& folder, const Watched& seen, RunWatch& watch) {
+    ASSERT_TRUE(folder.runUntil([&] { return seen.endings > 0; }));
+    EXPECT_EQ(seen.endings, 1);
+    EXPECT_FALSE(seen.status);
+    EXPECT_TRUE(watch.runner().isReaped());
+    EXPECT_TRUE(folder.loop().empty());
 }
 
 std::size_t openDescriptors() {
@@ -81,21 +97,19 @@ TEST(RunWatch, TheDeadlineKillsARunThatHangsAndSaysSo) {
     std::unique_ptr<RunWatch> watch =
         watchRun(folder, "hang", seen, RunWatch::Clock::now() + 300ms);
     ASSERT_TRUE(watch);
-    ASSERT_TRUE(folder.runUntil([&] { return seen.endings > 0; }));
-    EXPECT_FALSE(seen.status);
-    EXPECT_TRUE(watch->runner().isReaped());
-    EXPECT_TRUE(folder.loop().empty());
+    expectEndedByDeadline(folder, seen, *watch);
 }
 
 // A deadline that no timer can keep (no descriptor left for one) must not leave the run
 // unbounded: it ends at once, as a run whose deadline came.
 TEST(RunWatch, ADeadlineWithoutATimerEndsTheRunAtOnce) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own checks need descriptors, which this test takes away";
+#endif
     EngineFolder folder;
     folder.add("fake_hang", "hang");
-    std::string error;
-    std::optional<RunnerProcess> runner =
-        folder.service().start(RunRequest::Kind::Search, folder.engines() / "hang.so", "kw", error);
-    ASSERT_TRUE(runner) << error;
+    std::optional<RunnerProcess> runner = startRun(folder, "hang");
+    ASSERT_TRUE(runner);
     Watched seen;
     std::unique_ptr<RunWatch> watch;
     {
@@ -104,20 +118,10 @@ TEST(RunWatch, ADeadlineWithoutATimerEndsTheRunAtOnce) {
         rlimit none = saved;
         none.rlim_cur = 0;  // no new descriptor, so no timerfd
         ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
-        watch = std::make_unique<RunWatch>(
-            std::move(*runner), folder.loop(), [](std::string_view) { return true; },
-            [&seen](std::optional<int> status) {
-                ++seen.endings;
-                seen.status = status;
-            },
-            RunWatch::Clock::now() + 1h);
+        watch = watchRunner(std::move(*runner), folder, seen, RunWatch::Clock::now() + 1h);
         ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
     }
-    ASSERT_TRUE(folder.runUntil([&] { return seen.endings > 0; }));
-    EXPECT_EQ(seen.endings, 1);
-    EXPECT_FALSE(seen.status);
-    EXPECT_TRUE(watch->runner().isReaped());
-    EXPECT_TRUE(folder.loop().empty());
+    expectEndedByDeadline(folder, seen, *watch);
 }
 
 // Ending it at once (a second stop signal) tells the end with the kill's status; cancelling tells
