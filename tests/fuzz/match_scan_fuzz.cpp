@@ -4,6 +4,7 @@
 // rewriting is fuzzed on the way: a pattern compiles or names a place inside itself.
 //
 // Input: a flags byte, then "pattern\0text".
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -116,6 +117,18 @@ void checkOrder(std::string_view subject, const std::vector<Match>& matches) {
     }
 }
 
+// The same matches; with `captures` false only where each match starts and ends. PCRE2 10.42's
+// JIT can leave a group's offsets from an earlier attempt in place of "unset" (a group repeated
+// possessively, `(x+x+)*+y`: fixed upstream after 10.42), and what it leaves depends on where a
+// search started; the interpreter's captures are compared whole.
+bool sameMatches(const std::vector<Match>& a, const std::vector<Match>& b, bool captures) {
+    if (captures) {
+        return a == b;
+    }
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Match& x, const Match& y) { return x[0] == y[0] && x[1] == y[1]; });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -150,9 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at += length == 0 ? 1 : length;
     }
     text = valid;
-    if ((flags & 8) != 0) {
-        pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
-    }
+    const bool jit = (flags & 8) != 0 && pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE) == 0;
 
     std::vector<Match> reference;
     const Reference referenceEnd = plainSearches(code.get(), text, global, reference);
@@ -171,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(generous.end != ScanResult::End::Failed);
         if (!startDependent && generous.end == ScanResult::End::Complete) {
             check(generous.abandonedStarts == 0);
-            check(wide == reference);
+            check(sameMatches(wide, reference, !jit));
         }
     }
 
@@ -183,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(tight.abandonedStarts <= text.size() + 1);
     if (!startDependent && tight.abandonedStarts == 0 && tight.end == ScanResult::End::Complete &&
         generous.abandonedStarts == 0 && generous.end == ScanResult::End::Complete) {
-        check(narrow == wide);
+        check(sameMatches(narrow, wide, !jit));
     }
     return 0;
 }
