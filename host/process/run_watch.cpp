@@ -84,23 +84,26 @@ void RunWatch::onExit() {
 }
 
 void RunWatch::endNow() {
-    if (m_ended) {
-        return;
-    }
     // Dead and reaped first, so that the stream holds all it will ever hold.
-    m_runner.killGroup();
-    m_runner.reap();
-    onExit();
+    if (killAndReap()) {
+        onExit();
+    }
 }
 
 void RunWatch::expire() {
+    if (killAndReap()) {
+        closeStream();
+        finish(std::nullopt);
+    }
+}
+
+bool RunWatch::killAndReap() {
     if (m_ended) {
-        return;
+        return false;
     }
     m_runner.killGroup();
     m_runner.reap();
-    closeStream();
-    finish(std::nullopt);
+    return true;
 }
 
 void RunWatch::cancel() {

@@ -59,6 +59,8 @@ private:
     bool readStream();
     void closeStream();
     void onExit();
+    // Kills and reaps a runner not yet ended; false when it had ended.
+    bool killAndReap();
     void finish(std::optional<int> status);
     void stopWatching();
 
