@@ -277,9 +277,9 @@ void callEngine(const RunRequest& request) {
     if (request.kind == RunRequest::Kind::DefinitionProbe) {
         probeDefinition(request.library.c_str());
     }
-    const std::string keyword = readKeyword();
-
-    // From here on plug-in code may run (its constructors run inside dlopen).
+    // From here on plug-in code may run (its constructors run inside dlopen). The keyword is
+    // read only once the engine has loaded: a run the host prepares ahead waits loaded, and
+    // Find then only has to hand it the keyword.
     adoptDescendants();
     std::atexit(onExit);
     catchFaults();
@@ -295,6 +295,7 @@ void callEngine(const RunRequest& request) {
     encoder.appendKind(calls.isWeb());
     queue(encoder);
 
+    const std::string keyword = readKeyword();
     const std::int32_t result = searchKeyword(keyword, calls, encoder);
     const std::uint32_t sent = result != 0 ? sendRows(calls, encoder) : 0;
     encoder.appendEnd(sent);

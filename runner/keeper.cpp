@@ -136,24 +136,39 @@ void settleKeeper(const RunRequest& request, const KeeperOrigin& origin) {
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
 }
 
+// Whether the kernel itself bounds the run's processes: RLIMIT_NPROC inside its own user
+// namespace, or its cgroup's pids.max. The keeper's own count is then a second guard that a run
+// waiting for its keyword can do without.
+bool kernelCountsProcesses(const RunRequest& request, const KeeperOrigin& origin) {
+    return request.processLimit > 0 && (origin.ownNamespaces || origin.ownCgroup);
+}
+
 // Waits for the plug-in's process to end and returns its wait status, forwarding a request to
 // finish, reaping orphans and counting processes meanwhile. A host gone or too many processes
-// end the run here.
-int watchPlugin(const RunRequest& request, const KeeperFds& fds, pid_t child,
+// end the run here. Until the keyword has come (`keywordFd` readable: written and closed, or at
+// once for a keyword file) a run whose processes the kernel bounds is not counted, so a run
+// prepared ahead waits without waking.
+int watchPlugin(const RunRequest& request, const KeeperFds& fds, bool kernelCounts, pid_t child,
                 const sigset_t& waitMask) {
     const int childFd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    int keywordFd = fds.keyword;
     int status = 0;
     bool finishForwarded = false;
     for (;;) {
-        pollfd watched[2] = {{childFd, POLLIN, 0}, {fds.lifeline, POLLIN, 0}};
+        pollfd watched[3] = {
+            {childFd, POLLIN, 0}, {fds.lifeline, POLLIN, 0}, {keywordFd, POLLIN, 0}};
         const timespec processCheck{0, kProcessCheckMs * 1000000L};
-        const timespec* timeout = request.processLimit > 0 ? &processCheck : nullptr;
+        const bool counting = request.processLimit > 0 && (keywordFd < 0 || !kernelCounts);
+        const timespec* timeout = counting ? &processCheck : nullptr;
         // The request is let through only while waiting, so it can never come between the
         // look at the flag and the wait, and wait there unseen.
-        const int ready =
-            childFd >= 0 ? ppoll(watched, fds.lifeline >= 0 ? 2 : 1, timeout, &waitMask) : 0;
+        const int ready = childFd >= 0 ? ppoll(watched, 3, timeout, &waitMask) : 0;
         if (ready < 0 && errno != EINTR) {
             return status;
+        }
+        if (keywordFd >= 0 && ready > 0 && watched[2].revents != 0) {
+            close(keywordFd);
+            keywordFd = -1;
         }
         if (finishRequested() && !finishForwarded) {
             // Once: the host kills the run if it has not finished within its grace.
@@ -196,12 +211,13 @@ void keepRun(const RunRequest& request, const KeeperFds& fds, const KeeperOrigin
     if (child == 0) {
         runPlugin(request, fds, keeper, filter);
     }
-    close(fds.keyword);
+    // The keyword stays open here only to see when it comes (watchPlugin).
     close(fds.stream);
     if (child < 0) {
         std::_Exit(run_status::kBadArguments);
     }
-    const int status = watchPlugin(request, fds, child, waitMask);
+    const int status =
+        watchPlugin(request, fds, kernelCountsProcesses(request, origin), child, waitMask);
     // As process 1 of its namespace the keeper kills nothing itself (descendants.h): its own
     // end ends the rest.
     killDescendants();

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +59,41 @@ UniqueFd keywordFile(std::string_view keyword, std::string& error) {
         return {};
     }
     return fd;
+}
+
+std::optional<KeywordChannel> makeKeywordChannel(std::string& error) {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        error = errnoText("socketpair", errno);
+        return std::nullopt;
+    }
+    KeywordChannel channel{highFd(ends[0]), highFd(ends[1])};
+    if (!channel.runner.isValid() || !channel.host.isValid()) {
+        error = errnoText("fcntl", errno);
+        return std::nullopt;
+    }
+    // The runner's end only reads and the host's only writes: nothing a plug-in writes to its
+    // standard input ever waits in the host's end.
+    shutdown(channel.runner.get(), SHUT_WR);
+    return channel;
+}
+
+bool handKeyword(UniqueFd& host, std::string_view keyword) {
+    std::size_t done = 0;
+    while (done < keyword.size()) {
+        const ssize_t put = send(host.get(), keyword.data() + done, keyword.size() - done,
+                                 MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            host.reset();
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    host.reset();
+    return true;
 }
 
 std::optional<StreamPipe> makeStreamPipe(std::string& error) {

@@ -35,6 +35,23 @@ UniqueFd highFd(int fd);
 // its start; invalid on failure, with `error` set.
 UniqueFd keywordFile(std::string_view keyword, std::string& error);
 
+// The keyword's channel for a run prepared ahead of its keyword: the runner reads `runner`
+// from its standard input once its engine has loaded, and waits there; the host hands the
+// keyword over through `host` (handKeyword) when Find comes. A stream socket rather than a
+// pipe, so that a runner that died meanwhile costs the host no SIGPIPE. Each end carries one
+// way only.
+struct KeywordChannel {
+    UniqueFd runner;
+    UniqueFd host;
+};
+std::optional<KeywordChannel> makeKeywordChannel(std::string& error);
+
+// Writes the whole keyword into a KeywordChannel's host end without waiting, then closes it, so
+// that the runner reads it to its end. False, with the end closed all the same, when it could
+// not go at once (the runner is gone, or the keyword is larger than the channel holds): the
+// run is then of no use.
+bool handKeyword(UniqueFd& host, std::string_view keyword);
+
 // A result stream: the read end non-blocking for the host, the write end for the runner.
 struct StreamPipe {
     UniqueFd read;

@@ -204,14 +204,20 @@ RunRequest RunnerService::requestFor(RunRequest::Kind kind,
 }
 
 std::optional<RunnerService::Sent> RunnerService::send(Server& server, RunRequest request,
-                                                       std::string_view keyword,
+                                                       std::optional<std::string_view> keyword,
                                                        std::string& error) {
     if (request.kind == RunRequest::Kind::Probe) {
-        keyword = {};
+        keyword = std::string_view();
     }
-    Sent sent{{}, makePlace(request)};
+    Sent sent{{}, makePlace(request), {}};
     // The server holds its own copies of the descriptors once the message is sent.
-    UniqueFd keywordFd = keywordFile(keyword, error);
+    UniqueFd keywordFd;
+    if (keyword) {
+        keywordFd = keywordFile(*keyword, error);
+    } else if (std::optional<KeywordChannel> channel = makeKeywordChannel(error)) {
+        keywordFd = std::move(channel->runner);
+        sent.keyword = std::move(channel->host);
+    }
     std::optional<StreamPipe> stream = makeStreamPipe(error);
     if (!keywordFd.isValid() || !stream) {
         return std::nullopt;
@@ -332,8 +338,10 @@ std::vector<std::size_t> RunnerService::startThroughServer(const std::vector<Run
     while (answering && (next < orders.size() || !inFlight.empty())) {
         while (next < orders.size() && inFlight.size() < kRequestsInFlight) {
             const RunOrder& order = orders[next];
-            std::optional<Sent> sent = send(*m_server, requestFor(order.kind, order.library),
-                                            order.keyword, started[next].error);
+            std::optional<Sent> sent =
+                send(*m_server, requestFor(order.kind, order.library),
+                     order.keywordLater ? std::nullopt : std::optional<std::string_view>(order.keyword),
+                     started[next].error);
             if (!sent) {
                 again.push_back(next++);
                 break;
@@ -346,10 +354,12 @@ std::vector<std::size_t> RunnerService::startThroughServer(const std::vector<Run
         auto [index, sent] = std::move(inFlight.front());
         inFlight.pop_front();
         bool silent = false;
+        started[index].keyword = std::move(sent.keyword);
         if (std::optional<RunnerProcess> run =
                 await(*m_server, std::move(sent), started[index].error, &silent)) {
             started[index].run.emplace(std::move(*run));
         } else {
+            started[index].keyword.reset();
             again.push_back(index);
             // No answer: what else is in flight will get none either.
             answering = !silent;
@@ -369,6 +379,7 @@ std::vector<std::size_t> RunnerService::startThroughServer(const std::vector<Run
 void RunnerService::startAgain(const std::vector<RunOrder>& orders, std::vector<std::size_t> again,
                                std::vector<StartedRun>& started) {
     std::sort(again.begin(), again.end());
+    std::erase_if(again, [&](std::size_t index) { return orders[index].keywordLater; });
     for (std::size_t i = 0; i < again.size(); ++i) {
         const std::size_t index = again[i];
         const RunOrder& order = orders[index];

@@ -61,15 +61,21 @@ public:
         RunRequest::Kind kind = RunRequest::Kind::Probe;
         std::filesystem::path library;
         std::string keyword;
+        // The run is made now and gets its keyword later, through StartedRun::keyword
+        // (handKeyword): it loads its engine and waits (prepared_runs.h).
+        bool keywordLater = false;
     };
     struct StartedRun {
         std::optional<RunnerProcess> run;
         std::string error;  // why `run` is empty
+        UniqueFd keyword;   // for an order with keywordLater: where its keyword goes
     };
     // Starts every order as start() would, in order, but without waiting for each keeper before
     // asking for the next: several requests stay in flight, so the server makes keepers back to
-    // back while the host prepares the next requests (the probes of a start). A request the
-    // server refused or never answered is started again as start() does it.
+    // back while the host prepares the next requests (the probes of a start, the runs of a
+    // search). A request the server refused or never answered is started again as start() does
+    // it, but for one with keywordLater, which is left unstarted: a run made ahead is worth no
+    // direct start.
     std::vector<StartedRun> startAll(const std::vector<RunOrder>& orders);
 
     // The sandbox every run gets.
@@ -100,10 +106,12 @@ private:
     struct Sent {
         UniqueFd stream;  // the read end
         RunPlace place;
+        UniqueFd keyword;  // the host's end of a KeywordChannel, for a keyword sent later
     };
     RunRequest requestFor(RunRequest::Kind kind, const std::filesystem::path& library) const;
-    std::optional<Sent> send(Server& server, RunRequest request, std::string_view keyword,
-                             std::string& error);
+    // `keyword` nothing: the keyword goes later, through Sent::keyword.
+    std::optional<Sent> send(Server& server, RunRequest request,
+                             std::optional<std::string_view> keyword, std::string& error);
     // `silent`, when given, is set when the server did not answer at all.
     std::optional<RunnerProcess> await(Server& server, Sent sent, std::string& error,
                                        bool* silent = nullptr);

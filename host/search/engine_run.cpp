@@ -38,21 +38,38 @@ std::string describeRunnerStatus(int status) {
     return "runner ended abnormally";
 }
 
+namespace {
+
+RunnerService::StartedRun startRun(const EngineJob& job, std::string_view keyword,
+                                   RunnerService& service) {
+    RunnerService::StartedRun started;
+    if (std::optional<RunnerProcess> run =
+            service.start(job.runKind, job.libraryPath, keyword, started.error)) {
+        started.run.emplace(std::move(*run));
+    }
+    return started;
+}
+
+}  // namespace
+
 EngineRun::EngineRun(EngineJob job, std::string_view keyword, RunnerService& service,
                      FdWatcher& watcher, std::uint64_t rowCapBytes,
                      std::chrono::milliseconds loadLimit, std::chrono::milliseconds timeLimit,
                      Completed completed)
+    : EngineRun(job, startRun(job, keyword, service), watcher, rowCapBytes, loadLimit, timeLimit,
+                std::move(completed)) {}
+
+EngineRun::EngineRun(EngineJob job, RunnerService::StartedRun started, FdWatcher& watcher,
+                     std::uint64_t rowCapBytes, std::chrono::milliseconds loadLimit,
+                     std::chrono::milliseconds timeLimit, Completed completed)
     : m_job(std::move(job)),
       m_watcher(watcher),
       m_completed(std::move(completed)),
       m_decoder(rowCapBytes),
       m_loadLimit(loadLimit) {
-    std::string error;
-    std::optional<RunnerProcess> started =
-        service.start(m_job.runKind, m_job.libraryPath, keyword, error);
-    if (!started) {
+    if (!started.run) {
         m_outcome.failed = true;
-        m_outcome.reason = error;
+        m_outcome.reason = started.error;
         m_startFailed.reset(eventfd(1, EFD_CLOEXEC | EFD_NONBLOCK));
         if (m_startFailed.isValid()) {
             m_watcher.watch(m_startFailed.get(), [this] { complete(); });
@@ -62,7 +79,7 @@ EngineRun::EngineRun(EngineJob job, std::string_view keyword, RunnerService& ser
         return;
     }
     m_watch.emplace(
-        std::move(*started), m_watcher, [this](std::string_view bytes) { return takeBytes(bytes); },
+        std::move(*started.run), m_watcher, [this](std::string_view bytes) { return takeBytes(bytes); },
         [this](std::optional<int> status) { onEnded(status.value_or(0)); });
     m_loadTimer = oneShotTimer(loadLimit);
     if (m_loadTimer.isValid()) {

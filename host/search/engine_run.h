@@ -76,6 +76,12 @@ public:
     EngineRun(EngineJob job, std::string_view keyword, RunnerService& service, FdWatcher& watcher,
               std::uint64_t rowCapBytes, std::chrono::milliseconds loadLimit,
               std::chrono::milliseconds timeLimit, Completed completed);
+    // A run whose runner was started already (RunnerService::startAll, or prepared ahead and
+    // handed its keyword): its limits count from now. One that did not start (`started.run`
+    // empty) fails with `started.error`.
+    EngineRun(EngineJob job, RunnerService::StartedRun started, FdWatcher& watcher,
+              std::uint64_t rowCapBytes, std::chrono::milliseconds loadLimit,
+              std::chrono::milliseconds timeLimit, Completed completed);
     ~EngineRun();
     EngineRun(const EngineRun&) = delete;
     EngineRun& operator=(const EngineRun&) = delete;

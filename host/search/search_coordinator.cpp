@@ -7,6 +7,14 @@
 #include "protocol/runner_stream_decoder.h"
 
 namespace varnook {
+namespace {
+
+RunRequest::Kind runKindOf(const EngineEntry& entry) {
+    return entry.kind == EngineKind::Definition ? RunRequest::Kind::Definition
+                                                : RunRequest::Kind::Search;
+}
+
+}  // namespace
 
 SearchCoordinator::SearchCoordinator(const EngineRegistry& registry, RowSink& sink,
                                      SearchObserver& observer, RunnerService& service,
@@ -77,21 +85,53 @@ void SearchCoordinator::retireRuns() {
 
 void SearchCoordinator::startRuns(const std::string& keyword, ChosenEngines chosen,
                                   const std::vector<std::optional<UnsendableCharacter>>& skipped) {
-    const auto runs =
-        static_cast<std::size_t>(std::count(skipped.begin(), skipped.end(), std::nullopt));
-    const std::uint64_t share = rowShare(runs);
+    std::vector<EngineJob> jobs;
     for (int index = chosen.first; index <= chosen.last; ++index) {
-        if (skipped[static_cast<std::size_t>(index - chosen.first)]) {
-            continue;
+        if (!skipped[static_cast<std::size_t>(index - chosen.first)]) {
+            const EngineEntry& entry = m_registry.entry(index);
+            jobs.push_back(EngineJob{index, entry.name, entry.libraryPath, runKindOf(entry)});
         }
-        const EngineEntry& entry = m_registry.entry(index);
-        const RunRequest::Kind runKind = entry.kind == EngineKind::Definition
-                                             ? RunRequest::Kind::Definition
-                                             : RunRequest::Kind::Search;
-        m_runs.push_back(std::make_unique<EngineRun>(
-            EngineJob{index, entry.name, entry.libraryPath, runKind}, keyword, m_service, m_watcher,
-            share, m_loadLimit, m_timeLimit, [this](EngineRun& run) { completed(run); }));
     }
+    // Runs prepared ahead take the keyword; the rest start now, all in one go.
+    std::vector<RunnerService::StartedRun> started(jobs.size());
+    std::vector<RunnerService::RunOrder> orders;
+    std::vector<std::size_t> ordered;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        std::optional<RunnerProcess> prepared =
+            m_prepared ? m_prepared->take(jobs[i].runKind, jobs[i].libraryPath, keyword)
+                       : std::nullopt;
+        if (prepared) {
+            started[i].run.emplace(std::move(*prepared));
+        } else {
+            orders.push_back({jobs[i].runKind, jobs[i].libraryPath, keyword});
+            ordered.push_back(i);
+        }
+    }
+    std::vector<RunnerService::StartedRun> fresh = m_service.startAll(orders);
+    for (std::size_t k = 0; k < ordered.size(); ++k) {
+        if (fresh[k].run) {
+            started[ordered[k]].run.emplace(std::move(*fresh[k].run));
+        }
+        started[ordered[k]].error = std::move(fresh[k].error);
+    }
+    const std::uint64_t share = rowShare(jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        m_runs.push_back(std::make_unique<EngineRun>(
+            std::move(jobs[i]), std::move(started[i]), m_watcher, share, m_loadLimit, m_timeLimit,
+            [this](EngineRun& run) { completed(run); }));
+    }
+}
+
+void SearchCoordinator::prepareRuns() {
+    if (!m_prepared) {
+        return;
+    }
+    std::vector<PreparedRuns::Order> orders;
+    for (int index = 0; index < m_registry.count(); ++index) {
+        const EngineEntry& entry = m_registry.entry(index);
+        orders.push_back({runKindOf(entry), entry.libraryPath});
+    }
+    m_prepared->prepare(orders);
 }
 
 void SearchCoordinator::reportSkipped(

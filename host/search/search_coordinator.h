@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/process/fd_watcher.h"
+#include "host/process/prepared_runs.h"
 #include "host/process/runner_service.h"
 #include "host/registry/engine_registry.h"
 #include "host/search/row_sink.h"
@@ -129,6 +130,14 @@ public:
     // One run's share of the search's rows when `runs` engines run.
     std::uint64_t rowShare(std::size_t runs) const;
 
+    // Where Find takes runs made ahead (the window's; none on the command line, where each
+    // engine runs once). Must outlive the coordinator or be unset first.
+    void setPreparedRuns(PreparedRuns* prepared) { m_prepared = prepared; }
+    // Has a run made ahead for every engine of the registry that none waits for, and ends
+    // those of engines no longer in it: for when the owner is idle (after start-up, after a
+    // search), since making them costs the forks that Find then saves.
+    void prepareRuns();
+
 private:
     // The engines one Find chose: indexes first .. last of the registry.
     struct ChosenEngines {
@@ -155,6 +164,7 @@ private:
     RowSink& m_sink;
     RunnerService& m_service;
     FdWatcher& m_watcher;
+    PreparedRuns* m_prepared = nullptr;
     std::chrono::milliseconds m_loadLimit = EngineRegistry::kBindTimeLimit;
     std::chrono::milliseconds m_timeLimit{0};
     std::uint64_t m_searchRowCap = kMaxSearchRowBytes;

@@ -101,6 +101,9 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     m_probeCache = options.probeCache;
     m_engineLoadLimit = options.engineLoadLimit;
     m_service->startForkServer();
+    if (options.prepareRuns) {
+        m_prepared = std::make_unique<PreparedRuns>(*m_service);
+    }
     m_watcher = new QtFdWatcher(this);
     loadEngines();
 
@@ -157,6 +160,12 @@ void MainWindow::createSearch() {
     m_observer = std::make_unique<WindowSearchObserver>(*m_messages);
     m_coordinator = std::make_unique<SearchCoordinator>(m_registry, *m_rowSink, *m_observer,
                                                         *m_service, *m_watcher);
+    if (m_prepared) {
+        m_coordinator->setPreparedRuns(m_prepared.get());
+        if (m_loadTaken) {
+            prepareRunsWhenIdle();  // every engine came from the probe cache
+        }
+    }
     m_progressTimer.setInterval(SearchCoordinator::kTickIntervalMs);
     connect(&m_progressTimer, &QTimer::timeout, this, &MainWindow::progressTick);
     m_coordinator->setRunTimeLimit(std::chrono::seconds(m_settings.timeLimitSeconds()));
@@ -172,6 +181,7 @@ MainWindow::~MainWindow() {
     m_reportTimer.stop();
     // The coordinator first: ending its runs unwatches their descriptors.
     m_coordinator.reset();
+    m_prepared.reset();
     m_observer.reset();
     m_rowSink.reset();
 }
@@ -236,6 +246,22 @@ void MainWindow::takeLoadedEngines() {
     m_reloading = false;
     m_statusLabel->setToolTip(leftOut.join(QLatin1Char('\n')));
     fillChooser();
+    prepareRunsWhenIdle();
+}
+
+void MainWindow::prepareRunsWhenIdle() {
+    if (!m_prepared) {
+        return;
+    }
+    // Queued: what called this (the end of binding or of a search) is shown first.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_coordinator && m_loadTaken && m_coordinator->allFinished()) {
+                m_coordinator->prepareRuns();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::fillChooser() {
@@ -413,6 +439,7 @@ void MainWindow::find() {
     switch (m_coordinator->find(coreText(m_keywordText), *engine)) {
         case FindResult::Started:
             m_stopping = false;
+            m_prepareAfterSearch = true;
             m_searchedWhileLoading = m_searchedWhileLoading || !m_loadTaken;
             m_progressTimer.start();  // a running timer restarts with a full period
             m_recentKeywords->remember(m_keywordText);
@@ -472,6 +499,10 @@ void MainWindow::refreshEngineReport() {
                 takeLoadedEngines();
             },
             Qt::QueuedConnection);
+    }
+    if (m_prepareAfterSearch && m_coordinator->allFinished()) {
+        m_prepareAfterSearch = false;
+        prepareRunsWhenIdle();
     }
     const SearchReport& report = m_coordinator->report();
     const SearchTally tally = report.tally();

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/process/prepared_runs.h"
 #include "host/process/runner_service.h"
 #include "host/registry/engine_registry.h"
 #include "host/window/about_dialog.h"
@@ -57,6 +58,8 @@ struct MainWindowOptions {
     UrlOpener* opener = nullptr;       // not owned; null: the desktop's default handler
     // What the window's lines on stderr open with: the name the program was called by.
     std::string program = "Varnook";
+    // Runs made ahead of Find while the window is idle (prepared_runs.h).
+    bool prepareRuns = true;
 };
 
 // The program's only window: engine chooser, keyword field, Find, the result list, "?" and the
@@ -185,6 +188,9 @@ private:
     // Whether a search runs, and so keeps the registry as it is; binding's news then wait.
     bool searchHoldsEngines();
     void fillChooser();
+    // Has the coordinator make runs ahead once the loop is free, unless a search or binding
+    // is under way by then.
+    void prepareRunsWhenIdle();
     // The engine field and the table from the coordinator's report; the refresh timer runs
     // while engines do.
     void refreshEngineReport();
@@ -239,6 +245,10 @@ private:
 
     // The fork server, started with the window, binds the engines and starts every run.
     std::unique_ptr<RunnerService> m_service;
+    // Runs made while the window is idle, one per engine, so that Find only hands out the
+    // keyword; null when the options turn them off.
+    std::unique_ptr<PreparedRuns> m_prepared;
+    bool m_prepareAfterSearch = false;  // a search used them: make more once it is over
     // What searches use: the engines bound so far, then all of them once binding ends.
     EngineRegistry m_registry;
     std::unique_ptr<EngineLoading> m_loading;

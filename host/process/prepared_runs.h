@@ -1,0 +1,95 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <ctime>
+#include <filesystem>
+#include <list>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "host/process/runner_process.h"
+#include "host/process/runner_service.h"
+#include "host/process/unique_fd.h"
+#include "protocol/run_request.h"
+
+namespace varnook {
+
+// What a file is at one moment, as far as a run made from it cares: the same file (device and
+// inode) with the same contents as far as the kernel tells (size, modification and change
+// times; the change time cannot be set back by hand).
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    // Nothing when the file cannot be read (a link to it is followed).
+    static std::optional<FileIdentity> of(const std::filesystem::path& path);
+    bool operator==(const FileIdentity& other) const;
+};
+
+// Runs made ahead of Find, at most one per engine: each is a keeper with its engine loaded in a
+// sandbox of its own, waiting for its keyword (runner/engine_call.h reads it only after the
+// load). A waiting run takes no CPU: its plug-in's process sleeps in a read, and its keeper
+// in a wait that nothing but the keyword, the host's end or the run's own end wakes
+// (runner/keeper.cpp). Find then only hands out keywords (take), and the search's time goes to
+// the network, not to forks.
+//
+// A run is used at most once, for one search, exactly as a run started at Find would be: the
+// isolation of runs stays as it is. A prepared run is thrown away rather than used when its
+// engine file is no longer the file it loaded (FileIdentity), or when it ended meanwhile;
+// Find then starts a fresh one. Every run still waiting is ended with the pool, and with the
+// host anyway (the lifeline).
+//
+// Single-threaded, like the runner service it uses, which must outlive it.
+class PreparedRuns {
+public:
+    struct Order {
+        RunRequest::Kind kind = RunRequest::Kind::Search;
+        std::filesystem::path library;  // the plug-in, or the definition file
+    };
+
+    explicit PreparedRuns(RunnerService& service) : m_service(service) {}
+    // Ends every run still waiting.
+    ~PreparedRuns() = default;
+    PreparedRuns(const PreparedRuns&) = delete;
+    PreparedRuns& operator=(const PreparedRuns&) = delete;
+
+    // Makes the runs of `orders` that none waits for, all in one go through the fork server,
+    // and ends those waiting for an engine no longer among them (the engines were reloaded).
+    // One that cannot be made is left to Find.
+    void prepare(const std::vector<Order>& orders);
+
+    // The run prepared for `kind` and `library`, given `keyword`, and no longer the pool's.
+    // Nothing when none waits, or when the one waiting is no use (thrown away): its file
+    // changed or cannot be read, it ended, or the keyword could not be handed over.
+    std::optional<RunnerProcess> take(RunRequest::Kind kind, const std::filesystem::path& library,
+                                      std::string_view keyword);
+
+    // Ends every run still waiting.
+    void clear() { m_runs.clear(); }
+
+    std::size_t size() const { return m_runs.size(); }
+    // The keepers' process ids (for tests that check what is left).
+    std::vector<pid_t> pids() const;
+
+private:
+    struct Prepared {
+        Order order;
+        FileIdentity identity;
+        RunnerProcess run;
+        UniqueFd keyword;  // the host's end of its keyword channel
+    };
+
+    std::list<Prepared>::iterator find(RunRequest::Kind kind,
+                                         const std::filesystem::path& library);
+
+    RunnerService& m_service;
+    std::list<Prepared> m_runs;  // a list: a RunnerProcess moves but is never assigned
+};
+
+}  // namespace varnook
