@@ -179,6 +179,13 @@ int watchPlugin(const RunRequest& request, const KeeperFds& fds, bool kernelCoun
             // Without a pidfd (never on the kernels the host needs) waiting blocks instead.
             while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
             }
+            // What it left behind has come to the keeper: counted once more, so that a flood
+            // made between two counts still ends the run as over its limit.
+            if (request.processLimit > 0 &&
+                countDescendants() > static_cast<long>(request.processLimit)) {
+                killDescendants();
+                std::_Exit(run_status::kProcessLimit);
+            }
             return status;
         }
         if (fds.lifeline >= 0 && watched[1].revents != 0) {

@@ -601,7 +601,11 @@ TEST_F(Coordinator, RunOverItsProcessLimitFailsAloneAndLeavesNothing) {
     EXPECT_EQ(observer.reports()[0].engineName, "Forks");
     EXPECT_NE(observer.reports()[0].reason.find("process limit"), std::string::npos)
         << observer.reports()[0].reason;
-    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"basic kw 0", "basic kw 1", "basic kw 2"}));
+    // Caught while it searches or once it has ended: the rows it sent first stay either way,
+    // and the other engine loses none.
+    std::vector<std::string> basic = sink.titles();
+    std::erase_if(basic, [](const std::string& title) { return startsWith(title, "forks"); });
+    EXPECT_EQ(basic, (std::vector<std::string>{"basic kw 0", "basic kw 1", "basic kw 2"}));
     std::ifstream children(limited.childFile("Forks"));
     int child = 0;
     while (children >> child) {
@@ -675,3 +679,50 @@ TEST_F(Coordinator, AFloodOfRowsCostsOnlyItsOwnEnginesShare) {
 
 }  // namespace
 }  // namespace varnook
+
+namespace varnook {
+namespace {
+
+std::vector<int> sorted(std::vector<int> pids) {
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
+TEST_F(Coordinator, FindHandsTheKeywordToRunsPreparedAheadAndStartsAFreshOneForAChangedEngine) {
+    folder.add("fake_echo", "Echo").add("fake_basic", "Basic");
+    const EngineRegistry& registry = folder.load();
+    PreparedRuns prepared(folder.service());
+    const auto coordinator = make(registry);
+    coordinator->setPreparedRuns(&prepared);
+
+    coordinator->prepareRuns();
+    const std::vector<pid_t> waiting = prepared.pids();
+    ASSERT_EQ(waiting.size(), 2u);
+    ASSERT_EQ(coordinator->find("kw"), FindResult::Started);
+    EXPECT_EQ(sorted(coordinator->runnerPids()), sorted({waiting.begin(), waiting.end()}));
+    EXPECT_EQ(prepared.size(), 0u);
+    ASSERT_TRUE(finishAll(*coordinator));
+    std::vector<std::string> titles = sink.titles();
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"basic kw 0", "basic kw 1", "basic kw 2", "kw"}));
+
+    // Basic's file is replaced while its next run waits: that run is not used.
+    coordinator->prepareRuns();
+    const std::vector<pid_t> again = prepared.pids();
+    ASSERT_EQ(again.size(), 2u);
+    folder.add("fake_gamma", "Basic");
+    ASSERT_EQ(coordinator->find("two"), FindResult::Started);
+    const std::vector<int> running = coordinator->runnerPids();
+    EXPECT_EQ(std::count(running.begin(), running.end(), again[0]) +
+                  std::count(running.begin(), running.end(), again[1]),
+              1);
+    ASSERT_TRUE(finishAll(*coordinator));
+    titles = sink.titles();
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"gamma two 0", "two"}));
+    EXPECT_TRUE(observer.reports().empty());
+}
+
+}  // namespace
+}  // namespace varnook
+

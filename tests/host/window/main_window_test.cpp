@@ -33,6 +33,7 @@
 #include "host/window/window_texts.h"
 #include "tests/host/window/window_test_support.h"
 #include "tests/support/gate_reporter.h"
+#include "tests/support/leftover_processes.h"
 #include "tests/support/search_fixture.h"
 
 namespace varnook {
@@ -718,6 +719,49 @@ TEST(MainWindow, StopSignalDuringASearchClosesTheWindow) {
     EXPECT_EQ(window.result(), QDialog::Rejected);
     EXPECT_TRUE(window.coordinator().runnerPids().empty());
     EXPECT_TRUE(test::processGone(sibling));
+}
+
+}  // namespace
+}  // namespace varnook
+
+namespace varnook {
+namespace {
+
+TEST(MainWindow, IdleWindowKeepsARunPerEngineReadyForFindAndTheyEndWithIt) {
+    test::LeftoverProcesses leftovers;
+    {
+        WindowFixture fixture({"fake_echo", "fake_basic"});
+        MainWindow& window = fixture.window();
+        const int server = window.runnerService().forkServerPid();
+        const auto waiting = [&] {
+            std::vector<int> keepers = leftovers.aliveAfter({server}, std::chrono::seconds(0));
+            std::sort(keepers.begin(), keepers.end());
+            return keepers;
+        };
+        // Made once binding has ended and the loop is free.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return waiting().size() == 2; }, 10000));
+        const std::vector<int> ready = waiting();
+
+        window.keywordEdit()->setText(QStringLiteral("kw"));
+        window.find();
+        std::vector<int> running = window.coordinator().runnerPids();
+        std::sort(running.begin(), running.end());
+        EXPECT_EQ(running, ready);
+        ASSERT_TRUE(fixture.waitForSearch());
+        std::vector<std::string> titles = fixture.titles();
+        std::sort(titles.begin(), titles.end());
+        EXPECT_EQ(titles,
+                  (std::vector<std::string>{"basic kw 0", "basic kw 1", "basic kw 2", "kw"}));
+
+        // And made again once the search is over.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::vector<int> now = waiting();
+                return now.size() == 2 && now != ready;
+            },
+            10000));
+    }
+    EXPECT_EQ(leftovers.aliveAfter(), std::vector<int>{});
 }
 
 }  // namespace

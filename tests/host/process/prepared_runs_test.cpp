@@ -1,0 +1,195 @@
+#include "host/process/prepared_runs.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "protocol/run_request.h"
+#include "protocol/runner_stream_decoder.h"
+#include "tests/support/run_stream.h"
+#include "tests/support/search_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace varnook {
+namespace {
+namespace fs = std::filesystem;
+using Kind = RunRequest::Kind;
+using Strings = std::vector<std::string>;
+
+fs::path fake(const std::string& name) {
+    return test::kFakes / (name + ".so");
+}
+
+// The titles a run sent, once it has ended; its exit reaped.
+Strings titlesOf(RunnerProcess& run) {
+    const std::string bytes = test::readToEnd(run.streamFd());
+    pollfd exited{run.exitFd(), POLLIN, 0};
+    EXPECT_EQ(poll(&exited, 1, 30000), 1);
+    run.reap();
+    return test::decode(bytes).titles;
+}
+
+bool alive(pid_t pid) {
+    return ::kill(pid, 0) == 0;
+}
+
+// Context switches a process made of its own accord: what a wake-up from a wait costs.
+long voluntarySwitches(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+            return std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    return -1;
+}
+
+// The first child of `pid` (the keeper's plug-in process), or 0.
+pid_t firstChild(pid_t pid) {
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                           "/children");
+    pid_t child = 0;
+    children >> child;
+    return child;
+}
+
+// Waits until the run has written its first bytes (the engine loaded), at most 10 s.
+bool loaded(pid_t keeper) {
+    for (int i = 0; i < 1000 && firstChild(keeper) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return firstChild(keeper) != 0;
+}
+
+class PreparedRunsTest : public ::testing::Test {
+protected:
+    RunnerService service{test::kRunner};
+    PreparedRuns prepared{service};
+};
+
+TEST_F(PreparedRunsTest, TakenRunSearchesTheKeywordItIsHandedOnce) {
+    prepared.prepare({{Kind::Search, fake("fake_echo")}, {Kind::Search, fake("fake_basic")}});
+    ASSERT_EQ(prepared.size(), 2u);
+
+    std::optional<RunnerProcess> echo = prepared.take(Kind::Search, fake("fake_echo"), "电影 x");
+    ASSERT_TRUE(echo);
+    EXPECT_EQ(titlesOf(*echo), (Strings{"电影 x"}));
+    // Used once: the next search of the engine finds nothing waiting until more are made.
+    EXPECT_FALSE(prepared.take(Kind::Search, fake("fake_echo"), "again"));
+    EXPECT_EQ(prepared.size(), 1u);
+
+    std::optional<RunnerProcess> basic = prepared.take(Kind::Search, fake("fake_basic"), "kw");
+    ASSERT_TRUE(basic);
+    EXPECT_EQ(titlesOf(*basic), (Strings{"basic kw 0", "basic kw 1", "basic kw 2"}));
+    // Another kind of run of the same file is not the one prepared.
+    prepared.prepare({{Kind::Search, fake("fake_basic")}});
+    EXPECT_FALSE(prepared.take(Kind::Probe, fake("fake_basic"), "kw"));
+}
+
+TEST_F(PreparedRunsTest, WaitingRunSleepsWhereTheKernelCountsItsProcesses) {
+    if ((service.sandbox().granted & (kSandboxNamespaces | kSandboxCgroup)) == 0) {
+        GTEST_SKIP() << "without namespaces or a cgroup the keeper counts processes itself";
+    }
+    prepared.prepare({{Kind::Search, fake("fake_echo")}});
+    ASSERT_EQ(prepared.pids().size(), 1u);
+    const pid_t keeper = prepared.pids().front();
+    ASSERT_TRUE(loaded(keeper));
+    const pid_t plugin = firstChild(keeper);
+    // Let the plug-in's process reach its read of the keyword.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const long keeperBefore = voluntarySwitches(keeper);
+    const long pluginBefore = voluntarySwitches(plugin);
+    // Three of the keeper's process counts would have come in this time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    EXPECT_EQ(voluntarySwitches(keeper), keeperBefore);
+    EXPECT_EQ(voluntarySwitches(plugin), pluginBefore);
+
+    std::optional<RunnerProcess> run = prepared.take(Kind::Search, fake("fake_echo"), "kw");
+    ASSERT_TRUE(run);
+    EXPECT_EQ(titlesOf(*run), (Strings{"kw"}));
+}
+
+TEST_F(PreparedRunsTest, RunThatCannotServeIsThrownAwayNotUsed) {
+    test::TempDir folder;
+    const fs::path copy = folder.path() / "engine.so";
+    const struct {
+        const char* name;
+        void (*spoil)(const fs::path& library, pid_t keeper);
+        std::string keyword;
+    } cases[] = {
+        {"the file was replaced",
+         [](const fs::path& library, pid_t) {
+             fs::remove(library);
+             fs::copy_file(fake("fake_basic"), library);
+         },
+         "kw"},
+        {"the file was rewritten in place",
+         [](const fs::path& library, pid_t) {
+             std::ofstream(library, std::ios::binary | std::ios::app) << '\0';
+         },
+         "kw"},
+        {"the file is gone", [](const fs::path& library, pid_t) { fs::remove(library); }, "kw"},
+        {"the run ended meanwhile",
+         [](const fs::path&, pid_t keeper) {
+             ::kill(keeper, SIGKILL);
+             siginfo_t info{};
+             waitid(P_PID, static_cast<id_t>(keeper), &info, WEXITED | WNOWAIT);
+         },
+         "kw"},
+        {"the keyword is larger than the channel holds", [](const fs::path&, pid_t) {},
+         std::string(16 << 20, 'k')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(copy);
+        fs::copy_file(fake("fake_echo"), copy);
+        prepared.prepare({{Kind::Search, copy}});
+        ASSERT_EQ(prepared.pids().size(), 1u);
+        const pid_t keeper = prepared.pids().front();
+        c.spoil(copy, keeper);
+        EXPECT_FALSE(prepared.take(Kind::Search, copy, c.keyword));
+        EXPECT_EQ(prepared.size(), 0u);
+        EXPECT_FALSE(alive(keeper)) << "the run thrown away is ended and reaped";
+    }
+}
+
+TEST_F(PreparedRunsTest, EnginesNoLongerListedAndThePoolsEndTakeTheirRunsAlong) {
+    std::vector<pid_t> keepers;
+    {
+        PreparedRuns pool(service);
+        pool.prepare({{Kind::Search, fake("fake_echo")}, {Kind::Search, fake("fake_basic")}});
+        keepers = pool.pids();
+        ASSERT_EQ(keepers.size(), 2u);
+        // A second preparation keeps what waits and makes nothing twice.
+        pool.prepare({{Kind::Search, fake("fake_echo")}});
+        ASSERT_EQ(pool.pids(), std::vector<pid_t>{keepers.front()});
+        EXPECT_FALSE(alive(keepers.back()));
+        EXPECT_TRUE(alive(keepers.front()));
+    }
+    EXPECT_FALSE(alive(keepers.front()));
+}
+
+TEST_F(PreparedRunsTest, EngineThatCannotLoadFailsAsAFreshRunWould) {
+    // A plug-in that dies while it loads is not handed out dead: Find starts it afresh.
+    prepared.prepare({{Kind::Search, fake("fake_load_crash")}});
+    ASSERT_EQ(prepared.pids().size(), 1u);
+    const pid_t keeper = prepared.pids().front();
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(keeper), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_FALSE(prepared.take(Kind::Search, fake("fake_load_crash"), "kw"));
+    EXPECT_FALSE(alive(keeper));
+}
+
+}  // namespace
+}  // namespace varnook
