@@ -66,51 +66,41 @@ void usage(std::FILE* to) {
 }
 
 bool parseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--all-runners") {
-            options.allRunners = true;
-            continue;
-        }
-        if (arg == "--wrapper" && i + 1 < argc) {
-            // Split at spaces: enough for "strace -f -o FILE" or "perf record -g".
-            std::string words = argv[++i];
-            std::size_t from = 0;
-            while (from < words.size()) {
-                const std::size_t space = words.find(' ', from);
-                const std::size_t end = space == std::string::npos ? words.size() : space;
-                if (end > from) {
-                    options.wrapper.push_back(words.substr(from, end - from));
-                }
-                from = end + 1;
-            }
-            continue;
-        }
-        if (arg == "--help") {
-            usage(stdout);
-            std::exit(0);
-        }
-        if (i + 1 >= argc) {
-            return false;
-        }
-        const std::string value = argv[++i];
-        try {
-            if (arg == "--runs") {
-                options.runs = std::stoi(value);
-            } else if (arg == "--warmups") {
-                options.warmups = std::stoi(value);
-            } else if (arg == "--sample-us") {
-                options.sampleInterval = std::chrono::microseconds(std::stoi(value));
-            } else if (arg == "--engine") {
-                options.engine = value;
-            } else if (!readServiceOption(arg, value, options.service)) {
+    const OwnOptions own{
+        [&](const std::string& name) {
+            if (name != "--all-runners") {
                 return false;
             }
-        } catch (...) {
-            return false;
-        }
-    }
-    return options.runs >= 1 && options.warmups >= 0 && serviceOptionsValid(options.service);
+            options.allRunners = true;
+            return true;
+        },
+        [&](const std::string& name, const std::string& value) {
+            if (name == "--runs") {
+                options.runs = std::stoi(value);
+            } else if (name == "--warmups") {
+                options.warmups = std::stoi(value);
+            } else if (name == "--sample-us") {
+                options.sampleInterval = std::chrono::microseconds(std::stoi(value));
+            } else if (name == "--engine") {
+                options.engine = value;
+            } else if (name == "--wrapper") {
+                // Split at spaces: enough for "strace -f -o FILE" or "perf record -g".
+                std::size_t from = 0;
+                while (from < value.size()) {
+                    const std::size_t space = value.find(' ', from);
+                    const std::size_t end = space == std::string::npos ? value.size() : space;
+                    if (end > from) {
+                        options.wrapper.push_back(value.substr(from, end - from));
+                    }
+                    from = end + 1;
+                }
+            } else {
+                return false;
+            }
+            return true;
+        }};
+    return readOptions(argc, argv, options.service, own, usage) && options.runs >= 1 &&
+           options.warmups >= 0;
 }
 
 // Rows per engine in `--json` output: the value of the leading "engine" key of each line.

@@ -1,6 +1,7 @@
 #include "bench/e2e/service_options.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <system_error>
 
 namespace varnook::bench {
@@ -30,6 +31,32 @@ bool serviceOptionsValid(const ServiceOptions& options) {
     return options.shape.pages >= 1 && options.shape.recordsPerPage >= 0 &&
            options.shape.songs >= 0 && options.shape.latency.count() >= 0 &&
            !options.keyword.empty();
+}
+
+bool readOptions(int argc, char** argv, ServiceOptions& service, const OwnOptions& own,
+                 void (*usage)(std::FILE*)) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (own.flag(arg)) {
+            continue;
+        }
+        if (arg == "--help") {
+            usage(stdout);
+            std::exit(0);
+        }
+        if (i + 1 >= argc) {
+            return false;
+        }
+        const std::string value = argv[++i];
+        try {
+            if (!own.value(arg, value) && !readServiceOption(arg, value, service)) {
+                return false;
+            }
+        } catch (...) {
+            return false;
+        }
+    }
+    return serviceOptionsValid(service);
 }
 
 std::vector<std::string> engineNames(const std::filesystem::path& engineDir) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +27,19 @@ bool readServiceOption(const std::string& name, const std::string& value, Servic
 
 // The options describe services that can answer a search.
 bool serviceOptionsValid(const ServiceOptions& options);
+
+// The options a benchmark takes besides ServiceOptions': flags, and "--name value" pairs. Each
+// says whether it knew the name; a value that is no number may throw.
+struct OwnOptions {
+    std::function<bool(const std::string& name)> flag;
+    std::function<bool(const std::string& name, const std::string& value)> value;
+};
+
+// Reads the command line into `service` and through `own`. --help prints `usage` on stdout and
+// exits. False for a name nobody knows, a name without its value, a bad number or services
+// that cannot answer a search.
+bool readOptions(int argc, char** argv, ServiceOptions& service, const OwnOptions& own,
+                 void (*usage)(std::FILE*));
 
 // Engine names as the registry lists them: the .so files of the Engine folder, by name.
 std::vector<std::string> engineNames(const std::filesystem::path& engineDir);

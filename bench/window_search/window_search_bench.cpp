@@ -56,32 +56,21 @@ void usage(std::FILE* to) {
 }
 
 bool parseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help") {
-            usage(stdout);
-            std::exit(0);
-        }
-        if (i + 1 >= argc) {
-            return false;
-        }
-        const std::string value = argv[++i];
-        try {
-            if (arg == "--runs") {
-                options.runs = std::stoi(value);
-            } else if (arg == "--searches") {
-                options.searches = std::stoi(value);
-            } else if (arg == "--idle-ms") {
-                options.idle = std::chrono::milliseconds(std::stoi(value));
-            } else if (!readServiceOption(arg, value, options.service)) {
-                return false;
-            }
-        } catch (...) {
-            return false;
-        }
-    }
-    return options.runs >= 1 && options.searches >= 1 && options.idle.count() >= 0 &&
-           serviceOptionsValid(options.service);
+    const OwnOptions own{[](const std::string&) { return false; },
+                         [&](const std::string& name, const std::string& value) {
+                             if (name == "--runs") {
+                                 options.runs = std::stoi(value);
+                             } else if (name == "--searches") {
+                                 options.searches = std::stoi(value);
+                             } else if (name == "--idle-ms") {
+                                 options.idle = std::chrono::milliseconds(std::stoi(value));
+                             } else {
+                                 return false;
+                             }
+                             return true;
+                         }};
+    return readOptions(argc, argv, options.service, own, usage) && options.runs >= 1 &&
+           options.searches >= 1 && options.idle.count() >= 0;
 }
 
 // Long enough for a search on a busy machine: every page at the services' pace, many times over.
