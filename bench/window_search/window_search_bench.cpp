@@ -7,6 +7,9 @@
 // cache it filled), then searches several times with every engine chosen, the window left idle
 // before each Find. The first search after the window opened is told apart from the later ones:
 // work the window does once, or between searches, shows as a difference between them.
+// The windows open one after another in one process under one QApplication, as the window
+// tests do, so only the first window meets Qt's own start-up; each has a fork server, registry
+// and search of its own.
 //
 // Exit status: 0 every search reached every engine; 1 a search went wrong; 2 usage; 77 no
 // private network could be had here (needs root and network namespaces), so nothing ran.
