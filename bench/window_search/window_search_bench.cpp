@@ -92,14 +92,19 @@ std::string measureWindow(const Options& options, const fs::path& folder, int wi
                           int engineFiles, const ImitationServices& services, SearchTable& table) {
     const std::string label = "window " + std::to_string(window) + ": ";
     BenchWindow bench({options.service.buildDir, folder, options.service.keyword});
+    // A box may say why: an engine left out, a run that failed.
+    const auto withBoxes = [&](const std::string& fault) {
+        const std::string boxes = bench.boxes();
+        return boxes.empty() ? fault : fault + "\nthe window showed boxes:\n" + boxes;
+    };
     const std::optional<double> bound = bench.waitForEngines(kBindLimit);
     if (!bound) {
         return label + "the engines were not bound after " +
                std::to_string(std::chrono::seconds(kBindLimit).count()) + " s";
     }
     if (bench.engineCount() != engineFiles) {
-        return label + std::to_string(bench.engineCount()) + " engines bound of " +
-               std::to_string(engineFiles) + " plug-ins\n" + bench.boxes();
+        return withBoxes(label + std::to_string(bench.engineCount()) + " engines bound of " +
+                         std::to_string(engineFiles) + " plug-ins");
     }
     table.addBinding(window == 1, *bound);
     for (int search = 1; search <= options.searches; ++search) {
@@ -107,13 +112,11 @@ std::string measureWindow(const Options& options, const fs::path& folder, int wi
         const SearchFigures figures = bench.search(services, searchLimit(options.service.shape));
         printSearch(window, search, figures);
         if (!figures.fault.empty()) {
-            return label + "search " + std::to_string(search) + ": " + figures.fault + "\n" +
-                   bench.boxes();
+            return withBoxes(label + "search " + std::to_string(search) + ": " + figures.fault);
         }
         table.addSearch(search == 1, figures);
     }
-    const std::string boxes = bench.boxes();
-    return boxes.empty() ? std::string() : label + "the window showed boxes:\n" + boxes;
+    return bench.boxes().empty() ? std::string() : withBoxes(label + "every search went well, yet");
 }
 
 std::string benchmarkBody(const Options& options, int engineFiles) {
