@@ -30,11 +30,10 @@
 #include "bench/e2e/exchange_timeline.h"
 #include "bench/e2e/imitation_services.h"
 #include "bench/e2e/measured_run.h"
-#include "bench/e2e/network_outcome.h"
 #include "bench/e2e/service_options.h"
+#include "bench/e2e/services_network.h"
 #include "bench/e2e/spread.h"
 #include "tests/support/loopback_http_server.h"
-#include "tests/support/private_network.h"
 
 namespace varnook::bench {
 namespace {
@@ -467,13 +466,10 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
 
-    const std::string hosts = ImitationServices::hostsText();
     const auto perRun =
         std::chrono::seconds(60) + 20 * options.service.shape.pages * options.service.shape.latency;
     const auto timeout = (options.runs + options.warmups) * perRun + std::chrono::seconds(30);
-    const varnook::test::PrivateNetworkRun outcome = varnook::test::runInPrivateNetwork(
-        hosts, [&] { return benchmarkBody(options, engines); },
+    return runAgainstServices(
+        "e2e_bench", [&] { return benchmarkBody(options, engines); },
         std::chrono::duration_cast<std::chrono::milliseconds>(timeout));
-
-    return exitStatusOf(outcome, "e2e_bench");
 }

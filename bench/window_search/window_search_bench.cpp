@@ -23,14 +23,13 @@
 #include <vector>
 
 #include "bench/e2e/imitation_services.h"
-#include "bench/e2e/network_outcome.h"
 #include "bench/e2e/service_options.h"
+#include "bench/e2e/services_network.h"
 #include "bench/window_search/bench_window.h"
 #include "bench/window_search/event_loop_turns.h"
 #include "bench/window_search/machine_load.h"
 #include "bench/window_search/search_table.h"
 #include "tests/support/loopback_http_server.h"
-#include "tests/support/private_network.h"
 #include "tests/support/temp_dir.h"
 
 namespace varnook::bench {
@@ -197,8 +196,7 @@ int main(int argc, char** argv) {
     const auto perWindow =
         kBindLimit + options.searches * (options.idle + searchLimit(options.service.shape));
     const auto timeout = options.runs * perWindow + std::chrono::seconds(30);
-    const varnook::test::PrivateNetworkRun outcome = varnook::test::runInPrivateNetwork(
-        ImitationServices::hostsText(), [&] { return benchmarkBody(options, engineFiles); },
+    return runAgainstServices(
+        "window_search_bench", [&] { return benchmarkBody(options, engineFiles); },
         std::chrono::duration_cast<std::chrono::milliseconds>(timeout));
-    return exitStatusOf(outcome, "window_search_bench");
 }

@@ -1,11 +1,17 @@
-#include "bench/e2e/network_outcome.h"
+#include "bench/e2e/services_network.h"
 
 #include <cstdio>
 
+#include "bench/e2e/imitation_services.h"
+#include "tests/support/private_network.h"
+
 namespace varnook::bench {
 
-int exitStatusOf(const test::PrivateNetworkRun& run, const char* program) {
+int runAgainstServices(const char* program, const std::function<std::string()>& body,
+                       std::chrono::milliseconds timeout) {
     constexpr int kUnavailableStatus = 77;
+    const test::PrivateNetworkRun run =
+        test::runInPrivateNetwork(ImitationServices::hostsText(), body, timeout);
     switch (run.outcome) {
         case test::PrivateNetworkRun::Outcome::Passed:
             return 0;
