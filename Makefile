@@ -7,7 +7,7 @@ GENERATOR  ?= Ninja
 ARGS       ?=
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build build-asan build-fuzz run test test-asan test-plain test-fuzz fuzz bench bench-e2e package install clean
+.PHONY: all deps build build-asan build-fuzz run test test-asan test-plain test-fuzz fuzz bench bench-e2e bench-window package install clean
 
 all: build
 
@@ -70,6 +70,11 @@ bench: build
 # (root); `make bench-e2e ARGS='--runs 9'` passes options on.
 bench-e2e: build
 	BUILD=$(abspath $(BUILD)) bash bench/e2e/run $(ARGS)
+
+# The window's searches, Find to every engine's first request, against the same imitated
+# services (root); `make bench-window ARGS='--runs 5'` passes options on.
+bench-window: build
+	BUILD=$(abspath $(BUILD)) bash bench/window_search/run $(ARGS)
 
 # The Debian package: $(BUILD)/varnook_<version>-1_amd64.deb.
 package: build

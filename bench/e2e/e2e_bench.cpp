@@ -27,27 +27,27 @@
 #include <string>
 #include <vector>
 
+#include "bench/e2e/exchange_timeline.h"
 #include "bench/e2e/imitation_services.h"
 #include "bench/e2e/measured_run.h"
+#include "bench/e2e/service_options.h"
+#include "bench/e2e/services_network.h"
+#include "bench/e2e/spread.h"
 #include "tests/support/loopback_http_server.h"
-#include "tests/support/private_network.h"
 
 namespace varnook::bench {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kUnavailableStatus = 77;
 constexpr const char* kMagnetEngine = "Quintor";
 constexpr const char* kMusicEngine = "Ulvane";
 constexpr const char* kRunnerProgram = "varnook-runner";
 
 struct Options {
-    ServiceShape shape;
+    ServiceOptions service{VARNOOK_BUILD_DIR};
     int runs = 5;
     int warmups = 1;
-    std::string keyword = "电影";
-    fs::path buildDir = VARNOOK_BUILD_DIR;
     std::chrono::microseconds sampleInterval{2000};
     bool allRunners = false;
     std::vector<std::string> wrapper;  // a program (and its arguments) to run Varnook under
@@ -65,80 +65,41 @@ void usage(std::FILE* to) {
 }
 
 bool parseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--all-runners") {
-            options.allRunners = true;
-            continue;
-        }
-        if (arg == "--wrapper" && i + 1 < argc) {
-            // Split at spaces: enough for "strace -f -o FILE" or "perf record -g".
-            std::string words = argv[++i];
-            std::size_t from = 0;
-            while (from < words.size()) {
-                const std::size_t space = words.find(' ', from);
-                const std::size_t end = space == std::string::npos ? words.size() : space;
-                if (end > from) {
-                    options.wrapper.push_back(words.substr(from, end - from));
-                }
-                from = end + 1;
+    const OwnOptions own{
+        [&](const std::string& name) {
+            if (name != "--all-runners") {
+                return false;
             }
-            continue;
-        }
-        if (arg == "--help") {
-            usage(stdout);
-            std::exit(0);
-        }
-        if (i + 1 >= argc) {
-            return false;
-        }
-        const std::string value = argv[++i];
-        try {
-            if (arg == "--runs") {
+            options.allRunners = true;
+            return true;
+        },
+        [&](const std::string& name, const std::string& value) {
+            if (name == "--runs") {
                 options.runs = std::stoi(value);
-            } else if (arg == "--warmups") {
+            } else if (name == "--warmups") {
                 options.warmups = std::stoi(value);
-            } else if (arg == "--latency-ms") {
-                options.shape.latency = std::chrono::milliseconds(std::stoi(value));
-            } else if (arg == "--pages") {
-                options.shape.pages = std::stoi(value);
-            } else if (arg == "--records") {
-                options.shape.recordsPerPage = std::stoi(value);
-            } else if (arg == "--songs") {
-                options.shape.songs = std::stoi(value);
-            } else if (arg == "--page-kb") {
-                options.shape.pageBytes = std::stoul(value) * 1024;
-            } else if (arg == "--keyword") {
-                options.keyword = value;
-            } else if (arg == "--sample-us") {
+            } else if (name == "--sample-us") {
                 options.sampleInterval = std::chrono::microseconds(std::stoi(value));
-            } else if (arg == "--engine") {
+            } else if (name == "--engine") {
                 options.engine = value;
-            } else if (arg == "--build") {
-                options.buildDir = value;
+            } else if (name == "--wrapper") {
+                // Split at spaces: enough for "strace -f -o FILE" or "perf record -g".
+                std::size_t from = 0;
+                while (from < value.size()) {
+                    const std::size_t space = value.find(' ', from);
+                    const std::size_t end = space == std::string::npos ? value.size() : space;
+                    if (end > from) {
+                        options.wrapper.push_back(value.substr(from, end - from));
+                    }
+                    from = end + 1;
+                }
             } else {
                 return false;
             }
-        } catch (...) {
-            return false;
-        }
-    }
-    return options.runs >= 1 && options.warmups >= 0 && options.shape.pages >= 1 &&
-           options.shape.recordsPerPage >= 0 && options.shape.songs >= 0 &&
-           options.shape.latency.count() >= 0 && !options.keyword.empty();
-}
-
-// Engine names as the registry lists them: the .so files of the Engine folder, by name.
-std::vector<std::string> engineNames(const fs::path& engineDir) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(engineDir, ec)) {
-        if (entry.path().extension() == ".so") {
-            names.push_back(entry.path().stem().string());
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+            return true;
+        }};
+    return readOptions(argc, argv, options.service, own, usage) && options.runs >= 1 &&
+           options.warmups >= 0;
 }
 
 // Rows per engine in `--json` output: the value of the leading "engine" key of each line.
@@ -258,29 +219,20 @@ std::string checkRun(const MeasuredRunResult& run, const std::vector<std::string
 
 using Clock = std::chrono::steady_clock;
 
-double msBetween(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
 void addTimeline(RunFigures& figures, const MeasuredRunResult& run,
                  const std::vector<Exchange>& exchanges) {
-    std::map<std::string, std::vector<const Exchange*>> bySearch;
-    Clock::time_point lastAnswer = run.startTime;
-    for (const Exchange& e : exchanges) {
-        if (e.arrived >= run.startTime) {
-            bySearch[e.search].push_back(&e);
-            lastAnswer = std::max(lastAnswer, e.answered);
-        }
-    }
+    const ExchangesBySearch bySearch = exchangesBySearch(exchanges, run.startTime);
     if (bySearch.empty()) {
         return;
     }
     // Requests in hand at once: +1 at each arrival, -1 at each answer.
+    Clock::time_point lastAnswer = run.startTime;
     std::vector<std::pair<Clock::time_point, int>> steps;
     for (const auto& [search, list] : bySearch) {
         for (const Exchange* e : list) {
             steps.emplace_back(e->arrived, 1);
             steps.emplace_back(e->answered, -1);
+            lastAnswer = std::max(lastAnswer, e->answered);
         }
     }
     std::sort(steps.begin(), steps.end());
@@ -289,23 +241,17 @@ void addTimeline(RunFigures& figures, const MeasuredRunResult& run,
         inHand += step;
         figures.peakConcurrent = std::max(figures.peakConcurrent, inHand);
     }
-    double firstMin = 1e18;
-    double firstMax = 0;
     double gaps = 0;
     int gapCount = 0;
-    for (auto& [search, list] : bySearch) {
-        std::sort(list.begin(), list.end(),
-                  [](const Exchange* a, const Exchange* b) { return a->arrived < b->arrived; });
-        const double first = msBetween(run.startTime, list.front()->arrived);
-        firstMin = std::min(firstMin, first);
-        firstMax = std::max(firstMax, first);
+    for (const auto& [search, list] : bySearch) {
         for (std::size_t k = 1; k < list.size(); ++k) {
             gaps += msBetween(list[k - 1]->answered, list[k]->arrived);
             ++gapCount;
         }
     }
-    figures.firstRequestMs = firstMin;
-    figures.lastFirstRequestMs = firstMax;
+    const FirstRequests first = firstRequests(bySearch, run.startTime);
+    figures.firstRequestMs = first.earliestMs;
+    figures.lastFirstRequestMs = first.latestMs;
     figures.pageGapMs = gapCount > 0 ? gaps / gapCount : 0;
     figures.tailMs = msBetween(lastAnswer, run.startTime) + run.wall.count();
 }
@@ -328,25 +274,6 @@ RunFigures figuresOf(const MeasuredRunResult& run, double idealMs) {
     return figures;
 }
 
-struct Spread {
-    double median = 0;
-    double min = 0;
-    double max = 0;
-};
-
-Spread spreadOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    Spread s;
-    if (values.empty()) {
-        return s;
-    }
-    const std::size_t n = values.size();
-    s.median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-    s.min = values.front();
-    s.max = values.back();
-    return s;
-}
-
 void printRunnerTable(const RunFigures& run) {
     std::printf("\n  %-10s %12s %14s %8s\n", "runner", "VmHWM MiB", "main CPU ms", "samples");
     double total = 0;
@@ -362,7 +289,7 @@ void printRunnerTable(const RunFigures& run) {
 }
 
 std::string benchmarkBody(const Options& options, const std::vector<std::string>& engines) {
-    const ImitationServices services(options.shape);
+    const ImitationServices services(options.service.shape);
     test::LoopbackHttpServer server(services.handler(), 80);
     const int siteEngines =
         static_cast<int>(std::count_if(engines.begin(), engines.end(), [](const std::string& e) {
@@ -374,12 +301,13 @@ std::string benchmarkBody(const Options& options, const std::vector<std::string>
         expectedRequests += services.requestsOf(engine == kMusicEngine);
         expectedRows += services.rowsOf(engine == kMusicEngine);
     }
-    const double idealMs = static_cast<double>(options.shape.pages * options.shape.latency.count());
+    const double idealMs =
+        static_cast<double>(options.service.shape.pages * options.service.shape.latency.count());
 
     MeasuredRunOptions runOptions;
-    runOptions.program = options.buildDir / "Varnook";
-    runOptions.args = {"--engine-dir", (options.buildDir / "Engine").string(), "--search",
-                       options.keyword, "--json"};
+    runOptions.program = options.service.buildDir / "Varnook";
+    runOptions.args = {"--engine-dir", (options.service.buildDir / "Engine").string(), "--search",
+                       options.service.keyword, "--json"};
     if (!options.engine.empty()) {
         runOptions.args.push_back("--engine");
         runOptions.args.push_back(options.engine);
@@ -391,9 +319,8 @@ std::string benchmarkBody(const Options& options, const std::vector<std::string>
                                options.wrapper.end());
         runOptions.program = options.wrapper.front();
     }
-    runOptions.workingDir = options.buildDir;
-    runOptions.unsetEnv = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                           "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+    runOptions.workingDir = options.service.buildDir;
+    runOptions.unsetEnv = proxyVariables();
     runOptions.childProgram = kRunnerProgram;
     runOptions.sampleInterval = options.sampleInterval;
 
@@ -402,9 +329,9 @@ std::string benchmarkBody(const Options& options, const std::vector<std::string>
     std::printf(
         "Service latency %lld ms a page, %d pages of %d records, %d songs, pages of about "
         "%zu KiB; keyword '%s'\n",
-        static_cast<long long>(options.shape.latency.count()), options.shape.pages,
-        options.shape.recordsPerPage, options.shape.songs, options.shape.pageBytes / 1024,
-        options.keyword.c_str());
+        static_cast<long long>(options.service.shape.latency.count()), options.service.shape.pages,
+        options.service.shape.recordsPerPage, options.service.shape.songs,
+        options.service.shape.pageBytes / 1024, options.service.keyword.c_str());
     std::printf("Ideal (the slowest engine's pages one after the other): %.0f ms\n", idealMs);
     std::printf(
         "Memory: VmHWM of /proc/<pid>/status, sampled every %lld us; wait4 ru_maxrss is the "
@@ -524,7 +451,7 @@ int main(int argc, char** argv) {
         usage(stderr);
         return 2;
     }
-    std::vector<std::string> engines = engineNames(options.buildDir / "Engine");
+    std::vector<std::string> engines = engineNames(options.service.buildDir / "Engine");
     if (!options.engine.empty()) {
         if (std::find(engines.begin(), engines.end(), options.engine) == engines.end()) {
             std::fprintf(stderr, "e2e_bench: no engine %s in the build\n", options.engine.c_str());
@@ -532,34 +459,17 @@ int main(int argc, char** argv) {
         }
         engines = {options.engine};
     }
-    if (!fs::exists(options.buildDir / "Varnook") || engines.empty()) {
+    if (!fs::exists(options.service.buildDir / "Varnook") || engines.empty()) {
         std::fprintf(stderr, "e2e_bench: no Varnook with plug-ins in %s (build it first)\n",
-                     options.buildDir.c_str());
+                     options.service.buildDir.c_str());
         return 2;
     }
     std::fflush(stdout);
 
-    const std::string hosts =
-        "127.0.0.1\tlocalhost\n"
-        "127.0.0.1\twww.baidu.com www.cilisou.org soso.music.qq.com\n";
-    const auto perRun = std::chrono::seconds(60) + 20 * options.shape.pages * options.shape.latency;
+    const auto perRun =
+        std::chrono::seconds(60) + 20 * options.service.shape.pages * options.service.shape.latency;
     const auto timeout = (options.runs + options.warmups) * perRun + std::chrono::seconds(30);
-    const varnook::test::PrivateNetworkRun outcome = varnook::test::runInPrivateNetwork(
-        hosts, [&] { return benchmarkBody(options, engines); },
+    return runAgainstServices(
+        "e2e_bench", [&] { return benchmarkBody(options, engines); },
         std::chrono::duration_cast<std::chrono::milliseconds>(timeout));
-
-    switch (outcome.outcome) {
-        case varnook::test::PrivateNetworkRun::Outcome::Passed:
-            return 0;
-        case varnook::test::PrivateNetworkRun::Outcome::Unavailable:
-            std::fprintf(stderr,
-                         "e2e_bench: no private network namespace here (%s); nothing was run. "
-                         "Run it as root on a system that allows network namespaces.\n",
-                         outcome.message.c_str());
-            return kUnavailableStatus;
-        case varnook::test::PrivateNetworkRun::Outcome::Failed:
-            break;
-    }
-    std::fprintf(stderr, "e2e_bench: %s\n", outcome.message.c_str());
-    return 1;
 }

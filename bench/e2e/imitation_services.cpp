@@ -77,6 +77,11 @@ std::string hex40(int a, int b) {
 
 ImitationServices::ImitationServices(ServiceShape shape) : m_shape(std::move(shape)) {}
 
+std::string ImitationServices::hostsText() {
+    return "127.0.0.1\tlocalhost\n127.0.0.1\t" + std::string(kWebSearchHost) + " " +
+           std::string(kMagnetHost) + " " + std::string(kMusicHost) + "\n";
+}
+
 LoopbackHttpServer::Handler ImitationServices::handler() const {
     return [this](const HttpRequest& request, int socket) {
         Exchange exchange{searchOf(request), std::chrono::steady_clock::now(), {}};

@@ -36,6 +36,10 @@ class ImitationServices {
 public:
     explicit ImitationServices(ServiceShape shape);
 
+    // The /etc/hosts of a private network where the services answer under their real names
+    // on loopback.
+    static std::string hostsText();
+
     // The handler to give a LoopbackHttpServer; it logs every exchange. The latency counts
     // from the arrival of the request, page building included.
     test::LoopbackHttpServer::Handler handler() const;
