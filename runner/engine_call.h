@@ -10,10 +10,10 @@ namespace varnook::runner {
 // keyword on standard input and the result stream on descriptor 3; never returns.
 //
 // Search: loads `request.library`, calls IsWeb, reads the keyword to its end (the host may
-// write it long after the start: the run waits loaded, without a CPU cycle), then Search, and when Search returned non-zero
-// GetSize and GetData (i, 0), (i, 1) for every result; everything goes to the host in the
-// format that protocol/runner_stream_decoder.h describes. A definition run (or check)
-// reads the definition file instead and makes the same calls of a definition engine
+// write it long after the start: the run waits loaded, without a CPU cycle), then Search, and when
+// Search returned non-zero GetSize and GetData (i, 0), (i, 1) for every result; everything goes to
+// the host in the format that protocol/runner_stream_decoder.h describes. A definition run (or
+// check) reads the definition file instead and makes the same calls of a definition engine
 // (definition_call.h). Exit status: run_status::kDone after the end record was written,
 // kLoadFailed when the library or an export could not be loaded, or the definition does not
 // parse (the reason, instead of the stream, on descriptor 3),

@@ -1,10 +1,14 @@
 #include "host/process/prepared_runs.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <utility>
+
+#include "host/process/one_shot_timer.h"
+#include "protocol/runner_stream_format.h"
 
 namespace varnook {
 namespace {
@@ -16,6 +20,18 @@ bool sameTime(const timespec& a, const timespec& b) {
 bool hasEnded(const RunnerProcess& run) {
     pollfd exited{run.exitFd(), POLLIN, 0};
     return !run.isReaped() && run.exitFd() >= 0 && poll(&exited, 1, 0) != 0;
+}
+
+// Whether the run's engine has loaded: the stream's first record, sent at once after the load,
+// waits in the pipe (left there for the search that takes the run).
+bool hasLoaded(const RunnerProcess& run) {
+    int waiting = 0;
+    return !hasEnded(run) && ioctl(run.streamFd(), FIONREAD, &waiting) == 0 &&
+           static_cast<std::size_t>(waiting) >= runner_stream::kMagic.size();
+}
+
+bool sameOrder(const PreparedRuns::Order& a, const PreparedRuns::Order& b) {
+    return a.kind == b.kind && a.library == b.library;
 }
 
 }  // namespace
@@ -34,6 +50,16 @@ bool FileIdentity::operator==(const FileIdentity& other) const {
            sameTime(modified, other.modified) && sameTime(changed, other.changed);
 }
 
+PreparedRuns::PreparedRuns(RunnerService& service, FdWatcher& watcher,
+                           std::chrono::milliseconds loadLimit)
+    : m_service(service), m_watcher(watcher), m_loadLimit(loadLimit) {}
+
+PreparedRuns::~PreparedRuns() {
+    if (m_loadCheck.isValid()) {
+        m_watcher.unwatch(m_loadCheck.get());
+    }
+}
+
 std::list<PreparedRuns::Prepared>::iterator PreparedRuns::find(
     RunRequest::Kind kind, const std::filesystem::path& library) {
     return std::find_if(m_runs.begin(), m_runs.end(), [&](const Prepared& prepared) {
@@ -43,9 +69,8 @@ std::list<PreparedRuns::Prepared>::iterator PreparedRuns::find(
 
 void PreparedRuns::prepare(const std::vector<Order>& orders) {
     m_runs.remove_if([&](const Prepared& prepared) {
-        return std::none_of(orders.begin(), orders.end(), [&](const Order& order) {
-            return order.kind == prepared.order.kind && order.library == prepared.order.library;
-        });
+        return std::none_of(orders.begin(), orders.end(),
+                            [&](const Order& order) { return sameOrder(order, prepared.order); });
     });
     std::vector<Order> wanted;
     std::vector<FileIdentity> identities;
@@ -53,7 +78,8 @@ void PreparedRuns::prepare(const std::vector<Order>& orders) {
     for (const Order& order : orders) {
         // Read before the run loads the file: a change after this is seen at take().
         const std::optional<FileIdentity> identity = FileIdentity::of(order.library);
-        if (!identity || find(order.kind, order.library) != m_runs.end()) {
+        if (!identity || find(order.kind, order.library) != m_runs.end() ||
+            wontLoad(order, *identity)) {
             continue;
         }
         wanted.push_back(order);
@@ -67,6 +93,34 @@ void PreparedRuns::prepare(const std::vector<Order>& orders) {
                                       std::move(*started[i].run), std::move(started[i].keyword)});
         }
     }
+    if (!started.empty()) {
+        // One check for the runs made now; one made earlier has passed its own already.
+        if (m_loadCheck.isValid()) {
+            m_watcher.unwatch(m_loadCheck.get());
+        }
+        m_loadCheck = oneShotTimer(m_loadLimit);
+        if (m_loadCheck.isValid()) {
+            m_watcher.watch(m_loadCheck.get(), [this] { endUnloaded(); });
+        }
+    }
+}
+
+void PreparedRuns::endUnloaded() {
+    m_watcher.unwatch(m_loadCheck.get());
+    m_loadCheck.reset();
+    m_runs.remove_if([this](const Prepared& prepared) {
+        if (hasLoaded(prepared.run)) {
+            return false;
+        }
+        m_unloadable.emplace_back(prepared.order, prepared.identity);
+        return true;
+    });
+}
+
+bool PreparedRuns::wontLoad(const Order& order, const FileIdentity& identity) const {
+    return std::any_of(m_unloadable.begin(), m_unloadable.end(), [&](const auto& unloadable) {
+        return sameOrder(unloadable.first, order) && unloadable.second == identity;
+    });
 }
 
 std::optional<RunnerProcess> PreparedRuns::take(RunRequest::Kind kind,

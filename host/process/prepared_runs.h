@@ -2,14 +2,17 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <ctime>
 #include <filesystem>
 #include <list>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "host/process/fd_watcher.h"
 #include "host/process/runner_process.h"
 #include "host/process/runner_service.h"
 #include "host/process/unique_fd.h"
@@ -45,7 +48,13 @@ struct FileIdentity {
 // Find then starts a fresh one. Every run still waiting is ended with the pool, and with the
 // host anyway (the lifeline).
 //
-// Single-threaded, like the runner service it uses, which must outlive it.
+// An engine's load-time code runs while the run is made, so an engine that has not loaded
+// within `loadLimit` (it hangs, spins or died loading) would cost the idle machine its CPU or
+// a useless process: its run is ended then, and the engine is not prepared again until its
+// file changes. Find starts its runs as it always did.
+//
+// Single-threaded, on the loop behind the FdWatcher; the runner service and the watcher must
+// outlive it.
 class PreparedRuns {
 public:
     struct Order {
@@ -53,9 +62,9 @@ public:
         std::filesystem::path library;  // the plug-in, or the definition file
     };
 
-    explicit PreparedRuns(RunnerService& service) : m_service(service) {}
+    PreparedRuns(RunnerService& service, FdWatcher& watcher, std::chrono::milliseconds loadLimit);
     // Ends every run still waiting.
-    ~PreparedRuns() = default;
+    ~PreparedRuns();
     PreparedRuns(const PreparedRuns&) = delete;
     PreparedRuns& operator=(const PreparedRuns&) = delete;
 
@@ -85,10 +94,17 @@ private:
         UniqueFd keyword;  // the host's end of its keyword channel
     };
 
-    std::list<Prepared>::iterator find(RunRequest::Kind kind,
-                                         const std::filesystem::path& library);
+    std::list<Prepared>::iterator find(RunRequest::Kind kind, const std::filesystem::path& library);
+    // Ends the runs that have not loaded by now, and keeps their files' identities.
+    void endUnloaded();
+    bool wontLoad(const Order& order, const FileIdentity& identity) const;
 
     RunnerService& m_service;
+    FdWatcher& m_watcher;
+    std::chrono::milliseconds m_loadLimit;
+    UniqueFd m_loadCheck;  // a timerfd: the loadLimit of the last runs made
+    // Engine files whose runs did not load, as they were then.
+    std::vector<std::pair<Order, FileIdentity>> m_unloadable;
     std::list<Prepared> m_runs;  // a list: a RunnerProcess moves but is never assigned
 };
 

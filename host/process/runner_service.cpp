@@ -338,10 +338,10 @@ std::vector<std::size_t> RunnerService::startThroughServer(const std::vector<Run
     while (answering && (next < orders.size() || !inFlight.empty())) {
         while (next < orders.size() && inFlight.size() < kRequestsInFlight) {
             const RunOrder& order = orders[next];
-            std::optional<Sent> sent =
-                send(*m_server, requestFor(order.kind, order.library),
-                     order.keywordLater ? std::nullopt : std::optional<std::string_view>(order.keyword),
-                     started[next].error);
+            std::optional<Sent> sent = send(
+                *m_server, requestFor(order.kind, order.library),
+                order.keywordLater ? std::nullopt : std::optional<std::string_view>(order.keyword),
+                started[next].error);
             if (!sent) {
                 again.push_back(next++);
                 break;

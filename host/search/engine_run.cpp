@@ -79,7 +79,8 @@ EngineRun::EngineRun(EngineJob job, RunnerService::StartedRun started, FdWatcher
         return;
     }
     m_watch.emplace(
-        std::move(*started.run), m_watcher, [this](std::string_view bytes) { return takeBytes(bytes); },
+        std::move(*started.run), m_watcher,
+        [this](std::string_view bytes) { return takeBytes(bytes); },
         [this](std::optional<int> status) { onEnded(status.value_or(0)); });
     m_loadTimer = oneShotTimer(loadLimit);
     if (m_loadTimer.isValid()) {

@@ -116,9 +116,9 @@ void SearchCoordinator::startRuns(const std::string& keyword, ChosenEngines chos
     }
     const std::uint64_t share = rowShare(jobs.size());
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-        m_runs.push_back(std::make_unique<EngineRun>(
-            std::move(jobs[i]), std::move(started[i]), m_watcher, share, m_loadLimit, m_timeLimit,
-            [this](EngineRun& run) { completed(run); }));
+        m_runs.push_back(std::make_unique<EngineRun>(std::move(jobs[i]), std::move(started[i]),
+                                                     m_watcher, share, m_loadLimit, m_timeLimit,
+                                                     [this](EngineRun& run) { completed(run); }));
     }
 }
 

@@ -101,10 +101,10 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     m_probeCache = options.probeCache;
     m_engineLoadLimit = options.engineLoadLimit;
     m_service->startForkServer();
-    if (options.prepareRuns) {
-        m_prepared = std::make_unique<PreparedRuns>(*m_service);
-    }
     m_watcher = new QtFdWatcher(this);
+    if (options.prepareRuns) {
+        m_prepared = std::make_unique<PreparedRuns>(*m_service, *m_watcher, m_engineLoadLimit);
+    }
     loadEngines();
 
     createResultList();

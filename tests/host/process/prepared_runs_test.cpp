@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/process/poll_loop.h"
 #include "protocol/run_request.h"
 #include "protocol/runner_stream_decoder.h"
 #include "tests/support/run_stream.h"
@@ -75,7 +76,8 @@ bool loaded(pid_t keeper) {
 class PreparedRunsTest : public ::testing::Test {
 protected:
     RunnerService service{test::kRunner};
-    PreparedRuns prepared{service};
+    PollLoop loop;
+    PreparedRuns prepared{service, loop, std::chrono::seconds(10)};
 };
 
 TEST_F(PreparedRunsTest, TakenRunSearchesTheKeywordItIsHandedOnce) {
@@ -167,7 +169,7 @@ TEST_F(PreparedRunsTest, RunThatCannotServeIsThrownAwayNotUsed) {
 TEST_F(PreparedRunsTest, EnginesNoLongerListedAndThePoolsEndTakeTheirRunsAlong) {
     std::vector<pid_t> keepers;
     {
-        PreparedRuns pool(service);
+        PreparedRuns pool(service, loop, std::chrono::seconds(10));
         pool.prepare({{Kind::Search, fake("fake_echo")}, {Kind::Search, fake("fake_basic")}});
         keepers = pool.pids();
         ASSERT_EQ(keepers.size(), 2u);
@@ -189,6 +191,36 @@ TEST_F(PreparedRunsTest, EngineThatCannotLoadFailsAsAFreshRunWould) {
     ASSERT_EQ(waitid(P_PID, static_cast<id_t>(keeper), &info, WEXITED | WNOWAIT), 0);
     EXPECT_FALSE(prepared.take(Kind::Search, fake("fake_load_crash"), "kw"));
     EXPECT_FALSE(alive(keeper));
+}
+
+TEST_F(PreparedRunsTest, EngineThatDoesNotLoadInTimeIsEndedAndNotPreparedAgainUntilItChanges) {
+    test::TempDir folder;
+    const fs::path hang = folder.path() / "hang.so";
+    fs::copy_file(fake("fake_load_hang"), hang);
+    PreparedRuns pool(service, loop, std::chrono::milliseconds(300));
+    pool.prepare({{Kind::Search, hang}, {Kind::Search, fake("fake_echo")}});
+    ASSERT_EQ(pool.size(), 2u);
+    const pid_t hanging = pool.pids().front();
+
+    // Its load-time code never returns: at the limit its run is ended, the loaded one stays.
+    ASSERT_TRUE(loop.runUntil([&] { return pool.size() == 1; }, std::chrono::seconds(10)));
+    EXPECT_FALSE(alive(hanging));
+    pool.prepare({{Kind::Search, hang}, {Kind::Search, fake("fake_echo")}});
+    EXPECT_EQ(pool.size(), 1u);
+    EXPECT_FALSE(pool.take(Kind::Search, hang, "kw"));
+    std::optional<RunnerProcess> echo = pool.take(Kind::Search, fake("fake_echo"), "kw");
+    ASSERT_TRUE(echo);
+    EXPECT_EQ(titlesOf(*echo), (Strings{"kw"}));
+
+    // A new file is worth another try.
+    fs::remove(hang);
+    fs::copy_file(fake("fake_basic"), hang);
+    pool.prepare({{Kind::Search, hang}});
+    ASSERT_EQ(pool.size(), 1u);
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(400));
+    std::optional<RunnerProcess> basic = pool.take(Kind::Search, hang, "kw");
+    ASSERT_TRUE(basic);
+    EXPECT_EQ(titlesOf(*basic), (Strings{"basic kw 0", "basic kw 1", "basic kw 2"}));
 }
 
 }  // namespace

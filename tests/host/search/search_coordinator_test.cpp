@@ -691,7 +691,7 @@ std::vector<int> sorted(std::vector<int> pids) {
 TEST_F(Coordinator, FindHandsTheKeywordToRunsPreparedAheadAndStartsAFreshOneForAChangedEngine) {
     folder.add("fake_echo", "Echo").add("fake_basic", "Basic");
     const EngineRegistry& registry = folder.load();
-    PreparedRuns prepared(folder.service());
+    PreparedRuns prepared(folder.service(), folder.loop(), std::chrono::seconds(10));
     const auto coordinator = make(registry);
     coordinator->setPreparedRuns(&prepared);
 
