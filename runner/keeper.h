@@ -28,7 +28,10 @@ struct KeeperFds {
 // then the `filter` (kSandboxSeccomp; may be null) and Landlock's write rules
 // (kSandboxLandlock). Over `request.processLimit` processes end the run with
 // run_status::kProcessLimit: counted by the kernel inside its own namespaces (or its cgroup),
-// and by the keeper every 100 ms as well. The host going away ends it at once. Never returns.
+// and by the keeper every 100 ms as well (but not while the keyword has not come and the
+// kernel counts: a run prepared ahead sleeps) and once more when the plug-in's process has
+// ended. The keeper keeps `fds.keyword` open until it is readable, only to see the keyword
+// come. The host going away ends it at once. Never returns.
 [[noreturn]] void keepRun(const RunRequest& request, const KeeperFds& fds,
                           const KeeperOrigin& origin, const SyscallFilter* filter);
 
