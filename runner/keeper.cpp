@@ -136,11 +136,12 @@ void settleKeeper(const RunRequest& request, const KeeperOrigin& origin) {
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
 }
 
-// Whether the kernel itself bounds the run's processes: RLIMIT_NPROC inside its own user
-// namespace, or its cgroup's pids.max. The keeper's own count is then a second guard that a run
-// waiting for its keyword can do without.
+// Whether the kernel itself bounds the run's processes: its cgroup's pids.max, or RLIMIT_NPROC
+// inside its own user namespace, which root is exempt from. The keeper's own count is then a
+// second guard that a run waiting for its keyword can do without.
 bool kernelCountsProcesses(const RunRequest& request, const KeeperOrigin& origin) {
-    return request.processLimit > 0 && (origin.ownNamespaces || origin.ownCgroup);
+    return request.processLimit > 0 &&
+           (origin.ownCgroup || (origin.ownNamespaces && origin.outerUid != 0));
 }
 
 // Waits for the plug-in's process to end and returns its wait status, forwarding a request to

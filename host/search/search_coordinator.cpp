@@ -92,6 +92,17 @@ void SearchCoordinator::startRuns(const std::string& keyword, ChosenEngines chos
             jobs.push_back(EngineJob{index, entry.name, entry.libraryPath, runKindOf(entry)});
         }
     }
+    std::vector<RunnerService::StartedRun> started = startRunners(jobs, keyword);
+    const std::uint64_t share = rowShare(jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        m_runs.push_back(std::make_unique<EngineRun>(std::move(jobs[i]), std::move(started[i]),
+                                                     m_watcher, share, m_loadLimit, m_timeLimit,
+                                                     [this](EngineRun& run) { completed(run); }));
+    }
+}
+
+std::vector<RunnerService::StartedRun> SearchCoordinator::startRunners(
+    const std::vector<EngineJob>& jobs, const std::string& keyword) {
     // Runs prepared ahead take the keyword; the rest start now, all in one go.
     std::vector<RunnerService::StartedRun> started(jobs.size());
     std::vector<RunnerService::RunOrder> orders;
@@ -114,12 +125,7 @@ void SearchCoordinator::startRuns(const std::string& keyword, ChosenEngines chos
         }
         started[ordered[k]].error = std::move(fresh[k].error);
     }
-    const std::uint64_t share = rowShare(jobs.size());
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        m_runs.push_back(std::make_unique<EngineRun>(std::move(jobs[i]), std::move(started[i]),
-                                                     m_watcher, share, m_loadLimit, m_timeLimit,
-                                                     [this](EngineRun& run) { completed(run); }));
-    }
+    return started;
 }
 
 void SearchCoordinator::prepareRuns() {

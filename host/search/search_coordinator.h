@@ -20,6 +20,7 @@
 namespace varnook {
 
 class EngineRun;
+struct EngineJob;
 
 enum class FindResult {
     Started,       // runs started (possibly none, when the registry is empty); the caller
@@ -152,6 +153,9 @@ private:
     void retireRuns();
     void startRuns(const std::string& keyword, ChosenEngines chosen,
                    const std::vector<std::optional<UnsendableCharacter>>& skipped);
+    // A runner for each job, in order: one prepared ahead where one waits, else a fresh one.
+    std::vector<RunnerService::StartedRun> startRunners(const std::vector<EngineJob>& jobs,
+                                                        const std::string& keyword);
     // Tells each skipped engine's outcome, unless an observer starts another search meanwhile.
     void reportSkipped(ChosenEngines chosen,
                        const std::vector<std::optional<UnsendableCharacter>>& skipped);

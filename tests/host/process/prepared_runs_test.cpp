@@ -1,5 +1,6 @@
 #include "host/process/prepared_runs.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -99,14 +100,25 @@ TEST_F(PreparedRunsTest, TakenRunSearchesTheKeywordItIsHandedOnce) {
     EXPECT_FALSE(prepared.take(Kind::Probe, fake("fake_basic"), "kw"));
 }
 
-TEST_F(PreparedRunsTest, WaitingRunSleepsWhereTheKernelCountsItsProcesses) {
+// What becomes of a run prepared ahead while it waits, as another user than root (whom the
+// kernel's process count exempts): 0 when neither its keeper nor its plug-in's process woke
+// and the run then searched its keyword, 77 when this cannot be tried here, another value for
+// the step that went wrong.
+int waitWithoutWaking() {
+    RunnerService service(test::kRunner);
     if ((service.sandbox().granted & (kSandboxNamespaces | kSandboxCgroup)) == 0) {
-        GTEST_SKIP() << "without namespaces or a cgroup the keeper counts processes itself";
+        return 77;
     }
+    PollLoop loop;
+    PreparedRuns prepared(service, loop, std::chrono::seconds(10));
     prepared.prepare({{Kind::Search, fake("fake_echo")}});
-    ASSERT_EQ(prepared.pids().size(), 1u);
+    if (prepared.pids().size() != 1) {
+        return 77;  // the runner or the plug-in cannot be run as this user
+    }
     const pid_t keeper = prepared.pids().front();
-    ASSERT_TRUE(loaded(keeper));
+    if (!loaded(keeper)) {
+        return 2;
+    }
     const pid_t plugin = firstChild(keeper);
     // Let the plug-in's process reach its read of the keyword.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -114,12 +126,36 @@ TEST_F(PreparedRunsTest, WaitingRunSleepsWhereTheKernelCountsItsProcesses) {
     const long pluginBefore = voluntarySwitches(plugin);
     // Three of the keeper's process counts would have come in this time.
     std::this_thread::sleep_for(std::chrono::milliseconds(350));
-    EXPECT_EQ(voluntarySwitches(keeper), keeperBefore);
-    EXPECT_EQ(voluntarySwitches(plugin), pluginBefore);
-
+    if (voluntarySwitches(keeper) != keeperBefore || voluntarySwitches(plugin) != pluginBefore) {
+        return 3;
+    }
     std::optional<RunnerProcess> run = prepared.take(Kind::Search, fake("fake_echo"), "kw");
-    ASSERT_TRUE(run);
-    EXPECT_EQ(titlesOf(*run), (Strings{"kw"}));
+    return run && titlesOf(*run) == Strings{"kw"} ? 0 : 4;
+}
+
+TEST(PreparedRunsWait, WaitingRunSleepsWhereTheKernelCountsItsProcesses) {
+    int result = 0;
+    if (getuid() != 0) {
+        result = waitWithoutWaking();
+    } else {
+        // Root's runs are counted by their keepers alone: the wait is tried as nobody.
+        const pid_t child = fork();
+        if (child == 0) {
+            constexpr unsigned kNobody = 65534;
+            _exit(setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&
+                          setresuid(kNobody, kNobody, kNobody) == 0
+                      ? waitWithoutWaking()
+                      : 77);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        result = WEXITSTATUS(status);
+    }
+    if (result == 77) {
+        GTEST_SKIP() << "no namespace or cgroup to bound the run, or no other user to try it as";
+    }
+    EXPECT_EQ(result, 0) << "2: never loaded, 3: woke while waiting, 4: did not search";
 }
 
 TEST_F(PreparedRunsTest, RunThatCannotServeIsThrownAwayNotUsed) {
