@@ -1,6 +1,7 @@
 #include "runner/engine_call.h"
 
 #include <dlfcn.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -120,6 +121,16 @@ void catchFaults() {
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
         sigaction(sig, &action, nullptr);
+    }
+}
+
+// A keyword that has not come yet (a run made ahead): the whole process, a thread the load
+// started among it, stands still until it has, so that the waiting run costs no CPU. Its keeper
+// lets it go on then (keeper.cpp).
+void waitStillForKeyword() {
+    pollfd keyword{0, POLLIN, 0};
+    if (poll(&keyword, 1, 0) == 0) {
+        raise(SIGSTOP);
     }
 }
 
@@ -295,6 +306,7 @@ void callEngine(const RunRequest& request) {
     encoder.appendKind(calls.isWeb());
     queue(encoder);
 
+    waitStillForKeyword();
     const std::string keyword = readKeyword();
     const std::int32_t result = searchKeyword(keyword, calls, encoder);
     const std::uint32_t sent = result != 0 ? sendRows(calls, encoder) : 0;

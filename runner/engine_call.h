@@ -9,8 +9,9 @@ namespace varnook::runner {
 // The runner's side of one engine run, in the process that loads the plug-in. Expects the
 // keyword on standard input and the result stream on descriptor 3; never returns.
 //
-// Search: loads `request.library`, calls IsWeb, reads the keyword to its end (the host may
-// write it long after the start: the run waits loaded, without a CPU cycle), then Search, and when
+// Search: loads `request.library`, calls IsWeb, stops itself (SIGSTOP) when the keyword is
+// not there yet, until its keeper lets it go on (keeper.h), reads the keyword to its end (the host may write it long after the start: the
+// run waits loaded, without a CPU cycle), then Search, and when
 // Search returned non-zero GetSize and GetData (i, 0), (i, 1) for every result; everything goes to
 // the host in the format that protocol/runner_stream_decoder.h describes. A definition run (or
 // check) reads the definition file instead and makes the same calls of a definition engine

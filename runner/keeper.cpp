@@ -24,6 +24,34 @@ namespace {
 // How often the keeper counts the processes below it while the run goes on.
 constexpr int kProcessCheckMs = 100;
 
+void onChildChange(int) {
+    // Only to end the keeper's wait: what changed is read with waitid.
+}
+
+// A stop of the plug-in's process (it stops itself once loaded, until its keyword has come:
+// engine_call.cpp) ends the keeper's wait as the request to finish does: SIGCHLD is caught,
+// blocked, and let through only while waiting with `waitMask`.
+void catchChildStops(sigset_t& waitMask) {
+    struct sigaction action {};
+    action.sa_handler = onChildChange;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGCHLD, &action, nullptr);
+    sigset_t child;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &child, nullptr);
+    sigdelset(&waitMask, SIGCHLD);
+}
+
+// The plug-in's process gets SIGCHLD as a process normally has it.
+void releaseChildStops() {
+    signal(SIGCHLD, SIG_DFL);
+    sigset_t child;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    sigprocmask(SIG_UNBLOCK, &child, nullptr);
+}
+
 // Moves `fd` to `target` in the child that loads the plug-in; a descriptor already there is
 // replaced.
 void place(int fd, int target) {
@@ -55,6 +83,7 @@ void enterSandbox(const RunRequest& request, const SyscallFilter* filter) {
     if (getppid() != keeper) {
         std::_Exit(run_status::kHostGone);
     }
+    releaseChildStops();
     // Above every number that place() writes to, so that no source is overwritten first.
     const int keyword = fcntl(fds.keyword, F_DUPFD_CLOEXEC, 10);
     const int stream = fcntl(fds.stream, F_DUPFD_CLOEXEC, 10);
@@ -148,13 +177,16 @@ bool kernelCountsProcesses(const RunRequest& request, const KeeperOrigin& origin
 // finish, reaping orphans and counting processes meanwhile. A host gone or too many processes
 // end the run here. Until the keyword has come (`keywordFd` readable: written and closed, or at
 // once for a keyword file) a run whose processes the kernel bounds is not counted, so a run
-// prepared ahead waits without waking.
+// prepared ahead waits without waking; the plug-in's process, stopped once loaded, is let go
+// on only when it has.
 int watchPlugin(const RunRequest& request, const KeeperFds& fds, bool kernelCounts, pid_t child,
                 const sigset_t& waitMask) {
     const int childFd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
     int keywordFd = fds.keyword;
     int status = 0;
     bool finishForwarded = false;
+    bool stopped = false;  // it stopped itself, loaded, to wait for its keyword
+    bool resumed = false;
     for (;;) {
         pollfd watched[3] = {
             {childFd, POLLIN, 0}, {fds.lifeline, POLLIN, 0}, {keywordFd, POLLIN, 0}};
@@ -170,6 +202,16 @@ int watchPlugin(const RunRequest& request, const KeeperFds& fds, bool kernelCoun
         if (keywordFd >= 0 && ready > 0 && watched[2].revents != 0) {
             close(keywordFd);
             keywordFd = -1;
+        }
+        if (!resumed) {
+            siginfo_t info{};
+            stopped = stopped ||
+                      (waitid(P_PID, static_cast<id_t>(child), &info, WSTOPPED | WNOHANG) == 0 &&
+                       info.si_pid == child);
+            if (stopped && keywordFd < 0) {
+                kill(child, SIGCONT);
+                resumed = true;
+            }
         }
         if (finishRequested() && !finishForwarded) {
             // Once: the host kills the run if it has not finished within its grace.
@@ -215,6 +257,7 @@ void keepRun(const RunRequest& request, const KeeperFds& fds, const KeeperOrigin
     // through when its Search is about to run (engine_call.cpp).
     sigset_t waitMask;
     catchFinishRequest(waitMask);
+    catchChildStops(waitMask);
     const pid_t child = fork();
     if (child == 0) {
         runPlugin(request, fds, keeper, filter);

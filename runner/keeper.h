@@ -31,7 +31,8 @@ struct KeeperFds {
 // and by the keeper every 100 ms as well (but not while the keyword has not come and the
 // kernel counts: a run prepared ahead sleeps) and once more when the plug-in's process has
 // ended. The keeper keeps `fds.keyword` open until it is readable, only to see the keyword
-// come. The host going away ends it at once. Never returns.
+// come; the plug-in's process stops itself once loaded (engine_call.h), and the keeper lets it
+// go on (SIGCONT) once both have happened. The host going away ends it at once. Never returns.
 [[noreturn]] void keepRun(const RunRequest& request, const KeeperFds& fds,
                           const KeeperOrigin& origin, const SyscallFilter* filter);
 

@@ -37,9 +37,10 @@ struct FileIdentity {
 
 // Runs made ahead of Find, at most one per engine: each is a keeper with its engine loaded in a
 // sandbox of its own, waiting for its keyword (runner/engine_call.h reads it only after the
-// load). A waiting run takes no CPU: its plug-in's process sleeps in a read, and its keeper
-// in a wait that nothing but the keyword, the host's end or the run's own end wakes
-// (runner/keeper.cpp). Find then only hands out keywords (take), and the search's time goes to
+// load). A waiting run takes no CPU: its plug-in's process is stopped, whatever threads its
+// load started, and its keeper sleeps in a wait that nothing but the keyword, the host's end or
+// the run's own end wakes (runner/keeper.cpp; where the kernel does not bound the run's
+// processes, a root's run without a cgroup, the keeper still counts them every 100 ms). Find then only hands out keywords (take), and the search's time goes to
 // the network, not to forks.
 //
 // A run is used at most once, for one search, exactly as a run started at Find would be: the

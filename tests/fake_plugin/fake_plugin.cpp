@@ -39,7 +39,8 @@
 //                         control byte and code page 936 text
 //   FAKE_LOAD_HOW         the library's load-time code, which runs inside dlopen before any
 //                         export can be looked up, misbehaves: 1 dies of a segmentation fault,
-//                         2 exit(3), 3 abort(), 4 never returns, 5 _exit(0)
+//                         2 exit(3), 3 abort(), 4 never returns, 5 _exit(0), 6 starts a thread
+//                         that spins for ever (the library loads, and searches as FAKE_TAG)
 //   FAKE_CLONE_PARENT     Search leaves a child made by the raw clone call with CLONE_PARENT:
 //                         it is the runner's sibling, a child of the runner's parent, not the
 //                         runner's own; it sleeps for ever with every descriptor still open.
@@ -268,6 +269,13 @@ __attribute__((constructor)) void misbehaveAtLoad() {
     sleepForEver();
 #elif FAKE_LOAD_HOW == 5
     _exit(0);
+#elif FAKE_LOAD_HOW == 6
+    std::thread([] {
+        volatile unsigned long spins = 0;
+        for (;;) {
+            spins = spins + 1;
+        }
+    }).detach();
 #endif
 }
 #endif

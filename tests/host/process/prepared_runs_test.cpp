@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,6 +157,40 @@ TEST(PreparedRunsWait, WaitingRunSleepsWhereTheKernelCountsItsProcesses) {
         GTEST_SKIP() << "no namespace or cgroup to bound the run, or no other user to try it as";
     }
     EXPECT_EQ(result, 0) << "2: never loaded, 3: woke while waiting, 4: did not search";
+}
+
+// CPU time of a process so far, in clock ticks.
+long cpuTicks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    // After the name: state is field 3, utime 14 and stime 15.
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index >= 14) {
+            ticks += std::stol(field);
+        }
+    }
+    return ticks;
+}
+
+TEST_F(PreparedRunsTest, ThreadsTheLoadStartedStandStillUntilTheKeywordComes) {
+    prepared.prepare({{Kind::Search, fake("fake_load_spin")}});
+    ASSERT_EQ(prepared.pids().size(), 1u);
+    const pid_t keeper = prepared.pids().front();
+    ASSERT_TRUE(loaded(keeper));
+    const pid_t plugin = firstChild(keeper);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const long before = cpuTicks(plugin);
+    // A spinning thread would take every tick of this time (about 40 at 100 a second).
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_LE(cpuTicks(plugin) - before, 2);
+
+    std::optional<RunnerProcess> run = prepared.take(Kind::Search, fake("fake_load_spin"), "kw");
+    ASSERT_TRUE(run);
+    EXPECT_EQ(titlesOf(*run), (Strings{"spin kw 0", "spin kw 1", "spin kw 2"}));
 }
 
 TEST_F(PreparedRunsTest, RunThatCannotServeIsThrownAwayNotUsed) {
