@@ -40,8 +40,9 @@ struct FileIdentity {
 // load). A waiting run takes no CPU: its plug-in's process is stopped, whatever threads its
 // load started, and its keeper sleeps in a wait that nothing but the keyword, the host's end or
 // the run's own end wakes (runner/keeper.cpp; where the kernel does not bound the run's
-// processes, a root's run without a cgroup, the keeper still counts them every 100 ms). Find then only hands out keywords (take), and the search's time goes to
-// the network, not to forks.
+// processes, a root's run without a cgroup, the keeper still counts them every 100 ms). Find
+// then only hands out keywords (take), and the search's time goes to the network, not to
+// forks.
 //
 // A run is used at most once, for one search, exactly as a run started at Find would be: the
 // isolation of runs stays as it is. A prepared run is thrown away rather than used when its
