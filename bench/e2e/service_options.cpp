@@ -20,7 +20,8 @@ bool readServiceOption(const std::string& name, const std::string& value, Servic
     } else if (name == "--keyword") {
         options.keyword = value;
     } else if (name == "--build") {
-        options.buildDir = value;
+        // Absolute: the benchmarks start the build's programs from a folder of their own.
+        options.buildDir = std::filesystem::absolute(value);
     } else {
         return false;
     }

@@ -181,7 +181,6 @@ int main(int argc, char** argv) {
         usage(stderr);
         return 2;
     }
-    options.service.buildDir = fs::absolute(options.service.buildDir);
     const fs::path& build = options.service.buildDir;
     const int engineFiles = static_cast<int>(engineNames(build / "Engine").size());
     if (!fs::exists(build / "varnook-runner") || engineFiles == 0) {
