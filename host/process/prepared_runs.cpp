@@ -51,8 +51,8 @@ bool FileIdentity::operator==(const FileIdentity& other) const {
 }
 
 PreparedRuns::PreparedRuns(RunnerService& service, FdWatcher& watcher,
-                           std::chrono::milliseconds loadLimit)
-    : m_service(service), m_watcher(watcher), m_loadLimit(loadLimit) {}
+                           std::chrono::milliseconds loadLimit, std::size_t mostWaiting)
+    : m_service(service), m_watcher(watcher), m_loadLimit(loadLimit), m_mostWaiting(mostWaiting) {}
 
 PreparedRuns::~PreparedRuns() {
     if (m_loadCheck.isValid()) {
@@ -76,6 +76,9 @@ void PreparedRuns::prepare(const std::vector<Order>& orders) {
     std::vector<FileIdentity> identities;
     std::vector<RunnerService::RunOrder> runOrders;
     for (const Order& order : orders) {
+        if (m_runs.size() + runOrders.size() >= m_mostWaiting) {
+            break;
+        }
         // Read before the run loads the file: a change after this is seen at take().
         const std::optional<FileIdentity> identity = FileIdentity::of(order.library);
         if (!identity || find(order.kind, order.library) != m_runs.end() ||

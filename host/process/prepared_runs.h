@@ -64,15 +64,20 @@ public:
         std::filesystem::path library;  // the plug-in, or the definition file
     };
 
-    PreparedRuns(RunnerService& service, FdWatcher& watcher, std::chrono::milliseconds loadLimit);
+    // Runs waiting at once, at most: every run is two processes and its sandbox, so a folder
+    // of hundreds of engines has only its first ones prepared, and Find starts the rest.
+    static constexpr std::size_t kMostWaiting = 64;
+
+    PreparedRuns(RunnerService& service, FdWatcher& watcher, std::chrono::milliseconds loadLimit,
+                 std::size_t mostWaiting = kMostWaiting);
     // Ends every run still waiting.
     ~PreparedRuns();
     PreparedRuns(const PreparedRuns&) = delete;
     PreparedRuns& operator=(const PreparedRuns&) = delete;
 
     // Makes the runs of `orders` that none waits for, all in one go through the fork server,
-    // and ends those waiting for an engine no longer among them (the engines were reloaded).
-    // One that cannot be made is left to Find.
+    // as far as `mostWaiting` allows, in order, and ends those waiting for an engine no longer
+    // among them (the engines were reloaded). One that cannot be made is left to Find.
     void prepare(const std::vector<Order>& orders);
 
     // The run prepared for `kind` and `library`, given `keyword`, and no longer the pool's.
@@ -104,6 +109,7 @@ private:
     RunnerService& m_service;
     FdWatcher& m_watcher;
     std::chrono::milliseconds m_loadLimit;
+    std::size_t m_mostWaiting;
     UniqueFd m_loadCheck;  // a timerfd: the loadLimit of the last runs made
     // Engine files whose runs did not load, as they were then.
     std::vector<std::pair<Order, FileIdentity>> m_unloadable;

@@ -253,6 +253,24 @@ TEST_F(PreparedRunsTest, EnginesNoLongerListedAndThePoolsEndTakeTheirRunsAlong) 
     EXPECT_FALSE(alive(keepers.front()));
 }
 
+TEST_F(PreparedRunsTest, NoMoreRunsWaitThanTheCapTheFirstEnginesFirst) {
+    PreparedRuns pool(service, loop, std::chrono::seconds(10), 2);
+    const std::vector<PreparedRuns::Order> orders = {{Kind::Search, fake("fake_echo")},
+                                                     {Kind::Search, fake("fake_basic")},
+                                                     {Kind::Search, fake("fake_alpha")}};
+    pool.prepare(orders);
+    EXPECT_EQ(pool.size(), 2u);
+    EXPECT_FALSE(pool.take(Kind::Search, fake("fake_alpha"), "kw"));
+    // The room a taken run leaves goes to the first engines again.
+    std::optional<RunnerProcess> echo = pool.take(Kind::Search, fake("fake_echo"), "kw");
+    ASSERT_TRUE(echo);
+    EXPECT_EQ(titlesOf(*echo), (Strings{"kw"}));
+    pool.prepare(orders);
+    EXPECT_EQ(pool.size(), 2u);
+    EXPECT_FALSE(pool.take(Kind::Search, fake("fake_alpha"), "kw"));
+    EXPECT_TRUE(pool.take(Kind::Search, fake("fake_echo"), "kw"));
+}
+
 TEST_F(PreparedRunsTest, EngineThatCannotLoadFailsAsAFreshRunWould) {
     // A plug-in that dies while it loads is not handed out dead: Find starts it afresh.
     prepared.prepare({{Kind::Search, fake("fake_load_crash")}});
