@@ -86,9 +86,6 @@ public:
     std::optional<RunnerProcess> take(RunRequest::Kind kind, const std::filesystem::path& library,
                                       std::string_view keyword);
 
-    // Ends every run still waiting.
-    void clear() { m_runs.clear(); }
-
     std::size_t size() const { return m_runs.size(); }
     // The keepers' process ids (for tests that check what is left).
     std::vector<pid_t> pids() const;
