@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <utility>
@@ -12,10 +11,6 @@
 
 namespace varnook {
 namespace {
-
-bool sameTime(const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
 
 bool hasEnded(const RunnerProcess& run) {
     pollfd exited{run.exitFd(), POLLIN, 0};
@@ -35,20 +30,6 @@ bool sameOrder(const PreparedRuns::Order& a, const PreparedRuns::Order& b) {
 }
 
 }  // namespace
-
-std::optional<FileIdentity> FileIdentity::of(const std::filesystem::path& path) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
-        return std::nullopt;
-    }
-    return FileIdentity{status.st_dev, status.st_ino, status.st_size, status.st_mtim,
-                        status.st_ctim};
-}
-
-bool FileIdentity::operator==(const FileIdentity& other) const {
-    return device == other.device && inode == other.inode && size == other.size &&
-           sameTime(modified, other.modified) && sameTime(changed, other.changed);
-}
 
 PreparedRuns::PreparedRuns(RunnerService& service, FdWatcher& watcher,
                            std::chrono::milliseconds loadLimit, std::size_t mostWaiting)

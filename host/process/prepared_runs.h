@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <ctime>
 #include <filesystem>
 #include <list>
 #include <optional>
@@ -13,27 +12,13 @@
 #include <vector>
 
 #include "host/process/fd_watcher.h"
+#include "host/process/file_identity.h"
 #include "host/process/runner_process.h"
 #include "host/process/runner_service.h"
 #include "host/process/unique_fd.h"
 #include "protocol/run_request.h"
 
 namespace varnook {
-
-// What a file is at one moment, as far as a run made from it cares: the same file (device and
-// inode) with the same contents as far as the kernel tells (size, modification and change
-// times; the change time cannot be set back by hand).
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    // Nothing when the file cannot be read (a link to it is followed).
-    static std::optional<FileIdentity> of(const std::filesystem::path& path);
-    bool operator==(const FileIdentity& other) const;
-};
 
 // Runs made ahead of Find, at most one per engine: each is a keeper with its engine loaded in a
 // sandbox of its own, waiting for its keyword (runner/engine_call.h reads it only after the

@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "host/process/unique_fd.h"
-#include "protocol/run_request.h"
 #include "host/registry/private_folder.h"
 #include "host/registry/user_folders.h"
+#include "protocol/run_request.h"
 
 namespace varnook {
 namespace fs = std::filesystem;
@@ -121,7 +121,7 @@ ProbeCache::ProbeCache(fs::path file) : m_file(std::move(file)) {
             fields.ignore(kFailedMark.size());
         }
         Known known;
-        Identity& identity = known.identity;
+        FileIdentity& identity = known.identity;
         if (!(fields >> identity.device >> identity.inode >> identity.size >> identity.modifiedNs >>
               identity.changedNs)) {
             continue;
@@ -150,23 +150,9 @@ fs::path ProbeCache::defaultFile() {
     return cacheHome.empty() ? fs::path() : cacheHome / "varnook" / "bound-engines";
 }
 
-bool ProbeCache::identify(const fs::path& library, Identity& identity) {
-    struct stat info {};
-    if (::stat(library.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return false;
-    }
-    identity.device = info.st_dev;
-    identity.inode = info.st_ino;
-    identity.size = info.st_size;
-    identity.modifiedNs = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
-    identity.changedNs = info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec;
-    return true;
-}
-
 const ProbeCache::Known* ProbeCache::find(const fs::path& library) const {
     const auto found = m_known.find(library.string());
-    Identity now;
-    return found != m_known.end() && identify(library, now) && now == found->second.identity
+    return found != m_known.end() && FileIdentity::of(library) == found->second.identity
                ? &found->second
                : nullptr;
 }
@@ -192,7 +178,9 @@ std::optional<ProbeCache::KnownFailure> ProbeCache::knownFailure(const fs::path&
 void ProbeCache::remember(const fs::path& library, Known known) {
     const std::string path = library.string();
     // A path with a line break could not be read back as one entry.
-    if (path.find('\n') == std::string::npos && identify(library, known.identity)) {
+    const std::optional<FileIdentity> identity = FileIdentity::of(library);
+    if (path.find('\n') == std::string::npos && identity) {
+        known.identity = *identity;
         m_known[path] = std::move(known);
         m_changed = true;
     }
@@ -224,9 +212,8 @@ void ProbeCache::save() {
     }
     std::ostringstream out;
     for (const auto& [path, known] : m_known) {
-        const Identity& identity = known.identity;
-        Identity now;
-        if (!identify(path, now) || now != identity) {
+        const FileIdentity& identity = known.identity;
+        if (FileIdentity::of(path) != identity) {
             continue;
         }
         if (known.failure) {

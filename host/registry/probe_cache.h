@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/process/file_identity.h"
+
 namespace varnook {
 
 // Remembers which plug-in libraries a probe bound, by the identity of their file (device,
@@ -71,18 +73,8 @@ public:
     void save();
 
 private:
-    struct Identity {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        long long modifiedNs = 0;
-        long long changedNs = 0;
-        bool operator==(const Identity&) const = default;
-    };
-    static bool identify(const std::filesystem::path& library, Identity& identity);
-
     struct Known {
-        Identity identity;
+        FileIdentity identity;
         std::string word;  // after "ok" in the probe's answer; empty for a plug-in
         std::optional<KnownFailure> failure;  // nothing: bound
     };
