@@ -466,8 +466,7 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
 
-    const auto perRun =
-        std::chrono::seconds(60) + 20 * options.service.shape.pages * options.service.shape.latency;
+    const auto perRun = searchLimit(options.service.shape);
     const auto timeout = (options.runs + options.warmups) * perRun + std::chrono::seconds(30);
     return runAgainstServices(
         "e2e_bench", [&] { return benchmarkBody(options, engines); },

@@ -77,4 +77,8 @@ std::vector<std::string> proxyVariables() {
             "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
 }
 
+std::chrono::milliseconds searchLimit(const ServiceShape& shape) {
+    return std::chrono::seconds(60) + 20 * shape.pages * shape.latency;
+}
+
 }  // namespace varnook::bench

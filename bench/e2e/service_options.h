@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -27,6 +28,10 @@ bool readServiceOption(const std::string& name, const std::string& value, Servic
 
 // The options describe services that can answer a search.
 bool serviceOptionsValid(const ServiceOptions& options);
+
+// How long one search may take, long enough for a busy machine: every page at the services'
+// pace, many times over.
+std::chrono::milliseconds searchLimit(const ServiceShape& shape);
 
 // The options a benchmark takes besides ServiceOptions': flags, and "--name value" pairs. Each
 // says whether it knew the name; a value that is no number may throw.

@@ -75,11 +75,6 @@ bool parseOptions(int argc, char** argv, Options& options) {
            options.searches >= 1 && options.idle.count() >= 0;
 }
 
-// Long enough for a search on a busy machine: every page at the services' pace, many times over.
-std::chrono::milliseconds searchLimit(const ServiceShape& shape) {
-    return std::chrono::seconds(60) + 20 * shape.pages * shape.latency;
-}
-
 void printSearch(int window, int search, const SearchFigures& s) {
     std::printf("%6d %6d %8.1f %9.1f %9.1f %9.0f %8d %7d\n", window, search, s.findCallMs,
                 s.firstRequestMs, s.lastFirstRequestMs, s.totalMs, s.enginesSeen, s.rows);

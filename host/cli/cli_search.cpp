@@ -87,9 +87,7 @@ private:
 // on `err`).
 bool scanEngines(EngineRegistry& registry, const std::vector<std::filesystem::path>& folders,
                  const CommandLine& commandLine, std::ostream& err) {
-    for (const std::filesystem::path& folder : folders) {
-        registry.scan(folder);
-    }
+    registry.scan(folders);
     registry.accept();
     for (const BindFailure& failure : registry.failures()) {
         reportLeftOut(failure, commandLine.program, err);

@@ -32,4 +32,17 @@ fs::path installedLibraryDirectory(const fs::path& programDir) {
     return prefix / VARNOOK_INSTALL_LIBDIR;
 }
 
+fs::path ownProgramFile(const fs::path& programDir, const fs::path& name) {
+    if (programDir.empty()) {
+        return {};
+    }
+    const fs::path beside = programDir / name;
+    const fs::path installedDir = installedLibraryDirectory(programDir);
+    std::error_code ec;
+    if (!installedDir.empty() && !fs::exists(beside, ec) && fs::exists(installedDir / name, ec)) {
+        return installedDir / name;
+    }
+    return beside;
+}
+
 }  // namespace varnook

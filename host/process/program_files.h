@@ -15,4 +15,10 @@ std::filesystem::path programDirectory();
 // a copy in some folder never reaches up into whatever lies beside that folder.
 std::filesystem::path installedLibraryDirectory(const std::filesystem::path& programDir);
 
+// One of Varnook's own files, `name`, for the program in `programDir`: beside it, or in the
+// installed layout's library folder when only that one has it; beside the program also when
+// neither has it, so that an error names where it belongs. Empty when `programDir` is.
+std::filesystem::path ownProgramFile(const std::filesystem::path& programDir,
+                                     const std::filesystem::path& name);
+
 }  // namespace varnook

@@ -115,19 +115,7 @@ std::optional<StreamPipe> makeStreamPipe(std::string& error) {
 }
 
 std::filesystem::path defaultRunnerPath() {
-    const std::filesystem::path programDir = programDirectory();
-    if (programDir.empty()) {
-        return {};
-    }
-    const std::filesystem::path beside = programDir / kRunnerName;
-    const std::filesystem::path installedDir = installedLibraryDirectory(programDir);
-    std::error_code ec;
-    if (!installedDir.empty() && !std::filesystem::exists(beside, ec) &&
-        std::filesystem::exists(installedDir / kRunnerName, ec)) {
-        return installedDir / kRunnerName;
-    }
-    // Beside the program also when it is missing: the error then names where it belongs.
-    return beside;
+    return ownProgramFile(programDirectory(), kRunnerName);
 }
 
 RunnerProcess::RunnerProcess(pid_t pid, UniqueFd stream, UniqueFd exitFd, RunFolder folder,

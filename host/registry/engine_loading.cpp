@@ -9,9 +9,7 @@ namespace {
 
 EngineRegistry scanned(const std::vector<std::filesystem::path>& folders) {
     EngineRegistry registry;
-    for (const std::filesystem::path& folder : folders) {
-        registry.scan(folder);
-    }
+    registry.scan(folders);
     return registry;
 }
 

@@ -15,12 +15,6 @@
 namespace varnook {
 namespace fs = std::filesystem;
 
-namespace {
-
-constexpr std::string_view kExtension = ".so";
-
-}  // namespace
-
 BindFailure loadFailure(const std::string& name, const fs::path& path, std::optional<int> status,
                         const std::string& answer, std::chrono::milliseconds timeLimit) {
     BindFailure failure{name, path, BindFailure::Reason::CannotLoad, {}};
@@ -85,7 +79,7 @@ std::string probeFailureReason(const BindFailure& failure) {
         case BindFailure::Reason::NameTaken:
             why =
                 fillText(uiText("Registry", "the plug-in %1 has the same name and is used instead"),
-                         {failure.name + std::string(kExtension)});
+                         {failure.name + std::string(kPluginExtension)});
             break;
     }
     return why;
@@ -177,9 +171,7 @@ void EngineRegistry::takeDefinitions() {
 
 void EngineRegistry::load(const std::vector<fs::path>& folders, RunnerService& service,
                           ProbeCache* cache) {
-    for (const fs::path& folder : folders) {
-        scan(folder);
-    }
+    scan(folders);
     bind(service, kBindTimeLimit, cache);
 }
 

@@ -5,12 +5,16 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "protocol/sendable_keyword.h"
 
 namespace varnook {
+
+// What names a plug-in engine's library in an engine folder.
+inline constexpr std::string_view kPluginExtension = ".so";
 
 class ProbeCache;
 class RunnerService;
@@ -102,6 +106,8 @@ public:
     // A name met before (earlier in this folder, or in a folder scanned before) is left out;
     // a folder scanned before (by another path too) is not scanned again.
     void scan(const std::filesystem::path& folder);
+    // Each of `folders` in order, as scan(folder).
+    void scan(const std::vector<std::filesystem::path>& folders);
 
     // Probes the library of every name scanned, and every definition, through `service`, all
     // within `timeLimit`; the names whose library loads with the four entry points become the

@@ -15,7 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kExtension = ".so";
 constexpr std::string_view kDefinitionExtension = ".toml";
 
 bool hasExtension(const std::string& fileName, std::string_view extension) {
@@ -24,7 +23,7 @@ bool hasExtension(const std::string& fileName, std::string_view extension) {
 }
 
 bool hasEngineExtension(const std::string& fileName) {
-    return hasExtension(fileName, kExtension);
+    return hasExtension(fileName, kPluginExtension);
 }
 
 // Why the scan leaves `path`, found in `folderPath` (whose stat is `folder`), out unopened:
@@ -48,6 +47,12 @@ std::optional<BindFailure> scanRefusal(const std::string& name, const fs::path& 
 bool isRegularEngineFile(const fs::path& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void EngineRegistry::scan(const std::vector<fs::path>& folders) {
+    for (const fs::path& folder : folders) {
+        scan(folder);
+    }
 }
 
 void EngineRegistry::scan(const fs::path& folder) {
@@ -154,7 +159,7 @@ void EngineRegistry::scanFolder(const fs::path& folder, std::vector<fs::path>& s
             continue;
         }
         const std::string fileName = entry.path().filename().string();
-        const std::string name = fileName.substr(0, fileName.size() - kExtension.size());
+        const std::string name = fileName.substr(0, fileName.size() - kPluginExtension.size());
         if (name.empty()) {
             continue;  // ".so" names no engine
         }

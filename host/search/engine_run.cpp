@@ -101,6 +101,12 @@ void EngineRun::stopTimer(UniqueFd& timer) {
     }
 }
 
+void EngineRun::stopTimers() {
+    stopTimer(m_loadTimer);
+    stopTimer(m_timeTimer);
+    stopTimer(m_graceTimer);
+}
+
 void EngineRun::onTimeLimit() {
     stopTimer(m_timeTimer);
     if (m_watch && !m_watch->isEnded() && !m_finishRequested) {
@@ -157,9 +163,7 @@ void EngineRun::end() {
         m_watcher.unwatch(m_startFailed.get());
         m_startFailed.reset();
     }
-    stopTimer(m_loadTimer);
-    stopTimer(m_timeTimer);
-    stopTimer(m_graceTimer);
+    stopTimers();
     if (m_watch) {
         m_watch->cancel();
     }
@@ -187,9 +191,7 @@ void EngineRun::stopNow() {
         return;
     }
     m_stopped = !m_timedOut;
-    stopTimer(m_loadTimer);
-    stopTimer(m_timeTimer);
-    stopTimer(m_graceTimer);
+    stopTimers();
     m_watch->endNow();
 }
 
@@ -232,9 +234,7 @@ bool EngineRun::takeBytes(std::string_view bytes) {
 void EngineRun::onEnded(int status) {
     m_decoder.finish();
 
-    stopTimer(m_loadTimer);
-    stopTimer(m_timeTimer);
-    stopTimer(m_graceTimer);
+    stopTimers();
     if (m_retired) {
         // A later search has the list: nothing of this one reaches it.
         m_finished = true;

@@ -112,6 +112,7 @@ private:
     void onGraceOver();
     // Unwatches and closes `timer` when it is set.
     void stopTimer(UniqueFd& timer);
+    void stopTimers();  // every timer: the run has ended, or ends now
     void complete();
 
     EngineJob m_job;

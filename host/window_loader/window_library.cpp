@@ -1,7 +1,6 @@
 #include "host/window_loader/window_library.h"
 
 #include <ostream>
-#include <system_error>
 
 #include "host/process/program_files.h"
 #include "host/text/terminal_text.h"
@@ -27,17 +26,7 @@ int cannotOpen(const fs::path& library, const std::string& why, const std::strin
 }  // namespace
 
 fs::path windowLibraryPath(const fs::path& programDir) {
-    if (programDir.empty()) {
-        return {};
-    }
-    const fs::path beside = programDir / kWindowLibraryName;
-    const fs::path installedDir = installedLibraryDirectory(programDir);
-    std::error_code ec;
-    if (!installedDir.empty() && !fs::exists(beside, ec) &&
-        fs::exists(installedDir / kWindowLibraryName, ec)) {
-        return installedDir / kWindowLibraryName;
-    }
-    return beside;
+    return ownProgramFile(programDir, kWindowLibraryName);
 }
 
 int runWindowLibrary(const fs::path& library, const WindowStart& start, std::ostream& err) {
@@ -56,14 +45,10 @@ int runWindowLibrary(const fs::path& library, const WindowStart& start, std::ost
         return cannotOpen(library, opened.error(), start.program, err);
     }
 
-    std::vector<std::string> folderTexts;
-    folderTexts.reserve(start.engineFolders.size());
-    for (const fs::path& folder : start.engineFolders) {
-        folderTexts.push_back(folder.string());
-    }
+    // A path's own text stays valid while `start` lives, which is the whole call.
     std::vector<const char*> folders;
-    folders.reserve(folderTexts.size());
-    for (const std::string& folder : folderTexts) {
+    folders.reserve(start.engineFolders.size());
+    for (const fs::path& folder : start.engineFolders) {
         folders.push_back(folder.c_str());
     }
     const VarnookWindowStart cStart{
