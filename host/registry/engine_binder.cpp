@@ -74,9 +74,7 @@ EngineBinder::EngineBinder(EngineRegistry& registry, RunnerService& service, FdW
       m_timeLimit(timeLimit),
       m_runs(service, watcher),
       m_pluginOutcomes(registry.scannedNames().size()),
-      m_pluginKnown(registry.scannedNames().size(), true),
-      m_definitions(registry.scannedDefinitions()),
-      m_definitionKnown(m_definitions.size(), true) {}
+      m_definitions(registry.scannedDefinitions()) {}
 
 void EngineBinder::start(Events events) {
     m_events = std::move(events);
@@ -98,7 +96,7 @@ void EngineBinder::planPlugins() {
         } else if (std::optional<BindFailure> known = rememberedFailure(m_cache, names[i], path)) {
             m_pluginOutcomes[i] = std::move(known);
         } else if (!m_cache || !m_cache->knownBound(path)) {
-            m_pluginKnown[i] = false;
+            m_pluginOutcomes[i] = BindFailure{};  // left out until its probe answers
             m_owners.push_back({false, i});
             m_runs.start(RunRequest::Kind::Probe, path);
         }
@@ -124,7 +122,7 @@ void EngineBinder::planDefinitions() {
                 boundKeywordEncoding(m_cache->boundAnswer(definition.path));
         }
         if (!definition.keywordEncoding) {
-            m_definitionKnown[i] = false;
+            definition.refused = BindFailure{};  // left out until its probe answers
             m_owners.push_back({true, i});
             m_runs.start(RunRequest::Kind::DefinitionProbe, definition.path);
         }
@@ -152,7 +150,6 @@ void EngineBinder::judgePlugin(std::size_t plugin, const ProbeRuns::Result& resu
     const fs::path& path = m_registry.scannedPaths()[plugin];
     m_pluginOutcomes[plugin] =
         judgePluginProbe(m_registry.scannedNames()[plugin], path, result, m_timeLimit);
-    m_pluginKnown[plugin] = true;
     if (!m_pluginOutcomes[plugin] && m_cache) {
         m_cache->rememberBound(path);
     }
@@ -164,7 +161,6 @@ void EngineBinder::judgeDefinition(std::size_t index, const ProbeRuns::Result& r
         judgeDefinitionProbe(definition.name, definition.path, result, m_timeLimit);
     definition.refused = std::move(verdict.failure);
     definition.keywordEncoding = verdict.keywordEncoding;
-    m_definitionKnown[index] = true;
     if (!definition.refused && m_cache) {
         m_cache->rememberBound(definition.path, result.answer);
     }
@@ -199,21 +195,10 @@ std::vector<EngineEntry> EngineBinder::boundSoFar() const {
     if (m_finished) {
         return m_registry.engines();
     }
-    // What is not known yet counts as left out: the registry's own merge then orders the rest.
+    // What is not known yet is left out (an empty failure): the registry's own merge orders the
+    // rest.
     EngineRegistry sofar = m_registry;
-    std::vector<std::optional<BindFailure>> plugins = m_pluginOutcomes;
-    for (std::size_t i = 0; i < plugins.size(); ++i) {
-        if (!m_pluginKnown[i]) {
-            plugins[i] = BindFailure{};
-        }
-    }
-    std::vector<EngineRegistry::ScannedDefinition> definitions = m_definitions;
-    for (std::size_t i = 0; i < definitions.size(); ++i) {
-        if (!m_definitionKnown[i]) {
-            definitions[i].refused = BindFailure{};
-        }
-    }
-    sofar.settle(std::move(plugins), std::move(definitions));
+    sofar.settle(m_pluginOutcomes, m_definitions);
     return sofar.engines();
 }
 

@@ -63,11 +63,11 @@ private:
     std::chrono::milliseconds m_timeLimit;
     ProbeRuns m_runs;
     Events m_events;
-    // What became of each scanned plug-in: nothing when it binds. Known once `m_pluginKnown`.
+    // What became of each scanned plug-in: nothing when it binds. While its probe has not
+    // answered it holds an empty failure, and so does a definition's `refused`: what is not
+    // known yet counts as left out (every probe answers before finish(), the time limit's too).
     std::vector<std::optional<BindFailure>> m_pluginOutcomes;
-    std::vector<bool> m_pluginKnown;
     std::vector<EngineRegistry::ScannedDefinition> m_definitions;
-    std::vector<bool> m_definitionKnown;
     // For each probe: whether it is a definition's, and whose.
     struct Owner {
         bool definition = false;
