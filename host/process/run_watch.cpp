@@ -107,13 +107,10 @@ bool RunWatch::killAndReap() {
 }
 
 void RunWatch::cancel() {
-    if (m_ended) {
-        return;
+    if (killAndReap()) {
+        closeStream();
+        stopWatching();
     }
-    closeStream();
-    stopWatching();
-    m_runner.killGroup();
-    m_runner.reap();
 }
 
 void RunWatch::stopWatching() {

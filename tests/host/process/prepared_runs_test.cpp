@@ -2,7 +2,6 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +18,7 @@
 #include "host/process/poll_loop.h"
 #include "protocol/run_request.h"
 #include "protocol/runner_stream_decoder.h"
+#include "tests/support/finished_run.h"
 #include "tests/support/run_stream.h"
 #include "tests/support/search_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -30,16 +30,12 @@ using Kind = RunRequest::Kind;
 using Strings = std::vector<std::string>;
 
 fs::path fake(const std::string& name) {
-    return test::kFakes / (name + ".so");
+    return test::fakeEngine(name);
 }
 
 // The titles a run sent, once it has ended; its exit reaped.
 Strings titlesOf(RunnerProcess& run) {
-    const std::string bytes = test::readToEnd(run.streamFd());
-    pollfd exited{run.exitFd(), POLLIN, 0};
-    EXPECT_EQ(poll(&exited, 1, 30000), 1);
-    run.reap();
-    return test::decode(bytes).titles;
+    return test::decode(test::finishRun(run).bytes).titles;
 }
 
 bool alive(pid_t pid) {

@@ -1,7 +1,6 @@
 #include "host/process/runner_service.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "protocol/run_request.h"
+#include "tests/support/finished_run.h"
 #include "tests/support/gate_reporter.h"
 #include "tests/support/leftover_processes.h"
 #include "tests/support/run_stream.h"
@@ -24,24 +24,11 @@ namespace fs = std::filesystem;
 using Kind = RunRequest::Kind;
 using Strings = std::vector<std::string>;
 
+using test::finishRun;
+using test::RunOutput;
+
 fs::path fake(const std::string& name) {
-    return test::kFakes / (name + ".so");
-}
-
-struct RunOutput {
-    std::string bytes;
-    int status = -1;  // as RunnerProcess::reap reads it
-};
-
-// reap() ends what is left of the run's group, the keeper too: the owner calls it once the
-// keeper has exited (its exit descriptor readable), as the search does.
-RunOutput finishRun(RunnerProcess& run) {
-    RunOutput output;
-    output.bytes = test::readToEnd(run.streamFd());
-    pollfd exited{run.exitFd(), POLLIN, 0};
-    EXPECT_EQ(poll(&exited, 1, 30000), 1);
-    output.status = run.reap();
-    return output;
+    return test::fakeEngine(name);
 }
 
 bool exitedWith(int status, int code) {
